@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zk {
+
+// The options of the zephyrkin executable. Kept stable: scripts and tests rely on them.
+struct CommandLine {
+  bool headless = false;
+  std::optional<int64_t> frames;      // exit after N frames
+  std::optional<uint64_t> seed;       // random seed
+  std::string data_dir;               // replaces the per-user data directory
+  std::string screenshot;             // write the last frame here, then exit
+  std::string scene;                  // start in this scene (lower-case GameScene name)
+  std::optional<int> players;         // seats filled as a local lobby would
+  std::optional<int> bots;
+  std::optional<bool> cutscene;       // --cutscene on|off
+  std::string language;               // zh | en
+  std::string window_size;            // WxH, e.g. 1920x1080
+  bool fullscreen = false;
+  bool debug_shapes = false;          // draw collision shapes
+  std::string bench;                  // a built-in benchmark mode
+  bool help = false;
+
+  // Parses argv; on a bad option returns nullopt and fills `error`.
+  static std::optional<CommandLine> parse(const std::vector<std::string>& args,
+                                          std::string& error);
+  static std::string usage();
+};
+
+}  // namespace zk

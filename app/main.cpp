@@ -1,0 +1,22 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/game_app.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = zk::CommandLine::parse(args, error);
+  if (!options) {
+    std::fprintf(stderr, "zephyrkin: %s\n%s", error.c_str(), zk::CommandLine::usage().c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(zk::CommandLine::usage().c_str(), stdout);
+    return 0;
+  }
+  zk::GameApp app(std::move(*options));
+  return app.run();
+}

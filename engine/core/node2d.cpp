@@ -1,0 +1,50 @@
+#include "engine/core/node2d.h"
+
+namespace zk {
+
+Node2D* Node2D::parent_2d() const {
+  for (Node* p = parent(); p; p = p->parent())
+    if (auto* n = dynamic_cast<Node2D*>(p)) return n;
+  return nullptr;
+}
+
+Transform2D Node2D::transform() const {
+  Vec2 s = scale_;
+  if (flip_h_) s.x = -s.x;
+  return Transform2D::make(position_, rotation_, s);
+}
+
+Transform2D Node2D::global_transform() const {
+  Transform2D t = transform();
+  for (Node2D* p = parent_2d(); p; p = p->parent_2d()) t = p->transform() * t;
+  return t;
+}
+
+void Node2D::set_global_position(Vec2 p) {
+  Node2D* parent = parent_2d();
+  position_ = parent ? parent->global_transform().inverse().apply(p) : p;
+}
+
+Color Node2D::global_modulate() const {
+  Color c = modulate_;
+  for (Node2D* p = parent_2d(); p; p = p->parent_2d()) c = c * p->modulate_;
+  return c;
+}
+
+bool Node2D::global_flip_h() const {
+  bool f = flip_h_;
+  for (Node2D* p = parent_2d(); p; p = p->parent_2d()) f = f != p->flip_h_;
+  return f;
+}
+
+int Node2D::global_z_index() const {
+  int z = z_index_;
+  if (!z_as_relative_) return z;
+  for (Node2D* p = parent_2d(); p; p = p->parent_2d()) {
+    z += p->z_index_;
+    if (!p->z_as_relative_) break;
+  }
+  return z;
+}
+
+}  // namespace zk

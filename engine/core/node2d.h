@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/core/math.h"
+#include "engine/core/node.h"
+
+namespace zk {
+
+class Canvas;
+
+// A node with a place on the 2D canvas: position, rotation, scale, horizontal mirroring,
+// opacity (modulate) and z-order, composed through its 2D ancestors.
+class Node2D : public Node {
+ public:
+  explicit Node2D(std::string name = "Node2D") : Node(std::move(name)) {}
+
+  Vec2 position() const { return position_; }
+  void set_position(Vec2 p) { position_ = p; }
+  double rotation() const { return rotation_; }  // radians
+  void set_rotation(double r) { rotation_ = r; }
+  Vec2 scale() const { return scale_; }
+  void set_scale(Vec2 s) { scale_ = s; }
+  // Mirrors this node and its children horizontally about its origin.
+  bool flip_h() const { return flip_h_; }
+  void set_flip_h(bool f) { flip_h_ = f; }
+
+  Color modulate() const { return modulate_; }
+  void set_modulate(Color c) { modulate_ = c; }
+  double opacity() const { return modulate_.a; }
+  void set_opacity(double a) { modulate_.a = a; }
+  // Applies to this node only, not its children.
+  Color self_modulate() const { return self_modulate_; }
+  void set_self_modulate(Color c) { self_modulate_ = c; }
+
+  int z_index() const { return z_index_; }
+  void set_z_index(int z) { z_index_ = z; }
+  // When set (the default) the z-index adds to the parent's.
+  bool z_as_relative() const { return z_as_relative_; }
+  void set_z_as_relative(bool r) { z_as_relative_ = r; }
+  int global_z_index() const;
+
+  Transform2D transform() const;
+  Transform2D global_transform() const;
+  Vec2 global_position() const { return global_transform().origin(); }
+  void set_global_position(Vec2 p);
+  Color global_modulate() const;
+  // Whether any 2D ancestor (or this node) is mirrored an odd number of times.
+  bool global_flip_h() const;
+
+  Vec2 to_local(Vec2 global) const { return global_transform().inverse().apply(global); }
+  Vec2 to_global(Vec2 local) const { return global_transform().apply(local); }
+
+  // Draws this node's own content in its local coordinates; the renderer sets the transform.
+  virtual void draw(Canvas& /*canvas*/) {}
+
+  // The nearest 2D ancestor, skipping plain nodes.
+  Node2D* parent_2d() const;
+
+ private:
+  Vec2 position_;
+  double rotation_ = 0.0;
+  Vec2 scale_{1.0, 1.0};
+  Color modulate_;
+  Color self_modulate_;
+  int z_index_ = 0;
+  bool z_as_relative_ = true;
+  bool flip_h_ = false;
+};
+
+}  // namespace zk

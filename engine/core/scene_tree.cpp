@@ -1,0 +1,182 @@
+#include "engine/core/scene_tree.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+
+namespace zk {
+
+SceneTree::SceneTree(Context& context, std::unique_ptr<Clock> clock, uint64_t seed)
+    : context_(context), clock_(std::move(clock)), random_(seed) {
+  root_ = std::make_unique<Node>("root");
+  root_->set_pause_mode(PauseMode::kStop);
+  root_->propagate_enter(this);
+  root_->propagate_ready();
+}
+
+SceneTree::~SceneTree() {
+  alive_.reset();
+  root_->propagate_exit();
+  root_.reset();
+  waits_.clear();
+}
+
+Node* SceneTree::add_persistent(std::unique_ptr<Node> node) {
+  Node* raw = root_->add_child(std::move(node));
+  // Keep persistent nodes ahead of the scene so they step first and draw beneath overlays they own.
+  if (Node* scene = current_scene_.get()) {
+    root_->move_child(scene, root_->child_count() - 1);
+  }
+  return raw;
+}
+
+void SceneTree::change_scene(std::unique_ptr<Node> scene) {
+  pending_factory_ = nullptr;
+  pending_scene_ = std::move(scene);
+}
+
+void SceneTree::change_scene(std::function<std::unique_ptr<Node>()> factory) {
+  pending_scene_.reset();
+  pending_factory_ = std::move(factory);
+}
+
+void SceneTree::call_deferred(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
+
+void SceneTree::queue_free(Node* node) { free_queue_.push_back(node->token()); }
+
+void SceneTree::frame(double delta, int physics_steps) {
+  in_frame_ = true;
+  for (int i = 0; i < physics_steps; ++i) physics_step(kPhysicsDelta);
+  process_step(delta);
+  end_of_frame();
+  ++frame_count_;
+  in_frame_ = false;
+}
+
+bool SceneTree::step_until(const std::function<bool()>& cond, int max_frames) {
+  for (int i = 0; i < max_frames; ++i) {
+    if (cond()) return true;
+    step();
+  }
+  return cond();
+}
+
+void SceneTree::collect(Node* n, bool physics) {
+  if ((physics ? n->physics_enabled_ : n->process_enabled_) && !n->queued_free_)
+    scratch_.push_back(n->token_);
+  for (auto& c : n->children_) collect(c.get(), physics);
+}
+
+void SceneTree::physics_step(double delta) {
+  in_physics_ = true;
+  physics_step_started.emit(delta);
+  scratch_.clear();
+  collect(root_.get(), true);
+  std::vector<NodeToken> list;
+  list.swap(scratch_);
+  for (auto& t : list) {
+    Node* n = *t;
+    if (n && n->tree_ == this && n->can_process()) n->_physics_process(delta);
+  }
+  list.clear();
+  scratch_.swap(list);
+  physics_step_finished.emit(delta);
+  ++physics_frame_count_;
+  in_physics_ = false;
+}
+
+void SceneTree::process_step(double delta) {
+  clock_->advance(delta);
+  process_step_started.emit(delta);
+  scratch_.clear();
+  collect(root_.get(), false);
+  std::vector<NodeToken> list;
+  list.swap(scratch_);
+  for (auto& t : list) {
+    Node* n = *t;
+    if (n && n->tree_ == this && n->can_process()) n->_process(delta);
+  }
+  list.clear();
+  scratch_.swap(list);
+  resume_waits(delta);
+}
+
+uint64_t SceneTree::add_wait(Node* owner, double seconds, bool ignore_pause,
+                             std::coroutine_handle<> h) {
+  uint64_t id = next_wait_id_++;
+  waits_.push_back(Wait{id, owner->token(), seconds, ignore_pause, h, in_frame_});
+  return id;
+}
+
+void SceneTree::cancel_wait(uint64_t id) {
+  auto it = std::find_if(waits_.begin(), waits_.end(), [id](const Wait& w) { return w.id == id; });
+  if (it != waits_.end()) waits_.erase(it);
+}
+
+void SceneTree::resume_waits(double delta) {
+  constexpr double kEpsilon = 1e-6;
+  ready_waits_.clear();
+  // Waits whose owner is gone can never resume (their frames were destroyed with the owner).
+  std::erase_if(waits_, [](const Wait& w) { return !*w.owner; });
+  for (auto& w : waits_) {
+    Node* owner = *w.owner;
+    if (!owner) continue;
+    if (!w.ignore_pause && !owner->can_process()) continue;
+    if (w.fresh) {  // a wait begun during a frame starts counting with the next one
+      w.fresh = false;
+      continue;
+    }
+    w.remaining -= delta;
+    if (w.remaining <= kEpsilon) ready_waits_.push_back(w.id);
+  }
+  std::vector<uint64_t> ready;
+  ready.swap(ready_waits_);
+  for (uint64_t id : ready) {
+    auto it =
+        std::find_if(waits_.begin(), waits_.end(), [id](const Wait& w) { return w.id == id; });
+    if (it == waits_.end()) continue;  // cancelled by an earlier resume
+    std::coroutine_handle<> h = it->handle;
+    waits_.erase(it);
+    h.resume();
+  }
+  ready.clear();
+  ready_waits_.swap(ready);
+}
+
+void SceneTree::end_of_frame() {
+  // Deferred calls may queue more calls and frees; keep going until quiet (bounded).
+  for (int round = 0; round < 16 && (!deferred_.empty() || !free_queue_.empty()); ++round) {
+    std::vector<std::function<void()>> calls;
+    calls.swap(deferred_);
+    for (auto& fn : calls) fn();
+    std::vector<NodeToken> frees;
+    frees.swap(free_queue_);
+    for (auto& t : frees) {
+      Node* n = *t;
+      if (!n) continue;  // already gone with an ancestor
+      if (Node* p = n->parent()) {
+        std::unique_ptr<Node> owned = p->remove_child(n);
+        owned.reset();
+      }
+    }
+  }
+  if (pending_scene_ || pending_factory_) {
+    std::unique_ptr<Node> next =
+        pending_scene_ ? std::move(pending_scene_) : pending_factory_();
+    pending_factory_ = nullptr;
+    if (Node* old = current_scene_.get()) {
+      std::unique_ptr<Node> owned = root_->remove_child(old);
+      owned.reset();
+    }
+    if (next) {
+      Node* raw = root_->add_child(std::move(next));
+      current_scene_ = raw->ref();
+    } else {
+      current_scene_.reset();
+    }
+    scene_changed.emit();
+  }
+  frame_finished.emit();
+}
+
+}  // namespace zk

@@ -11,6 +11,7 @@
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
 #include "engine/platform/window.h"
+#include "scene/dev_scenes.h"
 
 namespace zk {
 
@@ -34,7 +35,17 @@ void GameApp::boot() {
                                       std::chrono::steady_clock::now().time_since_epoch().count());
   tree_ = std::make_unique<SceneTree>(*context_, std::move(clock), seed);
   log("GameApp boot, seed: {}, headless: {}", seed, options_.headless);
-  tree_->change_scene(std::make_unique<Node2D>("EmptyScene"));
+  tree_->change_scene(make_first_scene());
+}
+
+std::unique_ptr<Node> GameApp::make_first_scene() {
+  const std::string& s = options_.scene;
+  if (s == "render_test") return make_render_test_scene();
+  if (s == "ui_test") return make_ui_test_scene();
+  if (s == "gallery") return make_gallery_scene();
+  if (s == "sandbox") return make_sandbox_scene();
+  if (!s.empty()) log("GameApp boot, unknown scene: {}", s);
+  return std::make_unique<Node2D>("EmptyScene");
 }
 
 int GameApp::run() {

@@ -7,6 +7,7 @@
 namespace zk {
 
 class Context;
+class Node;
 class SceneTree;
 class Window;
 
@@ -24,6 +25,7 @@ class GameApp {
 
  private:
   void boot();
+  std::unique_ptr<Node> make_first_scene();
   int run_headless();
   int run_windowed();
 

@@ -1,0 +1,8 @@
+#include "engine/core/node2d.h"
+#include "scene/dev_scenes.h"
+
+namespace zk {
+
+std::unique_ptr<Node> make_gallery_scene() { return std::make_unique<Node2D>("gallery"); }
+
+}  // namespace zk

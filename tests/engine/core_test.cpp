@@ -292,8 +292,8 @@ struct Lifecycle : Node {
 };
 
 TEST(SceneTreeTest, SceneChangeIsDeferredAndFreesTheOldScene) {
+  std::vector<std::string> log;  // outlives the tree, whose nodes write to it
   TreeFixture f;
-  std::vector<std::string> log;
   auto first = std::make_unique<Lifecycle>("One", &log);
   first->add<Lifecycle>("Child", &log);
   f.tree.change_scene(std::move(first));

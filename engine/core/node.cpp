@@ -182,6 +182,7 @@ void Node::propagate_ready() {
 void Node::propagate_exit() {
   for (size_t i = children_.size(); i-- > 0;) children_[i]->propagate_exit();
   _exit_tree();
+  tree_->note_exit(this);
   tree_ = nullptr;
 }
 

@@ -63,23 +63,35 @@ bool SceneTree::step_until(const std::function<bool()>& cond, int max_frames) {
 
 void SceneTree::collect(Node* n, bool physics) {
   if ((physics ? n->physics_enabled_ : n->process_enabled_) && !n->queued_free_)
-    scratch_.push_back(n->token_);
+    scratch_.push_back(n);
   for (auto& c : n->children_) collect(c.get(), physics);
+}
+
+void SceneTree::note_exit(Node* n) {
+  if (iterating_ > 0) exited_.push_back(n);
+}
+
+template <class Fn>
+void SceneTree::for_each_processing(bool physics, Fn&& fn) {
+  scratch_.clear();
+  collect(root_.get(), physics);
+  std::vector<Node*> list;
+  list.swap(scratch_);
+  ++iterating_;
+  for (Node* n : list) {
+    // A node that left the tree during this pass may be gone: skip it without touching it.
+    if (!exited_.empty() && std::find(exited_.begin(), exited_.end(), n) != exited_.end()) continue;
+    if (n->can_process()) fn(n);
+  }
+  if (--iterating_ == 0) exited_.clear();
+  list.clear();
+  scratch_.swap(list);  // keep the capacity for the next pass
 }
 
 void SceneTree::physics_step(double delta) {
   in_physics_ = true;
   physics_step_started.emit(delta);
-  scratch_.clear();
-  collect(root_.get(), true);
-  std::vector<NodeToken> list;
-  list.swap(scratch_);
-  for (auto& t : list) {
-    Node* n = *t;
-    if (n && n->tree_ == this && n->can_process()) n->_physics_process(delta);
-  }
-  list.clear();
-  scratch_.swap(list);
+  for_each_processing(true, [delta](Node* n) { n->_physics_process(delta); });
   physics_step_finished.emit(delta);
   ++physics_frame_count_;
   in_physics_ = false;
@@ -88,16 +100,7 @@ void SceneTree::physics_step(double delta) {
 void SceneTree::process_step(double delta) {
   clock_->advance(delta);
   process_step_started.emit(delta);
-  scratch_.clear();
-  collect(root_.get(), false);
-  std::vector<NodeToken> list;
-  list.swap(scratch_);
-  for (auto& t : list) {
-    Node* n = *t;
-    if (n && n->tree_ == this && n->can_process()) n->_process(delta);
-  }
-  list.clear();
-  scratch_.swap(list);
+  for_each_processing(false, [delta](Node* n) { n->_process(delta); });
   resume_waits(delta);
 }
 

@@ -96,6 +96,10 @@ class SceneTree {
   void process_step(double delta);
   void end_of_frame();
   void collect(Node* n, bool physics);
+  template <class Fn>
+  void for_each_processing(bool physics, Fn&& fn);
+  friend class Node;
+  void note_exit(Node* n);
   void resume_waits(double delta);
 
   struct Wait {
@@ -118,7 +122,9 @@ class SceneTree {
   std::vector<std::function<void()>> deferred_;
   std::vector<NodeToken> free_queue_;
   std::vector<Wait> waits_;
-  std::vector<NodeToken> scratch_;
+  std::vector<Node*> scratch_;
+  std::vector<Node*> exited_;  // nodes that left the tree during a processing pass
+  int iterating_ = 0;
   std::vector<uint64_t> ready_waits_;
   uint64_t next_wait_id_ = 1;
   uint64_t frame_count_ = 0;

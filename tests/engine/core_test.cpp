@@ -254,6 +254,27 @@ TEST(NodeTest, DeferredFreeDuringIterationAndHandles) {
   EXPECT_EQ(a, 1);
 }
 
+struct Destroyer : Node {
+  using Node::Node;
+  Node* victim = nullptr;
+  void _physics_process(double) override {
+    if (victim) parent()->remove_child(victim).reset();  // destroyed at once, mid-pass
+    victim = nullptr;
+  }
+};
+
+TEST(NodeTest, NodeDestroyedDuringThePassIsNotVisited) {
+  TreeFixture f;
+  auto* d = f.scene()->add<Destroyer>("D");
+  int frames = 0;
+  auto* c = f.scene()->add<Counter>("C");
+  c->frames = &frames;
+  d->victim = c;
+  f.tree.step();
+  EXPECT_EQ(frames, 0);
+  EXPECT_EQ(f.scene()->child_count(), 1u);
+}
+
 TEST(NodeTest, PathLookupAndUniqueNames) {
   TreeFixture f;
   auto* ui = f.scene()->add<Node>("UI");

@@ -2,9 +2,18 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 
 namespace zk {
+
+Rect letterbox(double field_w, double field_h, double out_w, double out_h) {
+  if (field_w <= 0.0 || field_h <= 0.0 || out_w <= 0.0 || out_h <= 0.0) return {};
+  double s = std::min(out_w / field_w, out_h / field_h);
+  double w = field_w * s, h = field_h * s;
+  return {(out_w - w) * 0.5, (out_h - h) * 0.5, w, h};
+}
 
 Window::~Window() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -22,24 +31,29 @@ bool Window::open(const Options& o) {
   if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
   if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             o.width, o.height, flags);
+                             std::max(1, o.width), std::max(1, o.height), flags);
   if (!window_) {
     log("Window open, failed: {}", SDL_GetError());
     return false;
   }
   fullscreen_ = o.fullscreen;
-  Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
-  if (o.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
-  renderer_ = SDL_CreateRenderer(window_, -1, rflags);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (o.software) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  } else {
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (o.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    renderer_ = SDL_CreateRenderer(window_, -1, rflags);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
   if (!renderer_) {
     log("Window open, failed to create a renderer: {}", SDL_GetError());
     return false;
   }
-  SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
-  log("Window open, {}x{}, renderer: {}", o.width, o.height, info.name ? info.name : "?");
+  log("Window open, {}x{}, driver: {}, renderer: {}", o.width, o.height,
+      SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?",
+      info.name ? info.name : "?");
   return true;
 }
 
@@ -47,15 +61,49 @@ bool Window::pump_events() {
   SDL_Event e;
   bool keep = true;
   while (SDL_PollEvent(&e)) {
+    event.emit(e);
     if (e.type == SDL_QUIT) keep = false;
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+      bool alt_enter = e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT);
+      if (alt_enter || e.key.keysym.sym == SDLK_F11) toggle_fullscreen();
+    }
   }
   return keep;
 }
 
 void Window::set_fullscreen(bool on) {
   if (!window_) return;
-  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    log("Window set_fullscreen, failed: {}", SDL_GetError());
+    return;
+  }
   fullscreen_ = on;
+  log("Window set_fullscreen, {}", on);
+}
+
+void Window::size(int& w, int& h) const {
+  w = h = 0;
+  if (window_) SDL_GetWindowSize(window_, &w, &h);
+}
+
+void Window::drawable_size(int& w, int& h) const {
+  w = h = 0;
+  if (renderer_)
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  else if (window_)
+    SDL_GetWindowSize(window_, &w, &h);
+}
+
+Rect Window::viewport() const {
+  int w, h;
+  size(w, h);
+  return letterbox(kLogicalWidth, kLogicalHeight, w, h);
+}
+
+Vec2 Window::to_logical(int window_x, int window_y) const {
+  Rect v = viewport();
+  if (v.w <= 0.0 || v.h <= 0.0) return {};
+  return {(window_x - v.x) * kLogicalWidth / v.w, (window_y - v.y) * kLogicalHeight / v.h};
 }
 
 }  // namespace zk

@@ -2,12 +2,17 @@
 
 #include <string>
 
+#include "engine/core/math.h"
+#include "engine/core/signal.h"
+
 struct SDL_Window;
 struct SDL_Renderer;
+union SDL_Event;
 
 namespace zk {
 
-// The game's window and SDL renderer, with the 2560 x 1440 logical field letterboxed into it.
+// The game's window and SDL renderer. The 2560 x 1440 logical field is shown letterboxed
+// (centred, aspect kept, black bars) in whatever size the window has.
 class Window {
  public:
   static constexpr int kLogicalWidth = 2560;
@@ -19,7 +24,8 @@ class Window {
     int height = 540;
     bool fullscreen = false;
     bool vsync = true;
-    bool hidden = false;  // an offscreen window for headless screenshots
+    bool hidden = false;    // an offscreen window for headless screenshots
+    bool software = false;  // the software renderer only (byte-identical screenshots)
   };
 
   Window() = default;
@@ -30,10 +36,25 @@ class Window {
   // Opens the window; logs and returns false on failure.
   bool open(const Options& options);
   bool is_open() const { return window_ != nullptr; }
-  // Handles pending window events; returns false once the user asked to quit.
+  // Handles pending window events, emitting `event` for each; returns false once the user asked
+  // to quit. Alt+Enter and F11 toggle full screen.
   bool pump_events();
   void set_fullscreen(bool on);
+  void toggle_fullscreen() { set_fullscreen(!fullscreen_); }
   bool fullscreen() const { return fullscreen_; }
+
+  // Every SDL event pumped by pump_events(), in order, before the window handles it itself.
+  // The input layer connects here for keys, gamepads and the mouse.
+  Signal<const SDL_Event&> event;
+
+  // Maps a point in window coordinates (as in SDL mouse events) to the logical field; points on
+  // the black bars map outside 0..2560 x 0..1440.
+  Vec2 to_logical(int window_x, int window_y) const;
+  // The letterboxed area of the field in window coordinates.
+  Rect viewport() const;
+  // Window size in window coordinates, and the drawable size in pixels (larger on HiDPI).
+  void size(int& w, int& h) const;
+  void drawable_size(int& w, int& h) const;
 
   SDL_Window* sdl_window() const { return window_; }
   SDL_Renderer* sdl_renderer() const { return renderer_; }
@@ -44,5 +65,8 @@ class Window {
   bool fullscreen_ = false;
   bool sdl_started_ = false;
 };
+
+// The letterboxed rectangle of a w x h field inside an out_w x out_h area.
+Rect letterbox(double field_w, double field_h, double out_w, double out_h);
 
 }  // namespace zk

@@ -32,10 +32,37 @@ class Canvas {
     bool wrap = false;
     Color outline{0, 0, 0, 0};  // outline colour; alpha 0 = none
     int outline_width = 0;
+    // Characters shown from the start (-1 = all); the hidden rest still takes its place.
+    int visible_characters = -1;
+    // 0 = top, 1 = centre, 2 = bottom, within `box.h` (when box.h > 0).
+    int valign = 0;
   };
   // Draws UTF-8 text in the box; returns the size it took.
   virtual Vec2 text(std::string_view utf8, const Rect& box, const TextStyle& style) = 0;
   virtual Vec2 measure_text(std::string_view utf8, const TextStyle& style, double wrap_width) = 0;
+
+  // Draws a picture mirrored horizontally and/or vertically within `dest`.
+  virtual void picture_flipped(std::string_view asset_path, const Rect& dest, const Color& tint,
+                               bool flip_x, bool flip_y) {
+    (void)flip_x;
+    (void)flip_y;
+    picture(asset_path, dest, tint);
+  }
+  // Draws the part `source` (in the picture's own pixels) of a picture into `dest`.
+  virtual void picture_region(std::string_view asset_path, const Rect& source, const Rect& dest,
+                              const Color& tint) {
+    (void)source;
+    picture(asset_path, dest, tint);
+  }
+  virtual void fill_polygon(const Vec2* points, int count, const Color& c) {
+    for (int i = 1; i + 1 < count; ++i) fill_triangle(points[0], points[i], points[i + 1], c);
+  }
+  virtual void fill_triangle(Vec2 a, Vec2 b, Vec2 c, const Color& color) {
+    (void)a;
+    (void)b;
+    (void)c;
+    (void)color;
+  }
 };
 
 // Captures the frame as shown and writes it, scaled, as a PNG. Provided through the context by the

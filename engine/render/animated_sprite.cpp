@@ -1,0 +1,122 @@
+#include "engine/render/animated_sprite.h"
+
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/render/asset_locator.h"
+
+namespace zk {
+
+void AnimatedSprite::set_frames(std::shared_ptr<const SpriteFrames> frames) {
+  frames_ = std::move(frames);
+  pending_path_.clear();
+  if (!current()) {
+    playing_ = false;
+    frame_ = 0;
+  }
+}
+
+void AnimatedSprite::set_frames_path(std::string asset_path) {
+  pending_path_ = std::move(asset_path);
+  if (is_inside_tree()) load_pending();
+}
+
+void AnimatedSprite::_enter_tree() { load_pending(); }
+
+void AnimatedSprite::load_pending() {
+  if (pending_path_.empty()) return;
+  std::string path = std::move(pending_path_);
+  pending_path_.clear();
+  const AssetLocator* assets = context() ? context()->find<AssetLocator>() : nullptr;
+  if (!assets) {
+    log("AnimatedSprite load, no asset locator for {}", path);
+    return;
+  }
+  auto frames = SpriteFrames::load(*assets, path);
+  if (!frames) {
+    log("AnimatedSprite load, failed: {}", path);
+    return;
+  }
+  bool was_playing = playing_;
+  set_frames(std::make_shared<const SpriteFrames>(std::move(*frames)));
+  if (was_playing && current()) playing_ = true;
+}
+
+const SpriteFrames::Animation* AnimatedSprite::current() const {
+  return frames_ && !animation_.empty() ? frames_->find(animation_) : nullptr;
+}
+
+int AnimatedSprite::frame_count() const {
+  const auto* a = current();
+  return a ? static_cast<int>(a->frames.size()) : 0;
+}
+
+void AnimatedSprite::play(const std::string& name, bool backwards) {
+  // Before the frames are loaded (set_frames_path outside the tree) the name is kept as is.
+  if (frames_ && !frames_->has(name)) {
+    log("AnimatedSprite play, unknown animation: {} on {}", name, this->name());
+    return;
+  }
+  if (playing_ && name == animation_ && backwards == backwards_) return;
+  animation_ = name;
+  backwards_ = backwards;
+  playing_ = true;
+  elapsed_ = 0.0;
+  int n = frame_count();
+  set_frame(backwards && n > 0 ? n - 1 : 0);
+}
+
+void AnimatedSprite::set_animation(const std::string& name) {
+  if (frames_ && !frames_->has(name)) {
+    log("AnimatedSprite set_animation, unknown animation: {} on {}", name, this->name());
+    return;
+  }
+  if (name == animation_) return;
+  animation_ = name;
+  playing_ = false;
+  elapsed_ = 0.0;
+  set_frame(0);
+}
+
+void AnimatedSprite::set_frame(int frame) {
+  int n = frame_count();
+  int f = n > 0 ? std::clamp(frame, 0, n - 1) : 0;
+  elapsed_ = 0.0;
+  if (f != frame_) {
+    frame_ = f;
+    frame_changed.emit();
+  }
+}
+
+void AnimatedSprite::advance(double delta) {
+  const auto* a = current();
+  if (!playing_ || !a || a->fps <= 0.0) return;
+  double step = 1.0 / a->fps;
+  elapsed_ += delta * speed_scale_;
+  int n = static_cast<int>(a->frames.size());
+  while (elapsed_ >= step && playing_) {
+    elapsed_ -= step;
+    int next = frame_ + (backwards_ ? -1 : 1);
+    if (next < 0 || next >= n) {
+      if (a->loop) {
+        next = backwards_ ? n - 1 : 0;
+      } else {
+        playing_ = false;
+        elapsed_ = 0.0;
+        animation_finished.emit();
+        return;
+      }
+    }
+    if (next != frame_) {
+      frame_ = next;
+      frame_changed.emit();
+    }
+  }
+}
+
+void AnimatedSprite::draw(Canvas& canvas) {
+  const auto* a = current();
+  if (!a || a->frames.empty()) return;
+  draw_picture(canvas, a->frames[static_cast<size_t>(frame_)], a->offset, a->scale);
+}
+
+}  // namespace zk

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <coroutine>
+#include <memory>
+#include <string>
+
+#include "engine/core/signal.h"
+#include "engine/render/sprite.h"
+#include "engine/render/sprite_frames.h"
+
+namespace zk {
+
+// A sprite that plays one of the named animations of a SpriteFrames resource. It advances in
+// _process (so it stops while its branch is paused). A looping animation wraps around; a
+// non-looping one stops on its last frame (its first when playing backwards) and emits
+// animation_finished once.
+class AnimatedSprite : public Sprite {
+ public:
+  explicit AnimatedSprite(std::string name = "AnimatedSprite") : Sprite(std::move(name)) {}
+
+  void set_frames(std::shared_ptr<const SpriteFrames> frames);
+  // Loads "actor/bear.frames.json" through the context's AssetLocator when the node enters the
+  // tree (at once if it is already in it). A missing or broken file is logged; nothing is drawn.
+  void set_frames_path(std::string asset_path);
+  const SpriteFrames* frames() const { return frames_.get(); }
+
+  // Starts `name` from its first frame (last frame when backwards). Playing the animation that
+  // is already playing in the same direction does nothing. An unknown name is logged and ignored.
+  void play(const std::string& name, bool backwards = false);
+  void play_backwards(const std::string& name) { play(name, true); }
+  void stop() { playing_ = false; }
+  bool is_playing() const { return playing_; }
+  const std::string& animation() const { return animation_; }
+  // Selects an animation without playing it (shows its first frame).
+  void set_animation(const std::string& name);
+  int frame() const { return frame_; }
+  void set_frame(int frame);
+  int frame_count() const;
+  double speed_scale() const { return speed_scale_; }
+  void set_speed_scale(double s) { speed_scale_ = s; }
+
+  // Steps the animation by `delta` seconds (the tree calls this each frame).
+  void advance(double delta);
+
+  Signal<> animation_finished;
+  Signal<> frame_changed;
+
+  // `co_await sprite->finished()`: resumes when the current non-looping animation ends (at once
+  // if nothing plays).
+  struct FinishedAwaiter {
+    AnimatedSprite* sprite;
+    Connection conn;
+    bool await_ready() const noexcept { return !sprite->playing_; }
+    void await_suspend(std::coroutine_handle<> h) {
+      conn = sprite->animation_finished.connect_once([h] { h.resume(); });
+    }
+    void await_resume() noexcept {}
+    ~FinishedAwaiter() { conn.disconnect(); }
+  };
+  FinishedAwaiter finished() { return FinishedAwaiter{this, {}}; }
+
+  void draw(Canvas& canvas) override;
+
+ protected:
+  void _enter_tree() override;
+  void _process(double delta) override { advance(delta); }
+
+ private:
+  const SpriteFrames::Animation* current() const;
+  void load_pending();
+
+  std::shared_ptr<const SpriteFrames> frames_;
+  std::string pending_path_;
+  std::string animation_;
+  int frame_ = 0;
+  double elapsed_ = 0.0;  // time spent on the current frame
+  double speed_scale_ = 1.0;
+  bool playing_ = false;
+  bool backwards_ = false;
+};
+
+}  // namespace zk

@@ -61,6 +61,23 @@ class ActorMap {
   std::vector<Entry> entries_;
 };
 
+// What an actor body shows to the hit handlers of other actors. Monster bodies, throwables and
+// player bodies implement it: a player's balloon handler reads it from the body behind a
+// "MonsterAttack" or "PlayerTrample" area (the area's parent) or from a "Throwable" area itself.
+class ActorBody {
+ public:
+  virtual ~ActorBody() = default;
+  // The monster id, throwable id or player id.
+  virtual std::string actorId() const = 0;
+  // Whose the actor is: a throwable's thrower (player id); the actor's own id otherwise.
+  virtual std::string actorOwnerId() const { return actorId(); }
+  virtual ControlMode actorControlMode() const = 0;
+  // The copy inside the view, not its wrap-around twin.
+  virtual bool actorInScreen() const = 0;
+  // Pushes the actor away from `collide_location` (level coordinates); a throwable ignores it.
+  virtual void bounce(Vec2 collide_location) { (void)collide_location; }
+};
+
 // What the actors (players, monsters, throwables, props) ask of the level they play in. A level
 // scene implements it; an actor reaches it as its wrapper's parent (actor_level_of). Every call
 // that names an actor by id does nothing when the id is unknown.
@@ -104,6 +121,12 @@ class ActorLevel {
   // Press notifications of the touch buttons; null where there are none.
   virtual Signal<>* flyTouchButtonPressed() { return nullptr; }
   virtual Signal<>* throwTouchButtonPressed() { return nullptr; }
+
+  // The on-screen body of a monster (its wrapper's getMonster()), or null when unknown.
+  virtual ActorBody* onScreenMonster(const std::string& monster_id) {
+    (void)monster_id;
+    return nullptr;
+  }
 
   // --- The level's actors by id ---------------------------------------------------------------
   ActorMap<PlayerPivot> player_node_map;

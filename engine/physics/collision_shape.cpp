@@ -1,0 +1,79 @@
+#include "engine/physics/collision_shape.h"
+
+#include <algorithm>
+
+#include "engine/physics/collision_object.h"
+#include "engine/physics/physics_world.h"
+
+namespace zk {
+
+CollisionShape::CollisionShape(std::string name) : Node2D(std::move(name)) {}
+
+CollisionShape::~CollisionShape() {
+  if (owner_) owner_->detach_shape(this);
+}
+
+std::unique_ptr<CollisionShape> CollisionShape::rect(Vec2 size, Vec2 offset, std::string name) {
+  auto s = std::make_unique<CollisionShape>(std::move(name));
+  s->set_rect(size);
+  s->set_position(offset);
+  return s;
+}
+
+std::unique_ptr<CollisionShape> CollisionShape::circle(double radius, Vec2 offset,
+                                                       std::string name) {
+  auto s = std::make_unique<CollisionShape>(std::move(name));
+  s->set_circle(radius);
+  s->set_position(offset);
+  return s;
+}
+
+std::unique_ptr<CollisionShape> CollisionShape::capsule(double radius, double height, Vec2 offset,
+                                                        std::string name) {
+  auto s = std::make_unique<CollisionShape>(std::move(name));
+  s->set_capsule(radius, height);
+  s->set_position(offset);
+  return s;
+}
+
+void CollisionShape::set_rect(Vec2 size) {
+  kind_ = ShapeKind::kRect;
+  size_ = {std::max(size.x, 0.0), std::max(size.y, 0.0)};
+  radius_ = 0.0;
+  height_ = size_.y;
+}
+
+void CollisionShape::set_circle(double radius) {
+  kind_ = ShapeKind::kCircle;
+  radius_ = std::max(radius, 0.0);
+  size_ = {2 * radius_, 2 * radius_};
+  height_ = size_.y;
+}
+
+void CollisionShape::set_capsule(double radius, double height) {
+  kind_ = ShapeKind::kCapsule;
+  radius_ = std::max(radius, 0.0);
+  height_ = std::max(height, 2 * radius_);
+  size_ = {2 * radius_, height_};
+}
+
+Vec2 CollisionShape::size() const { return size_; }
+
+Rect CollisionShape::global_bounds() const { return PhysicsWorld::shape_box(*this).bounds(); }
+
+void CollisionShape::_enter_tree() {
+  for (Node* p = parent(); p; p = p->parent()) {
+    if (auto* o = dynamic_cast<CollisionObject*>(p)) {
+      owner_ = o;
+      o->attach_shape(this);
+      return;
+    }
+  }
+}
+
+void CollisionShape::_exit_tree() {
+  if (owner_) owner_->detach_shape(this);
+  owner_ = nullptr;
+}
+
+}  // namespace zk

@@ -1,0 +1,523 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/context.h"
+#include "engine/core/scene_tree.h"
+#include "engine/physics/area.h"
+#include "engine/physics/collision_object.h"
+#include "engine/physics/collision_shape.h"
+#include "engine/physics/kinematic_body.h"
+#include "engine/physics/physics_body.h"
+
+namespace zk {
+
+namespace {
+
+RoundedBox box_from(const Transform2D& t, const CollisionShape& s) {
+  const double sx = std::sqrt(t.a * t.a + t.b * t.b);
+  const double sy = std::sqrt(t.c * t.c + t.d * t.d);
+  RoundedBox box;
+  box.center = t.origin();
+  switch (s.kind()) {
+    case ShapeKind::kRect:
+      box.half = {s.size().x * 0.5 * sx, s.size().y * 0.5 * sy};
+      break;
+    case ShapeKind::kCircle:
+      box.radius = s.radius() * std::min(sx, sy);
+      break;
+    case ShapeKind::kCapsule:
+      box.radius = s.radius() * std::min(sx, sy);
+      box.half = {0.0, std::max(s.height() * 0.5 - s.radius(), 0.0) * sy};
+      break;
+  }
+  return box;
+}
+
+Transform2D shape_transform(const Transform2D& owner, const CollisionObject* o,
+                            const CollisionShape& s) {
+  return s.parent() == o ? owner * s.transform() : s.global_transform();
+}
+
+bool by_order(const CollisionObject* a, const CollisionObject* b) {
+  return a->physics_order() < b->physics_order();
+}
+
+bool contains(const std::vector<CollisionObject*>& sorted, CollisionObject* o) {
+  return std::binary_search(sorted.begin(), sorted.end(), o, by_order);
+}
+
+Rect grow(const Rect& r, double dx, double dy) {
+  return {r.x - dx, r.y - dy, r.w + 2 * dx, r.h + 2 * dy};
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+  const double l = std::min(a.left(), b.left()), t = std::min(a.top(), b.top());
+  const double r = std::max(a.right(), b.right()), btm = std::max(a.bottom(), b.bottom());
+  return {l, t, r - l, btm - t};
+}
+
+// Rect::intersects without the strictness: a shape touching the probe region still counts.
+bool touches(const Rect& a, const Rect& b) {
+  return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
+
+}  // namespace
+
+// --- Grid ------------------------------------------------------------------------------
+
+void PhysicsWorld::Grid::cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const {
+  auto clamp_col = [&](double x) {
+    return std::clamp(static_cast<int>(std::floor((x - bounds.x) / cell)), 0, cols - 1);
+  };
+  auto clamp_row = [&](double y) {
+    return std::clamp(static_cast<int>(std::floor((y - bounds.y) / cell)), 0, rows - 1);
+  };
+  c0 = clamp_col(r.left());
+  c1 = clamp_col(r.right());
+  r0 = clamp_row(r.top());
+  r1 = clamp_row(r.bottom());
+}
+
+void PhysicsWorld::Grid::build(const Rect& b, const std::vector<Proxy>& proxies) {
+  bounds = b;
+  cols = std::max(1, static_cast<int>(std::ceil(b.w / cell)));
+  rows = std::max(1, static_cast<int>(std::ceil(b.h / cell)));
+  const size_t cells = static_cast<size_t>(cols) * static_cast<size_t>(rows);
+  starts.assign(cells + 1, 0);
+  int c0, r0, c1, r1;
+  for (const Proxy& p : proxies) {
+    cell_range(p.aabb, c0, r0, c1, r1);
+    for (int y = r0; y <= r1; ++y)
+      for (int x = c0; x <= c1; ++x) ++starts[static_cast<size_t>(y * cols + x) + 1];
+  }
+  for (size_t i = 1; i <= cells; ++i) starts[i] += starts[i - 1];
+  items.resize(starts[cells]);
+  std::vector<uint32_t> cursor(starts.begin(), starts.end() - 1);
+  for (uint32_t i = 0; i < proxies.size(); ++i) {
+    cell_range(proxies[i].aabb, c0, r0, c1, r1);
+    for (int y = r0; y <= r1; ++y)
+      for (int x = c0; x <= c1; ++x) items[cursor[static_cast<size_t>(y * cols + x)]++] = i;
+  }
+}
+
+// --- World -----------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(SceneTree& tree) : tree_(tree) {
+  step_started_ = tree.physics_step_started.connect([this](double) { static_dirty_ = true; });
+  step_finished_ = tree.physics_step_finished.connect([this](double) { resolve_overlaps(); });
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  for (CollisionObject* o : objects_)
+    if (o) o->world_ = nullptr;
+}
+
+PhysicsWorld& PhysicsWorld::of(SceneTree& tree) {
+  Context& ctx = tree.context();
+  if (PhysicsWorld* w = ctx.find<PhysicsWorld>(); w && &w->tree_ == &tree) return *w;
+  return ctx.emplace<PhysicsWorld>(tree);
+}
+
+void PhysicsWorld::set_bounds(const Rect& bounds) {
+  bounds_ = bounds;
+  static_dirty_ = true;
+}
+
+RoundedBox PhysicsWorld::shape_box(const CollisionShape& shape) {
+  const CollisionObject* o = shape.owner();
+  if (o && shape.parent() == o) return box_from(o->global_transform() * shape.transform(), shape);
+  return box_from(shape.global_transform(), shape);
+}
+
+void PhysicsWorld::for_each_object(const std::function<void(CollisionObject&)>& fn) const {
+  for (size_t i = 0; i < objects_.size(); ++i)
+    if (CollisionObject* o = objects_[i]) fn(*o);
+}
+
+size_t PhysicsWorld::object_count() const { return objects_.size() - holes_; }
+
+std::vector<CollisionObject*> PhysicsWorld::intersect_point(Vec2 point, uint32_t mask,
+                                                            bool bodies, bool areas) const {
+  std::vector<CollisionObject*> out;
+  const RoundedBox probe{point, {0.0, 0.0}, 0.0};
+  for (CollisionObject* o : objects_) {
+    if (!o || !(o->collision_layer() & mask)) continue;
+    if (o->is_area() ? !areas : !bodies) continue;
+    if (!o->is_collision_active()) continue;
+    for (CollisionShape* s : o->shapes()) {
+      if (s->disabled()) continue;
+      // A point has no depth: test it against the shape grown by the contact tolerance.
+      RoundedBox b = shape_box(*s);
+      b.radius += 2 * kContactEpsilon;
+      if (rounded_boxes_overlap(probe, b)) {
+        out.push_back(o);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+void PhysicsWorld::add(CollisionObject* object) {
+  object->order_ = next_order_++;
+  object->slot_ = objects_.size();
+  objects_.push_back(object);
+  if (object->kind() == CollisionObject::Kind::kKinematic)
+    kinematics_.push_back(static_cast<KinematicBody*>(object));
+  if (object->kind() == CollisionObject::Kind::kStatic) static_dirty_ = true;
+}
+
+void PhysicsWorld::shapes_changed(CollisionObject* object) {
+  if (object->kind() == CollisionObject::Kind::kStatic) static_dirty_ = true;
+}
+
+void PhysicsWorld::remove(CollisionObject* object) {
+  if (object->slot_ >= objects_.size() || objects_[object->slot_] != object) return;
+  objects_[object->slot_] = nullptr;
+  ++holes_;
+  ++resolving_;  // keep slots still while notifications run
+  if (object->kind() == CollisionObject::Kind::kKinematic) std::erase(kinematics_, object);
+  if (object->kind() == CollisionObject::Kind::kStatic) static_dirty_ = true;
+
+  // Its own exits first, then every area that held it.
+  if (object->is_area()) {
+    auto* area = static_cast<Area*>(object);
+    area->next_.clear();
+    while (!area->overlaps_.empty()) {
+      CollisionObject* other = area->overlaps_.front();
+      area->overlaps_.erase(area->overlaps_.begin());
+      if (other->is_area())
+        area->area_exited.emit(static_cast<Area*>(other));
+      else
+        area->body_exited.emit(static_cast<PhysicsBody*>(other));
+    }
+  }
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    CollisionObject* o = objects_[i];
+    if (!o || !o->is_area()) continue;
+    auto* area = static_cast<Area*>(o);
+    std::erase(area->next_, object);
+    auto it = std::find(area->overlaps_.begin(), area->overlaps_.end(), object);
+    if (it == area->overlaps_.end()) continue;
+    area->overlaps_.erase(it);
+    if (object->is_area())
+      area->area_exited.emit(static_cast<Area*>(object));
+    else
+      area->body_exited.emit(static_cast<PhysicsBody*>(object));
+  }
+  --resolving_;
+  compact();
+}
+
+void PhysicsWorld::compact() {
+  if (resolving_ > 0 || holes_ == 0) return;
+  std::erase(objects_, nullptr);
+  for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
+  holes_ = 0;
+}
+
+void PhysicsWorld::resolve_overlaps() {
+  ++resolving_;
+  for (int round = 0; round < 4; ++round) {
+    flags_changed_ = false;
+
+    // Every active shape of every object that can detect or be detected.
+    proxies_.clear();
+    ranges_.assign(objects_.size(), {0, 0});
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      CollisionObject* o = objects_[i];
+      if (!o) continue;
+      if (o->is_area()) {
+        auto* a = static_cast<Area*>(o);
+        if (!a->monitoring_ && !a->monitorable_) continue;
+      }
+      if (!o->is_collision_active()) continue;
+      const Transform2D t = o->global_transform();
+      const auto begin = static_cast<uint32_t>(proxies_.size());
+      for (CollisionShape* s : o->shapes_) {
+        if (s->disabled()) continue;
+        Proxy p;
+        p.box = box_from(shape_transform(t, o, *s), *s);
+        p.aabb = p.box.bounds();
+        p.object = o;
+        p.shape = s;
+        proxies_.push_back(p);
+      }
+      ranges_[i] = {begin, static_cast<uint32_t>(proxies_.size())};
+    }
+    grid_.build(bounds_, proxies_);
+    if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
+
+    // What each detecting area holds now.
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      CollisionObject* o = objects_[i];
+      if (!o || !o->is_area()) continue;
+      auto* a = static_cast<Area*>(o);
+      a->next_.clear();
+      if (!a->monitoring_ || ranges_[i].first == ranges_[i].second) continue;
+      if (++stamp_value_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        stamp_value_ = 1;
+      }
+      for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second; ++pi) {
+        const Proxy& pa = proxies_[pi];
+        int c0, r0, c1, r1;
+        grid_.cell_range(pa.aabb, c0, r0, c1, r1);
+        for (int y = r0; y <= r1; ++y) {
+          for (int x = c0; x <= c1; ++x) {
+            const size_t cell = static_cast<size_t>(y * grid_.cols + x);
+            for (uint32_t k = grid_.starts[cell]; k < grid_.starts[cell + 1]; ++k) {
+              const uint32_t idx = grid_.items[k];
+              if (stamp_[idx] == stamp_value_) continue;
+              stamp_[idx] = stamp_value_;
+              const Proxy& pb = proxies_[idx];
+              CollisionObject* b = pb.object;
+              if (b == a || !(a->mask_ & b->layer_)) continue;
+              if (b->is_area() && !static_cast<Area*>(b)->monitorable_) continue;
+              if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box)) continue;
+              a->next_.push_back(b);
+            }
+          }
+        }
+      }
+      std::sort(a->next_.begin(), a->next_.end(), by_order);
+      a->next_.erase(std::unique(a->next_.begin(), a->next_.end()), a->next_.end());
+    }
+
+    // Report the differences, area by area: exits, then enters. Handlers may free, remove or
+    // switch anything; every step re-reads the lists.
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      CollisionObject* o = objects_[i];
+      if (!o || !o->is_area()) continue;
+      auto* a = static_cast<Area*>(o);
+      for (;;) {
+        if (objects_[i] != a) break;
+        auto it = std::find_if(a->overlaps_.begin(), a->overlaps_.end(),
+                               [&](CollisionObject* x) { return !contains(a->next_, x); });
+        if (it == a->overlaps_.end()) break;
+        CollisionObject* other = *it;
+        a->overlaps_.erase(it);
+        if (other->is_area())
+          a->area_exited.emit(static_cast<Area*>(other));
+        else
+          a->body_exited.emit(static_cast<PhysicsBody*>(other));
+      }
+      for (;;) {
+        if (objects_[i] != a) break;
+        auto it = std::find_if(a->next_.begin(), a->next_.end(),
+                               [&](CollisionObject* x) { return !contains(a->overlaps_, x); });
+        if (it == a->next_.end()) break;
+        CollisionObject* other = *it;
+        a->overlaps_.insert(
+            std::upper_bound(a->overlaps_.begin(), a->overlaps_.end(), other, by_order), other);
+        if (other->is_area())
+          a->area_entered.emit(static_cast<Area*>(other));
+        else
+          a->body_entered.emit(static_cast<PhysicsBody*>(other));
+      }
+    }
+    // Switches made by the handlers take effect before the step ends.
+    if (!flags_changed_) break;
+  }
+  --resolving_;
+  compact();
+}
+
+// --- Kinematic motion --------------------------------------------------------------------
+
+void PhysicsWorld::rebuild_static() {
+  static_dirty_ = false;
+  static_proxies_.clear();
+  for (CollisionObject* o : objects_) {
+    if (!o || o->kind() != CollisionObject::Kind::kStatic) continue;
+    const Transform2D t = o->global_transform();
+    for (CollisionShape* s : o->shapes_) {
+      Proxy p;
+      p.box = box_from(shape_transform(t, o, *s), *s);
+      p.aabb = p.box.bounds();
+      p.object = o;
+      p.shape = s;
+      static_proxies_.push_back(p);
+    }
+  }
+  static_grid_.build(bounds_, static_proxies_);
+  static_stamp_.assign(static_proxies_.size(), 0);
+  static_stamp_value_ = 0;
+}
+
+bool PhysicsWorld::gather_mover(KinematicBody& body, Mover& m) {
+  m.body = &body;
+  m.boxes.clear();
+  if (!body.is_collision_active()) return false;
+  const Transform2D t = body.global_transform();
+  m.start = t.origin();
+  m.extent = {1e18, 1e18};
+  for (CollisionShape* s : body.shapes_) {
+    if (s->disabled()) continue;
+    RoundedBox b = box_from(shape_transform(t, &body, *s), *s);
+    const Rect r = b.bounds();
+    m.bounds = m.boxes.empty() ? r : unite(m.bounds, r);
+    m.extent = {std::min(m.extent.x, r.w), std::min(m.extent.y, r.h)};
+    m.boxes.push_back(b);
+  }
+  return !m.boxes.empty();
+}
+
+void PhysicsWorld::collect_obstacles(const Mover& m, const Rect& region, std::vector<Proxy>& out) {
+  out.clear();
+  const uint32_t mask = m.body->collision_mask();
+  if (static_dirty_) rebuild_static();
+  if (++static_stamp_value_ == 0) {
+    std::fill(static_stamp_.begin(), static_stamp_.end(), 0);
+    static_stamp_value_ = 1;
+  }
+  int c0, r0, c1, r1;
+  static_grid_.cell_range(region, c0, r0, c1, r1);
+  for (int y = r0; y <= r1; ++y) {
+    for (int x = c0; x <= c1; ++x) {
+      const size_t cell = static_cast<size_t>(y * static_grid_.cols + x);
+      for (uint32_t k = static_grid_.starts[cell]; k < static_grid_.starts[cell + 1]; ++k) {
+        const uint32_t idx = static_grid_.items[k];
+        if (static_stamp_[idx] == static_stamp_value_) continue;
+        static_stamp_[idx] = static_stamp_value_;
+        const Proxy& p = static_proxies_[idx];
+        if (!(mask & p.object->layer_) || p.shape->disabled() || !touches(p.aabb, region)) continue;
+        if (!p.object->is_visible_in_tree()) continue;
+        out.push_back(p);
+      }
+    }
+  }
+  for (KinematicBody* k : kinematics_) {
+    if (k == m.body || !(mask & k->layer_) || !k->is_collision_active()) continue;
+    const Transform2D t = k->global_transform();
+    for (CollisionShape* s : k->shapes_) {
+      if (s->disabled()) continue;
+      Proxy p;
+      p.box = box_from(shape_transform(t, k, *s), *s);
+      p.aabb = p.box.bounds();
+      if (!touches(p.aabb, region)) continue;
+      p.object = k;
+      p.shape = s;
+      out.push_back(p);
+    }
+  }
+}
+
+void PhysicsWorld::apply_offset(KinematicBody& body, Vec2 offset) {
+  if (offset.x == 0.0 && offset.y == 0.0) return;
+  Vec2 local = offset;
+  if (Node2D* parent = body.parent_2d()) {
+    const Transform2D inv = parent->global_transform().inverse();
+    local = {inv.a * offset.x + inv.c * offset.y, inv.b * offset.x + inv.d * offset.y};
+  }
+  body.set_position(body.position() + local);
+}
+
+void PhysicsWorld::recover_body(KinematicBody& body, const std::function<void(const Hit&)>& on_hit) {
+  Mover& m = mover_;
+  if (!gather_mover(body, m)) return;
+  collect_obstacles(m, grow(m.bounds, 1.0, 1.0), obstacles_);
+  if (obstacles_.empty()) return;
+  Vec2 off;
+  for (int iteration = 0; iteration < 4; ++iteration) {
+    // The shallowest way out of the deepest overlap.
+    double best = 0.0;
+    Vec2 normal;
+    CollisionObject* collider = nullptr;
+    for (const RoundedBox& start : m.boxes) {
+      RoundedBox b = start;
+      b.center += off;
+      for (const Proxy& o : obstacles_) {
+        if (!rounded_boxes_overlap(b, o.box)) continue;
+        const int dx = b.center.x >= o.box.center.x ? 1 : -1;
+        const int dy = b.center.y > o.box.center.y ? 1 : -1;
+        const double sx = rounded_box_separation(b, o.box, 0, dx);
+        const double sy = rounded_box_separation(b, o.box, 1, dy);
+        const double s = std::min(sx > 0 ? sx : 1e18, sy > 0 ? sy : 1e18);
+        if (s >= 1e18 || s <= best) continue;
+        best = s;
+        normal = sy <= sx ? Vec2{0.0, double(dy)} : Vec2{double(dx), 0.0};
+        collider = o.object;
+      }
+    }
+    if (best <= 0.0) break;
+    off += normal * best;
+    on_hit(Hit{normal, m.start + off, collider});
+  }
+  apply_offset(body, off);
+}
+
+Vec2 PhysicsWorld::move_body(KinematicBody& body, Vec2 motion, bool stop_at_first,
+                             const std::function<void(const Hit&)>& on_hit) {
+  Mover& m = mover_;
+  if (!gather_mover(body, m)) {
+    apply_offset(body, motion);
+    return {};
+  }
+  collect_obstacles(m, grow(m.bounds, std::abs(motion.x) + 1.0, std::abs(motion.y) + 1.0),
+                    obstacles_);
+  if (obstacles_.empty()) {
+    apply_offset(body, motion);
+    return {};
+  }
+  // Substeps no longer than 90% of the body's smallest extent, so nothing fits between two.
+  const double ex = std::max(m.extent.x * 0.9, 0.5);
+  const double ey = std::max(m.extent.y * 0.9, 0.5);
+  const double need = std::max(std::abs(motion.x) / ex, std::abs(motion.y) / ey);
+  const int steps = std::clamp(static_cast<int>(std::ceil(need)), 1, 1024);
+  const Vec2 d = motion / steps;
+  double off[2] = {0.0, 0.0};
+  bool blocked[2] = {false, false};
+  const double step_of[2] = {d.x, d.y};
+  for (int i = 0; i < steps; ++i) {
+    for (int axis = 0; axis < 2; ++axis) {
+      const double da = step_of[axis];
+      if (da == 0.0 || blocked[axis]) continue;
+      off[axis] += da;
+      const int dir = da > 0 ? -1 : 1;  // push back against the motion
+      double push = 0.0;
+      CollisionObject* collider = nullptr;
+      for (const RoundedBox& start : m.boxes) {
+        RoundedBox b = start;
+        b.center += Vec2{off[0], off[1]};
+        for (const Proxy& o : obstacles_) {
+          const double s = rounded_box_separation(b, o.box, axis, dir);
+          if (s > push) {
+            push = s;
+            collider = o.object;
+          }
+        }
+      }
+      if (push <= 0.0) continue;
+      off[axis] += dir * std::min(push, std::abs(da));
+      blocked[axis] = true;
+      const Vec2 normal = axis == 0 ? Vec2{double(dir), 0.0} : Vec2{0.0, double(dir)};
+      on_hit(Hit{normal, m.start + Vec2{off[0], off[1]}, collider});
+      if (stop_at_first) {
+        apply_offset(body, {off[0], off[1]});
+        return motion - Vec2{off[0], off[1]};
+      }
+    }
+    if (blocked[0] && blocked[1]) break;
+  }
+  apply_offset(body, {off[0], off[1]});
+  return motion - Vec2{off[0], off[1]};
+}
+
+bool PhysicsWorld::body_collides_at(KinematicBody& body, Vec2 offset) {
+  Mover& m = mover_;
+  if (!gather_mover(body, m)) return false;
+  collect_obstacles(m, grow(m.bounds, std::abs(offset.x) + 1.0, std::abs(offset.y) + 1.0),
+                    obstacles_);
+  for (const RoundedBox& start : m.boxes) {
+    RoundedBox b = start;
+    b.center += offset;
+    for (const Proxy& o : obstacles_)
+      if (rounded_boxes_overlap(b, o.box)) return true;
+  }
+  return false;
+}
+
+}  // namespace zk

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/signal.h"
+#include "engine/physics/rounded_box.h"
+
+namespace zk {
+
+class Area;
+class CollisionObject;
+class CollisionShape;
+class KinematicBody;
+class SceneTree;
+
+// The physics of one scene tree, kept in the tree's Context and made on first use. Bodies and
+// areas register themselves on entering the tree. At the end of every physics step it works out
+// the areas' overlaps and sends their notifications.
+//
+// The default bounds cover a 2560 x 1440 field with one field width to either side (where the
+// wrap-around twins live) and room below the bottom edge; objects outside still work, only the
+// broad phase gets coarser there.
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(SceneTree& tree);
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // The tree's world, made on first use.
+  static PhysicsWorld& of(SceneTree& tree);
+
+  void set_bounds(const Rect& bounds);
+  const Rect& bounds() const { return bounds_; }
+
+  // Works out overlaps and reports enters and exits; runs when each physics step finishes.
+  void resolve_overlaps();
+
+  // Every registered object in registration order (gaps skipped).
+  void for_each_object(const std::function<void(CollisionObject&)>& fn) const;
+  size_t object_count() const;
+
+  // Objects of the given layers whose enabled shapes contain the point.
+  std::vector<CollisionObject*> intersect_point(Vec2 point, uint32_t mask = 0xffffffffu,
+                                                bool bodies = true, bool areas = true) const;
+
+  // Static geometry is cached per physics step; call this after moving a StaticBody between
+  // steps when the move must count before the next step starts.
+  void invalidate_static() { static_dirty_ = true; }
+
+  // --- used by the physics nodes --------------------------------------------------------
+  void add(CollisionObject* object);
+  void remove(CollisionObject* object);
+  void shapes_changed(CollisionObject* object);
+  void area_flags_changed() { flags_changed_ = true; }
+
+  struct Hit {
+    Vec2 normal;
+    Vec2 position;  // of the moving body when it touched
+    CollisionObject* collider = nullptr;
+  };
+  // Moves `body` by `motion`, reporting each contact to `on_hit`; with `stop_at_first` the motion
+  // ends at the first contact. Returns the motion left over when it stopped.
+  Vec2 move_body(KinematicBody& body, Vec2 motion, bool stop_at_first,
+                 const std::function<void(const Hit&)>& on_hit);
+  // Pushes `body` out of anything it already overlaps.
+  void recover_body(KinematicBody& body, const std::function<void(const Hit&)>& on_hit);
+  // Whether `body` moved by `offset` would overlap something solid.
+  bool body_collides_at(KinematicBody& body, Vec2 offset);
+
+  // The shape as the solver sees it now.
+  static RoundedBox shape_box(const CollisionShape& shape);
+
+ private:
+  struct Proxy {
+    RoundedBox box;
+    Rect aabb;
+    CollisionObject* object;
+    CollisionShape* shape;
+  };
+  struct Grid {
+    Rect bounds;
+    double cell = 128.0;
+    int cols = 1, rows = 1;
+    std::vector<uint32_t> starts;  // per cell, into `items`
+    std::vector<uint32_t> items;   // proxy indices
+    void build(const Rect& b, const std::vector<Proxy>& proxies);
+    void cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const;
+  };
+  struct Mover {
+    KinematicBody* body = nullptr;
+    std::vector<RoundedBox> boxes;  // where the shapes were when the motion began
+    Rect bounds;
+    Vec2 start;  // the body's global position then
+    Vec2 extent;  // the smallest width and height among its shapes
+  };
+
+  void rebuild_static();
+  bool gather_mover(KinematicBody& body, Mover& m);
+  void collect_obstacles(const Mover& m, const Rect& region, std::vector<Proxy>& out);
+  static void apply_offset(KinematicBody& body, Vec2 offset);
+  void compact();
+
+  SceneTree& tree_;
+  Rect bounds_{-2560.0, -1440.0, 7680.0, 4480.0};
+  std::vector<CollisionObject*> objects_;  // registration order; null where one left
+  size_t holes_ = 0;
+  uint64_t next_order_ = 1;
+  int resolving_ = 0;
+  bool flags_changed_ = false;
+
+  // Solid static shapes, rebuilt once per step.
+  bool static_dirty_ = true;
+  std::vector<Proxy> static_proxies_;
+  Grid static_grid_;
+  // Per-resolve scratch.
+  std::vector<Proxy> proxies_;
+  Grid grid_;
+  std::vector<uint32_t> stamp_;
+  uint32_t stamp_value_ = 0;
+  std::vector<KinematicBody*> kinematics_;
+  std::vector<std::pair<uint32_t, uint32_t>> ranges_;  // per object slot, into proxies_
+  Mover mover_;
+  std::vector<Proxy> obstacles_;
+  std::vector<uint32_t> static_stamp_;
+  uint32_t static_stamp_value_ = 0;
+
+  ScopedConnection step_started_;
+  ScopedConnection step_finished_;
+};
+
+}  // namespace zk

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Whole-file access for the game's saved data. Writes are atomic: a reader (or the next start
+// after a crash or power loss) sees the old content or the new, never a mix or a truncation.
+namespace zk::files {
+
+// The whole content of a regular file, or nothing (with the reason in `error`). Files larger than
+// `max_bytes` are refused.
+std::optional<std::string> read_file(const std::string& path, std::string* error = nullptr,
+                                     size_t max_bytes = size_t{64} << 20);
+
+// Replaces `path` with `content`: a temporary file in the same directory is written, flushed and
+// synced, renamed over the old file, and the directory is synced.
+bool write_file_atomic(const std::string& path, std::string_view content, std::string* error = nullptr);
+
+// Creates the directory and any missing parents; true when it exists afterwards.
+bool make_dirs(const std::string& path, std::string* error = nullptr);
+
+bool exists(const std::string& path);  // anything at the path, a dangling link included
+bool is_directory(const std::string& path);
+bool is_regular_file(const std::string& path);
+
+// Renames within one file system (atomic); refuses to replace an existing `to`.
+bool move_file(const std::string& from, const std::string& to, std::string* error = nullptr);
+bool remove_file(const std::string& path, std::string* error = nullptr);
+// Names (not paths) of the entries of a directory, sorted; empty when it cannot be read.
+std::vector<std::string> list_files(const std::string& dir);
+
+// "a" + "/" + "b", without doubling the separator.
+std::string join(std::string_view a, std::string_view b);
+
+// The per-user data directory: `override_dir` when given, else $XDG_DATA_HOME/zephyrkin when that
+// is an absolute path, else $HOME/.local/share/zephyrkin. Returned absolute; not created here.
+std::string user_data_dir(const std::string& override_dir = "");
+
+}  // namespace zk::files

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <ctime>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/math.h"
+#include "global/global_struct.h"
+
+namespace zk {
+
+class Clock;
+class Context;
+
+// Stateless helpers: the kind of platform, this device's local network address, the compact
+// date-time text stored in files and ids, Unix time, and the screenshot of a save archive.
+// Time comes from the tree's clock, so simulated time drives it in tests and headless runs.
+class GlobalUtil {
+ public:
+  // `context` is where the renderer's FrameCapture is looked up (may be null: no snapshots).
+  GlobalUtil(const Clock& clock, const Context* context);
+
+  // "X11" on a Linux desktop, "Windows", "OSX", "Android", "iOS" elsewhere.
+  static std::string OSName();
+  bool isDesktop() const;
+  bool isMobile() const;
+  bool isWeb() const;
+  static bool isDesktopOS(std::string_view os_name);
+  static bool isMobileOS(std::string_view os_name);
+  static bool isWebOS(std::string_view os_name);
+
+  // The first local IPv4 address starting with "192.168.", or "".
+  std::string GetLocalNetworkIP() const;
+  static std::string PickLocalNetworkIP(const std::vector<std::string>& addresses);
+
+  // Local date and time now as "yyyymmdd_t", t = hour*10000 + minute*100 + second without leading
+  // zeros ("20221122_210101", "20221122_90507", "20221122_5").
+  std::string GetNowFormatDateTime() const;
+  static std::string FormatCompactDateTime(const std::tm& local);
+  // Whole Unix seconds now.
+  int64_t GetNowTimestamp() const;
+  // "20221122_90507" -> "20221122 09:05:07"; "" unless the text has exactly one underscore.
+  static std::string GetFormatDateTime(std::string_view date_time);
+
+  // Writes the frame now shown, scaled to `size`, as a PNG at `file_path`. False (and a log line)
+  // when it cannot: no renderer to capture from, or the write failed.
+  bool SaveGameSnapshot(const std::string& file_path, Vec2 size = kViewSize) const;
+
+  // --- Saved JSON files (settings, archives, progress, rank table) ---
+  struct JsonFile {
+    enum class State { kMissing, kRead, kDamaged };
+    State state = State::kMissing;
+    ordered_json json;
+    std::string problem;  // why a file that exists could not be used (kDamaged)
+  };
+  // Reads and parses a file; never throws. A file that exists but cannot be read or parsed is
+  // kDamaged.
+  static JsonFile ReadJsonFile(const std::string& path);
+  // Compact JSON text; invalid UTF-8 in strings is replaced rather than refused.
+  static std::string DumpJson(const ordered_json& j);
+  // Writes `j` atomically; on failure logs "<who> failed, file: ..., error: ..." and returns false.
+  static bool WriteJsonFile(const std::string& path, const ordered_json& j, std::string_view who,
+                            std::string* text = nullptr);
+  // A saved file that was damaged: moves it aside to "<path>.<date-time>.bad" (never destroying it)
+  // and logs one line naming the problems. Returns whether it was moved, i.e. whether a repaired
+  // file may now be written in its place.
+  bool SetAsideDamagedFile(const std::string& path, std::string_view who, const ReadIssues& issues) const;
+
+ private:
+  const Clock& clock_;
+  const Context* context_;
+};
+
+}  // namespace zk

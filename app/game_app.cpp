@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "engine/core/clock.h"
 #include "engine/core/context.h"
@@ -11,6 +12,10 @@
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
 #include "engine/platform/window.h"
+#include "engine/render/asset_locator.h"
+#include "engine/render/canvas.h"
+#include "engine/render/presentation.h"
+#include "engine/render/renderer.h"
 #include "scene/dev_scenes.h"
 
 namespace zk {
@@ -19,12 +24,69 @@ GameApp::GameApp(CommandLine options) : options_(std::move(options)) {}
 
 GameApp::~GameApp() {
   tree_.reset();
+  close_window();
   context_.reset();
+}
+
+namespace {
+
+// "1920x1080" -> 1920, 1080; false if it is not two positive numbers.
+bool parse_window_size(const std::string& text, int& w, int& h) {
+  int a = 0, b = 0;
+  char x = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d", &a, &x, &b) != 3 || (x != 'x' && x != 'X') || a <= 0 ||
+      b <= 0 || a > 16384 || b > 16384)
+    return false;
+  w = a;
+  h = b;
+  return true;
+}
+
+}  // namespace
+
+bool GameApp::open_window(bool hidden_software) {
+  window_ = std::make_unique<Window>();
+  Window::Options wo;
+  wo.fullscreen = options_.fullscreen && !hidden_software;
+  wo.hidden = hidden_software;
+  wo.software = hidden_software;
+  wo.vsync = !hidden_software;
+  if (!options_.window_size.empty() && !parse_window_size(options_.window_size, wo.width, wo.height))
+    log("GameApp window, bad size ignored: {}", options_.window_size);
+  if (!window_->open(wo)) {
+    window_.reset();
+    return false;
+  }
+  renderer_ = std::make_unique<Renderer>(window_->sdl_renderer(), *context_);
+  context_->provide<Window>(window_.get());
+  context_->provide<Renderer>(renderer_.get());
+  context_->provide<FrameCapture>(renderer_.get());
+  return true;
+}
+
+void GameApp::close_window() {
+  if (context_) {
+    context_->provide<FrameCapture>(nullptr);
+    context_->provide<Renderer>(nullptr);
+    context_->provide<Window>(nullptr);
+  }
+  renderer_.reset();
   window_.reset();
+}
+
+bool GameApp::save_screenshot() {
+  if (options_.screenshot.empty()) return true;
+  if (!renderer_ || !renderer_->save_png(options_.screenshot, 0, 0)) {
+    log("GameApp screenshot, failed: {}", options_.screenshot);
+    return false;
+  }
+  log("GameApp screenshot, saved: {}", options_.screenshot);
+  return true;
 }
 
 void GameApp::boot() {
   context_ = std::make_unique<Context>();
+  install_presentation(*context_, compiled_asset_dir(), options_.language);
   std::unique_ptr<Clock> clock;
   if (options_.headless)
     clock = std::make_unique<SimulatedClock>(wall_unix_seconds());
@@ -56,15 +118,22 @@ int GameApp::run() {
 int GameApp::run_headless() {
   int64_t frames = options_.frames.value_or(600);
   for (int64_t i = 0; i < frames; ++i) tree_->step();
+  int code = 0;
+  if (!options_.screenshot.empty()) {
+    // Only now is anything drawn: the frame after the last step.
+    if (open_window(true)) {
+      renderer_->set_render_scale(1.0);
+      renderer_->draw_tree(*tree_);
+    }
+    code = save_screenshot() ? 0 : 1;
+  }
   log("GameApp quit, frames: {}", tree_->frame_count());
-  return 0;
+  return code;
 }
 
 int GameApp::run_windowed() {
-  window_ = std::make_unique<Window>();
-  Window::Options wo;
-  wo.fullscreen = options_.fullscreen;
-  if (!window_->open(wo)) return 1;
+  if (!open_window(false)) return 1;
+  if (!options_.screenshot.empty() && !options_.frames) options_.frames = 600;
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
   double accumulator = 0.0;
@@ -81,15 +150,16 @@ int GameApp::run_windowed() {
     }
     if (steps == 5) accumulator = 0.0;
     tree_->frame(dt, steps);
-    tree_->pre_draw.emit();
-    SDL_Renderer* r = window_->sdl_renderer();
-    SDL_SetRenderDrawColor(r, 120, 190, 235, 255);
-    SDL_RenderClear(r);
-    SDL_RenderPresent(r);
+    int w = 0, h = 0;
+    window_->drawable_size(w, h);
+    renderer_->fit_output(w, h);
+    renderer_->draw_tree(*tree_);
+    renderer_->present();
     if (options_.frames && static_cast<int64_t>(tree_->frame_count()) >= *options_.frames) break;
   }
+  int code = save_screenshot() ? 0 : 1;
   log("GameApp quit, frames: {}", tree_->frame_count());
-  return 0;
+  return code;
 }
 
 }  // namespace zk

@@ -8,10 +8,15 @@ namespace zk {
 
 class Context;
 class Node;
+class Renderer;
 class SceneTree;
 class Window;
 
 // Builds one game instance (context, tree, window) from the command line and runs its loop.
+//
+// Headless runs draw nothing unless --screenshot asks for the last frame; then a hidden window
+// with the software renderer draws that one frame (byte-identical across video drivers).
+// Windowed runs draw every frame and present it letterboxed.
 class GameApp {
  public:
   explicit GameApp(CommandLine options);
@@ -28,11 +33,16 @@ class GameApp {
   std::unique_ptr<Node> make_first_scene();
   int run_headless();
   int run_windowed();
+  // Opens the window and the renderer and offers them through the context.
+  bool open_window(bool hidden_software);
+  void close_window();
+  bool save_screenshot();
 
   CommandLine options_;
   std::unique_ptr<Context> context_;
   std::unique_ptr<SceneTree> tree_;
   std::unique_ptr<Window> window_;
+  std::unique_ptr<Renderer> renderer_;
 };
 
 }  // namespace zk

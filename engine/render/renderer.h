@@ -43,6 +43,8 @@ class Renderer : public Canvas, public FrameCapture {
   double render_scale() const { return scale_; }
   // Picks the render scale for a window whose drawable area is w x h pixels.
   void fit_output(int w, int h);
+  // Where the frame goes in a w x h output: centred, aspect kept, whole pixels.
+  static Rect letterbox_rect(int w, int h);
   void set_clear_color(Color c) { clear_ = c; }
 
   // Emits the tree's pre_draw, then draws its nodes into the frame.
@@ -88,6 +90,9 @@ class Renderer : public Canvas, public FrameCapture {
 
  private:
   struct Impl;
+  void draw_at(Node* root, double scale);
+  void preload_branch(Node* root, double scale);
+  void rasterise_all(const std::vector<std::pair<std::string, double>>& wanted);
   std::unique_ptr<Impl> impl_;
   double scale_ = 1.0;
   Color clear_{0.0, 0.0, 0.0, 1.0};

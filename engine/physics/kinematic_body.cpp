@@ -60,6 +60,8 @@ Vec2 KinematicBody::move_and_slide(Vec2 velocity, Vec2 floor_normal) {
   if (!on_floor_ && start_on_floor) {
     on_floor_ = true;
     floor_normal_ = up;
+    // Resting or sliding along the floor keeps standing on it; moving away ends it next motion.
+    if (motion.dot(up) <= 0.0) floor_touched_ = true;
   }
   return v;
 }

@@ -104,7 +104,7 @@ void PhysicsWorld::Grid::build(const Rect& b, const std::vector<Proxy>& proxies)
 
 // --- World -----------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(SceneTree& tree) : tree_(tree) {
+PhysicsWorld::PhysicsWorld(SceneTree& tree) : tree_(tree), tree_alive_(tree.alive_token()) {
   step_started_ = tree.physics_step_started.connect([this](double) { static_dirty_ = true; });
   step_finished_ = tree.physics_step_finished.connect([this](double) { resolve_overlaps(); });
 }
@@ -180,6 +180,8 @@ void PhysicsWorld::remove(CollisionObject* object) {
   ++resolving_;  // keep slots still while notifications run
   if (object->kind() == CollisionObject::Kind::kKinematic) std::erase(kinematics_, object);
   if (object->kind() == CollisionObject::Kind::kStatic) static_dirty_ = true;
+  // A tree shutting down takes everything with it: nobody is left to tell.
+  const bool report = !tree_alive_.expired();
 
   // Its own exits first, then every area that held it.
   if (object->is_area()) {
@@ -188,6 +190,7 @@ void PhysicsWorld::remove(CollisionObject* object) {
     while (!area->overlaps_.empty()) {
       CollisionObject* other = area->overlaps_.front();
       area->overlaps_.erase(area->overlaps_.begin());
+      if (!report) continue;
       if (other->is_area())
         area->area_exited.emit(static_cast<Area*>(other));
       else
@@ -202,6 +205,7 @@ void PhysicsWorld::remove(CollisionObject* object) {
     auto it = std::find(area->overlaps_.begin(), area->overlaps_.end(), object);
     if (it == area->overlaps_.end()) continue;
     area->overlaps_.erase(it);
+    if (!report) continue;
     if (object->is_area())
       area->area_exited.emit(static_cast<Area*>(object));
     else

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -105,6 +106,7 @@ class PhysicsWorld {
   void compact();
 
   SceneTree& tree_;
+  std::weak_ptr<SceneTree*> tree_alive_;  // expires when the tree starts shutting down
   Rect bounds_{-2560.0, -1440.0, 7680.0, 4480.0};
   std::vector<CollisionObject*> objects_;  // registration order; null where one left
   size_t holes_ = 0;

@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include "persist_fixture.h"
-#include "engine/render/canvas.h"
 
 namespace zk {
 namespace {
@@ -67,22 +66,13 @@ TEST_F(UtilTest, PlatformTests) {
     EXPECT_FALSE(GlobalUtil::isDesktopOS(other) || GlobalUtil::isMobileOS(other) || GlobalUtil::isWebOS(other));
 }
 
-struct FakeCapture : FrameCapture {
-  bool fail = false;
-  std::vector<std::string> paths;
-  bool save_png(const std::string& p, int w, int h) override {
-    paths.push_back(p + " " + std::to_string(w) + "x" + std::to_string(h));
-    return !fail && files::write_file_atomic(p, "PNG");
-  }
-};
-
 TEST_F(UtilTest, SnapshotGoesThroughTheFrameCapture) {
   std::string target = path("snap.png");
   EXPECT_FALSE(util.SaveGameSnapshot(target));  // headless: nothing to capture
   EXPECT_TRUE(logged("GlobalUtil SaveGameSnapshot failed, file_path: " + target));
   EXPECT_FALSE(files::exists(target));
 
-  FakeCapture capture;
+  test::FakeCapture capture;
   context.provide<FrameCapture>(&capture);
   EXPECT_TRUE(util.SaveGameSnapshot(target, kArchiveSnapshotSize));
   EXPECT_EQ(read("snap.png"), "PNG");

@@ -13,9 +13,20 @@
 #include "engine/core/context.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/render/canvas.h"
 #include "global/global_util.h"
 
 namespace zk::test {
+
+// Stands in for the renderer: "captures" by writing a small file.
+struct FakeCapture : FrameCapture {
+  bool fail = false;
+  std::vector<std::string> paths;
+  bool save_png(const std::string& p, int w, int h) override {
+    paths.push_back(p + " " + std::to_string(w) + "x" + std::to_string(h));
+    return !fail && files::write_file_atomic(p, "PNG");
+  }
+};
 
 // A fresh data directory, a simulated clock in UTC and captured log lines.
 class PersistFixture : public ::testing::Test {

@@ -28,6 +28,9 @@ class AudioDevice {
   // Opens the output, or with `headless` runs muted without touching any device. Returns
   // whether sound is audible.
   bool open(bool headless);
+  // Opens with a named SDL audio driver (empty = SDL's choice), then SDL's dummy driver when
+  // `dummy_fallback`, else runs muted.
+  bool open_driver(const std::string& driver, bool dummy_fallback);
   void close();
   bool is_open() const { return open_; }
   bool muted() const { return !open_; }
@@ -57,7 +60,7 @@ class AudioDevice {
 
  private:
   bool open_ = false;
-  bool subsystem_ = false;
+  int subsystem_ = 0;
   std::string asset_dir_;
   double master_db_ = 0.0;
   std::unordered_map<std::string, Mix_Chunk*> chunks_;

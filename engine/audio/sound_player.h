@@ -38,8 +38,9 @@ class SoundPlayer : public Node {
   void _process(double delta) override;
 
  private:
-  AudioDevice* device() const;
   void halt_channel();
+
+  AudioDevice* device_ = nullptr;
 
   std::string sound_;
   double volume_db_ = 0.0;

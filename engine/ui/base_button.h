@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "engine/core/signal.h"
 #include "engine/ui/control.h"
 

@@ -113,6 +113,8 @@ class Control : public Node2D {
   void set_scrolled_out(bool out) { scrolled_out_ = out; }
   bool scrolled_out() const { return scrolled_out_; }
   FocusManager* focus_manager() const;
+  // The manager is going away before the control.
+  void forget_focus_manager() { registered_with_ = nullptr; }
 
  protected:
   void _enter_tree() override;

@@ -1,0 +1,85 @@
+#include "engine/audio/sound_player.h"
+
+#include <SDL2/SDL_mixer.h>
+
+#include "engine/audio/audio_device.h"
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+
+namespace zk {
+
+SoundPlayer::~SoundPlayer() {
+  if (device_ && channel_ >= 0) device_->release_channel(channel_);
+}
+
+void SoundPlayer::_enter_tree() {
+  device_ = context() ? context()->find<AudioDevice>() : nullptr;
+  if (device_ && channel_ < 0) channel_ = device_->acquire_channel();
+}
+
+void SoundPlayer::_exit_tree() {
+  halt_channel();
+  if (device_ && channel_ >= 0) device_->release_channel(channel_);
+  channel_ = -1;
+  device_ = nullptr;
+  playing_ = false;
+}
+
+void SoundPlayer::halt_channel() {
+  if (device_ && device_->is_open() && channel_ >= 0) Mix_HaltChannel(channel_);
+}
+
+void SoundPlayer::play(const std::string& path) {
+  if (path.empty()) {
+    stop();
+    return;
+  }
+  if (loop_ && playing_ && sound_ == path) return;  // a loop asked again runs on
+  halt_channel();
+  sound_ = path;
+  playing_ = true;
+  if (device_ && device_->is_open() && channel_ >= 0) {
+    Mix_Chunk* c = device_->chunk(path);
+    if (!c) {
+      playing_ = false;
+      return;
+    }
+    Mix_Volume(channel_, AudioDevice::mix_volume(volume_db_ + device_->master_volume_db()));
+    if (Mix_PlayChannel(channel_, c, loop_ ? -1 : 0) < 0) {
+      log("SoundPlayer play, failed: {}: {}", path, Mix_GetError());
+      playing_ = false;
+    }
+    remaining_ = -1.0;
+    return;
+  }
+  // Muted: the sound "plays" for its length.
+  remaining_ = loop_ ? -1.0 : (device_ ? device_->sound_length(path) : 0.0);
+}
+
+void SoundPlayer::stop() {
+  halt_channel();
+  playing_ = false;
+}
+
+void SoundPlayer::set_volume_db(double db) {
+  volume_db_ = db;
+  if (device_ && device_->is_open() && channel_ >= 0)
+    Mix_Volume(channel_, AudioDevice::mix_volume(volume_db_ + device_->master_volume_db()));
+}
+
+void SoundPlayer::_process(double delta) {
+  if (!playing_) return;
+  bool ended = false;
+  if (device_ && device_->is_open() && channel_ >= 0) {
+    ended = Mix_Playing(channel_) == 0;
+  } else if (remaining_ >= 0.0) {
+    remaining_ -= delta;
+    ended = remaining_ <= 0.0;
+  }
+  if (ended) {
+    playing_ = false;
+    finished.emit();
+  }
+}
+
+}  // namespace zk

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/ordered_map.h"
 
 namespace zk {
 
@@ -267,8 +268,8 @@ struct BossInfo {
   bool operator==(const BossInfo&) const = default;
 };
 
-using PlayerInfoMap = std::map<std::string, PlayerInfo>;    // client id -> record
-using MonsterInfoMap = std::map<std::string, MonsterInfo>;  // monster id -> record
+using PlayerInfoMap = OrderedMap<std::string, PlayerInfo>;    // client id -> record, in order added
+using MonsterInfoMap = OrderedMap<std::string, MonsterInfo>;  // monster id -> record, in order added
 
 ordered_json player_info_map_to_json(const PlayerInfoMap& m);
 PlayerInfoMap player_info_map_from_json(const ordered_json& j, ReadIssues* issues = nullptr);

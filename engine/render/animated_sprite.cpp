@@ -1,5 +1,7 @@
 #include "engine/render/animated_sprite.h"
 
+#include <algorithm>
+
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/render/asset_locator.h"
@@ -93,8 +95,9 @@ void AnimatedSprite::advance(double delta) {
   double step = 1.0 / a->fps;
   elapsed_ += delta * speed_scale_;
   int n = static_cast<int>(a->frames.size());
-  while (elapsed_ >= step && playing_) {
-    elapsed_ -= step;
+  // A hair of slack so a frame lasting exactly k ticks of 1/60 s is not a tick late.
+  while (elapsed_ >= step - 1e-9 && playing_) {
+    elapsed_ = std::max(0.0, elapsed_ - step);
     int next = frame_ + (backwards_ ? -1 : 1);
     if (next < 0 || next >= n) {
       if (a->loop) {

@@ -82,14 +82,16 @@ Animation::Track& Animation::Track::key(double time, Value value, Trans trans, E
 
 std::optional<Animation::Value> Animation::Track::sample(double time) const {
   if (keys_.empty()) return std::nullopt;
+  // A key at exactly k ticks of 1/60 s takes effect on that tick despite rounding.
+  constexpr double kSlack = 1e-9;
   if (time <= keys_.front().time) return keys_.front().value;
-  if (time >= keys_.back().time) return keys_.back().value;
-  auto it = std::upper_bound(keys_.begin(), keys_.end(), time,
+  if (time >= keys_.back().time - kSlack) return keys_.back().value;
+  auto it = std::upper_bound(keys_.begin(), keys_.end(), time + kSlack,
                              [](double t, const Key& e) { return t < e.time; });
   const Key& b = *it;
   const Key& a = *(it - 1);
   double span = b.time - a.time;
-  double t = span > 0.0 ? (time - a.time) / span : 1.0;
+  double t = span > 0.0 ? std::clamp((time - a.time) / span, 0.0, 1.0) : 1.0;
   return mix(a.value, b.value, ease(t, a.trans, a.ease));
 }
 
@@ -288,7 +290,7 @@ void AnimationPlayer::advance(double delta) {
   double step = delta * speed_scale_;
   double from = position_;
   double to = backwards_ ? from - step : from + step;
-  bool ended = backwards_ ? to <= 0.0 : to >= len;
+  bool ended = backwards_ ? to <= 1e-9 : to >= len - 1e-9;
   if (ended && a->loop() && len > 0.0) {
     // Wrap around: finish this lap's calls, then start the next lap.
     double edge = backwards_ ? 0.0 : len;

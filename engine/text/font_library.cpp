@@ -193,6 +193,10 @@ std::vector<FontLibrary::Line> FontLibrary::layout(std::string_view text, int pi
         start = best_next;
         start_char += best_next_chars;
         (void)best_chars;
+        while (start < para.size() && para[start] == ' ') {  // spaces at a break are dropped
+          ++start;
+          ++start_char;
+        }
       }
       char_index = para_first + utf8::length(para);
     }

@@ -1,0 +1,906 @@
+#include "element/player.h"
+
+#include <cmath>
+
+#include "element/net_sender.h"
+#include "element/player_pivot.h"
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/core/timer.h"
+#include "engine/core/tween.h"
+#include "engine/audio/sound_player.h"
+#include "engine/input/input_map.h"
+#include "engine/physics/area.h"
+#include "engine/physics/collision_shape.h"
+#include "engine/render/animated_sprite.h"
+#include "engine/render/animation_player.h"
+#include "engine/text/label.h"
+
+namespace zk {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kCharacterFrames[] = {"actor/bear.frames.json", "actor/fox.frames.json",
+                                            "actor/pig.frames.json"};
+constexpr const char* kBalloonFrames = "actor/balloon.frames.json";
+constexpr const char* kEmojiFrames = "actor/emoji.frames.json";
+constexpr const char* kEmotionAnimations[] = {"happy", "angry", "sad", "puzzled"};
+
+constexpr const char* kApiChangeFaceDirection = "zephyrkin.game.change_face_direction";
+constexpr const char* kApiPlayerThrow = "zephyrkin.game.player_throw";
+constexpr const char* kApiPlayerGainScore = "zephyrkin.game.player_gain_score";
+constexpr const char* kApiPlayerGainLife = "zephyrkin.game.player_gain_life";
+constexpr const char* kApiPlayerInjured = "zephyrkin.game.player_injured";
+constexpr const char* kApiPlayerDie = "zephyrkin.game.player_die";
+constexpr const char* kApiPlayerReborn = "zephyrkin.game.player_reborn";
+constexpr const char* kApiPlayerMeetProp = "zephyrkin.game.player_meet_prop";
+
+// The character picture is 160 x 160 around the body's origin; the feet rest at y = +62 and the
+// hands, where the balloon strings end, at (-40, -34) and (38, -34).
+constexpr Vec2 kLeftHand{-40.0, -34.0};
+constexpr Vec2 kRightHand{38.0, -34.0};
+// Each balloon hangs tilted outward from its hand; its round part is centred here from the hand.
+constexpr Vec2 kLeftBalloonCentre{-25.0, -115.0};
+constexpr Vec2 kRightBalloonCentre{25.0, -115.0};
+constexpr double kBalloonRadius = 36.0;
+
+json vec_json(Vec2 v) { return json{{"x", v.x}, {"y", v.y}}; }
+
+// A vector record {"x", "y"} with two numbers.
+std::optional<Vec2> json_vec(const json& data, const char* key) {
+  auto it = data.find(key);
+  if (it == data.end() || !it->is_object()) return std::nullopt;
+  auto x = it->find("x");
+  auto y = it->find("y");
+  if (x == it->end() || y == it->end() || !x->is_number() || !y->is_number()) return std::nullopt;
+  return Vec2{x->get<double>(), y->get<double>()};
+}
+
+std::optional<std::string> json_text(const json& data, const char* key) {
+  auto it = data.find(key);
+  if (it == data.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<int64_t> json_int(const json& data, const char* key) {
+  auto it = data.find(key);
+  if (it == data.end()) return std::nullopt;
+  return json_whole_number(*it);
+}
+
+template <class E>
+std::optional<E> json_enum(const json& data, const char* key) {
+  auto it = data.find(key);
+  if (it == data.end()) return std::nullopt;
+  return enum_from_json<E>(*it);
+}
+
+bool json_is_object(const json& data, std::string_view what) {
+  if (data.is_object()) return true;
+  log("Player {}, ignored: not a record", what);
+  return false;
+}
+
+}  // namespace
+
+std::string_view balloonColor(PlayerType player_type) {
+  switch (player_type) {
+    case PlayerType::P1: return "pink";
+    case PlayerType::P2: return "blue";
+    case PlayerType::P3: return "yellow";
+    case PlayerType::P4: return "green";
+  }
+  return "pink";
+}
+
+std::string_view characterName(CharacterType character_type) {
+  switch (character_type) {
+    case CharacterType::BEAR: return "bear";
+    case CharacterType::FOX: return "fox";
+    case CharacterType::PIG: return "pig";
+  }
+  return "bear";
+}
+
+Player::Player(std::string name) : KinematicBody(std::move(name)) {
+  add_to_group("Player");
+  set_collision_layer(kPlayerLayer);
+  set_collision_mask(kCollisionLayer1);
+  shape_ = add_capsule_shape(36.0, 112.0, {0.0, 6.0});
+
+  sprite_ = add<AnimatedSprite>("AnimatedSprite");
+  sprite_->set_position({kSpriteOffsetX, 0.0});
+
+  auto make_balloon = [this](const char* area_name, Vec2 hand, Vec2 centre, AnimatedSprite** out) {
+    auto* area = add<Area>(area_name);
+    area->set_position(hand);
+    area->set_collision_mask(0xffffffffu);
+    area->add_circle_shape(kBalloonRadius, centre);
+    auto* s = area->add<AnimatedSprite>("Sprite");
+    s->set_frames_path(kBalloonFrames);
+    *out = s;
+    return area;
+  };
+  left_area_ = make_balloon("LeftBalloonArea", kLeftHand, kLeftBalloonCentre, &left_sprite_);
+  right_area_ = make_balloon("RightBalloonArea", kRightHand, kRightBalloonCentre, &right_sprite_);
+  // The character is drawn in front of its balloon strings.
+  sprite_->set_z_index(1);
+
+  trample_area_ = add<Area>("TrampleArea");
+  trample_area_->add_to_group("PlayerTrample");
+  trample_area_->set_collision_mask(0xffffffffu);
+  trample_area_->add_rect_shape({56.0, 14.0}, {0.0, 60.0});
+
+  emoji_ = add<AnimatedSprite>("Emoji");
+  emoji_->set_frames_path(kEmojiFrames);
+  emoji_->set_position({0.0, -245.0});
+  emoji_->set_z_index(2);
+  prop_label_ = add<Label>("PropLabel");
+  prop_label_->set_position(kPropLabelStart);
+  prop_label_->set_size({262.0, 0.0});
+  prop_label_->set_align(Label::Align::kCenter);
+  prop_label_->set_font_size(36);
+  prop_label_->set_outline(Color{1, 1, 1, 1}, 3);
+  prop_label_->set_z_index(3);
+
+  anim_player_ = add<AnimationPlayer>("AnimationPlayer");
+  {
+    auto& breath = anim_player_->add_animation("body_breath", 2.0, true);
+    breath.track_vec2([this](Vec2 s) { sprite_->set_scale(s); })
+        .key(0.0, Vec2{1.0, 1.0}, Trans::kSine)
+        .key(1.0, Vec2{1.02, 0.97}, Trans::kSine)
+        .key(2.0, Vec2{1.0, 1.0});
+    // The balloon left hanging swings after its neighbour bursts.
+    auto swing = [this](const char* name, AnimatedSprite* s, double dir) {
+      auto& a = anim_player_->add_animation(name, 1.2);
+      a.track([s](double r) { s->set_rotation(r); })
+          .key(0.0, 0.0, Trans::kSine)
+          .key(0.3, 0.22 * dir, Trans::kSine)
+          .key(0.7, -0.12 * dir, Trans::kSine)
+          .key(1.2, 0.0);
+    };
+    swing("left_balloon_rotate", left_sprite_, 1.0);
+    swing("right_balloon_rotate", right_sprite_, -1.0);
+  }
+  tween_ = add<Tween>("Tween");
+  effect_player_ = add<SoundPlayer>("EffectPlayer");
+  loop_player_ = add<SoundPlayer>("LoopPlayer");
+  loop_player_->set_loop(true);
+  behaviour_timer_ = add<Timer>("BehaviourTimer");
+  behaviour_timer_->set_wait_time(kPlayerBehaviourAdjustInerval);
+  behaviour_timer_->timeout.connect(this, [this] { decideBehaviour(); });
+
+  left_area_->area_entered.connect(this, [this](Area* a) { on_left_balloon_area_entered(a); });
+  right_area_->area_entered.connect(this, [this](Area* a) { on_right_balloon_area_entered(a); });
+}
+
+Player::~Player() = default;
+
+// --- Where it is ---------------------------------------------------------------------------------
+
+Vec2 Player::levelPosition() const {
+  if (auto* pivot = dynamic_cast<const PlayerPivot*>(parent())) return pivot->position() + position();
+  return position();
+}
+
+void Player::setLevelPosition(Vec2 p) {
+  if (auto* pivot = dynamic_cast<const PlayerPivot*>(parent())) p -= pivot->position();
+  set_position(p);
+}
+
+ActorLevel* Player::level() const {
+  if (!parent()) return nullptr;
+  if (auto* lv = dynamic_cast<ActorLevel*>(parent())) return lv;  // a puppet placed in its scene
+  return actor_level_of(parent());
+}
+
+bool Player::isGamePlaying() const {
+  auto* lv = level();
+  return lv && lv->isGamePlaying();
+}
+
+bool Player::isNetworkGame() const {
+  auto* lv = level();
+  return lv && lv->isNetworkGame();
+}
+
+bool Player::sendsEvents() const { return isNetworkGame() && control_mode == ControlMode::LOCAL; }
+
+// --- Start-up ------------------------------------------------------------------------------------
+
+void Player::_ready() {
+  auto* lv = level();
+  if (lv && lv->isMobileDevice() && !is_npc) {
+    if (auto* s = lv->flyTouchButtonPressed())
+      touch_connections_.emplace_back(
+          s->connect(this, [] { log("Player on_fly_touch_button_pressed"); }));
+    if (auto* s = lv->throwTouchButtonPressed())
+      touch_connections_.emplace_back(s->connect(this, [this] {
+        log("Player on_throw_touch_button_pressed");
+        throwAttempt();
+      }));
+  }
+  buildState();
+  emoji_->hide();
+  prop_label_->hide();
+  if (is_npc) {
+    setDisabled();
+    hideBalloons();
+  } else {
+    // A body set to REMOTE before it entered the level keeps its balloon areas off.
+    showBalloons(control_mode == ControlMode::LOCAL);
+  }
+  idle();
+}
+
+void Player::setControlKeys() {
+  int seat = isNetworkGame() ? 0 : to_int(player_type);
+  static constexpr const char* kKeys[4][4] = {
+      {"ui_left", "ui_right", "fly_j", "throw_k"},
+      {"move_left", "move_right", "fly_f", "throw_g"},
+      {"move_left3", "move_right3", "fly3", "throw3"},
+      {"move_left4", "move_right4", "fly4", "throw4"},
+  };
+  if (seat < 0 || seat > 3) seat = 0;
+  move_left_key = kKeys[seat][0];
+  move_right_key = kKeys[seat][1];
+  fly_key = kKeys[seat][2];
+  throw_key = kKeys[seat][3];
+}
+
+void Player::setControlMode(ControlMode mode) {
+  control_mode = mode;
+  if (mode == ControlMode::LOCAL && is_bot) behaviour_timer_->start(kPlayerBehaviourAdjustInerval);
+  if (mode == ControlMode::REMOTE) {
+    setBalloonAreaActive(left_area_, false);
+    setBalloonAreaActive(right_area_, false);
+  }
+}
+
+void Player::setBalloonAreaActive(Area* area, bool on) {
+  area->set_monitoring(on);
+  area->set_monitorable(on);
+}
+
+void Player::setDisabled() {
+  setBalloonAreaActive(left_area_, false);
+  setBalloonAreaActive(right_area_, false);
+  setBalloonAreaActive(trample_area_, false);
+  shape_->set_disabled(true);
+}
+
+void Player::appear() {
+  ++fade_serial_;
+  tween_->remove_all();
+  set_opacity(0.0);
+  show();
+  tween_->interpolate([this](double a) { set_opacity(a); }, 0.0, 1.0, 1.0, Trans::kSine,
+                      Ease::kInOut);
+}
+
+void Player::disappear() {
+  ++fade_serial_;
+  tween_->remove_all();
+  tween_->interpolate([this](double a) { set_opacity(a); }, 1.0, 0.0, 1.0, Trans::kSine,
+                      Ease::kInOut);
+  run(fadeOutThenHide());
+}
+
+Task Player::fadeOutThenHide() {
+  uint64_t serial = fade_serial_;
+  co_await wait(1.0);
+  if (serial == fade_serial_) hide();
+}
+
+// --- Actions -------------------------------------------------------------------------------------
+
+void Player::playCharacter(const char* action_name) {
+  std::string_view character = characterName(character_type);
+  if (frames_character_ != character) {
+    frames_character_ = std::string(character);
+    sprite_->set_frames_path(kCharacterFrames[to_int(character_type)]);
+  }
+  sprite_->play(fmt::format("{}_{}", character, action_name));
+}
+
+void Player::idle() {
+  if (loop_player_->is_playing()) loop_player_->stop();
+  action = PlayerAction::IDLE;
+  playCharacter("idle");
+}
+
+void Player::walk() {
+  if (!loop_player_->is_playing()) loop_player_->play(kWalkSound);
+  action = PlayerAction::WALK;
+  playCharacter("walk");
+}
+
+void Player::fly() {
+  if (!loop_player_->is_playing()) loop_player_->play(kFlySound);
+  action = PlayerAction::FLY;
+  playCharacter("fly");
+}
+
+void Player::glide() {
+  if (loop_player_->is_playing()) loop_player_->stop();
+  action = PlayerAction::GLIDE;
+  playCharacter("glide");
+}
+
+void Player::updateAction() {
+  switch (action) {
+    case PlayerAction::IDLE: idle(); break;
+    case PlayerAction::WALK: walk(); break;
+    case PlayerAction::FLY: fly(); break;
+    case PlayerAction::GLIDE: glide(); break;
+    case PlayerAction::DIE: break;
+  }
+}
+
+void Player::stop_animation() {
+  if (loop_player_->is_playing()) loop_player_->stop();
+  sprite_->stop();
+}
+
+void Player::bodyFloat() { anim_player_->play("body_breath"); }
+
+// --- Steering and facing -------------------------------------------------------------------------
+
+void Player::steerRight() {
+  is_moving = true;
+  face_direction = {1.0, 0.0};
+  changeFaceDirection();
+  double weight = velocity.x < 0.0 ? 0.01 : 0.02;
+  velocity.x += (speed - velocity.x) * weight;
+}
+
+void Player::steerLeft() {
+  is_moving = true;
+  face_direction = {-1.0, 0.0};
+  changeFaceDirection();
+  double weight = velocity.x > 0.0 ? 0.01 : 0.02;
+  velocity.x += (-speed - velocity.x) * weight;
+}
+
+void Player::changeFaceDirection() {
+  if (!is_in_screen) return;
+  updateToward();
+  if (sendsEvents()) sendChangeFaceDirection();
+}
+
+void Player::updateToward() {
+  // The pictures face left; facing right mirrors the sprite onto the other side of the offset.
+  if (face_direction.x < 0.0) {
+    sprite_->set_position({kSpriteOffsetX, 0.0});
+    sprite_->set_flip_h(false);
+  } else if (face_direction.x > 0.0) {
+    sprite_->set_position({-kSpriteOffsetX, 0.0});
+    sprite_->set_flip_h(true);
+  }
+}
+
+// --- The physics frame ---------------------------------------------------------------------------
+
+void Player::_physics_process(double /*delta*/) {
+  if (is_npc) return;
+  if (!isGamePlaying()) {
+    idle();
+    return;
+  }
+  if (control_mode == ControlMode::LOCAL) {
+    if (action != PlayerAction::DIE) {
+      is_flying = false;
+      is_moving = false;
+      if (!is_bot) {
+        const InputMap* input = context() ? context()->find<InputMap>() : nullptr;
+        if (input) {
+          if (input->is_action_pressed(move_right_key))
+            steerRight();
+          else if (input->is_action_pressed(move_left_key))
+            steerLeft();
+          if (input->is_action_pressed(fly_key)) {
+            is_flying = true;
+            velocity.y -= fly_force;
+          }
+          if (input->is_action_just_pressed(throw_key)) throwAttempt();
+        }
+        if (auto* lv = level()) {
+          if (lv->isTouchJoystickPressed()) {
+            double jx = lv->touchJoystickOutput().x;
+            if (jx > 0.0)
+              steerRight();
+            else if (jx < 0.0)
+              steerLeft();
+          }
+          if (lv->isFlyTouchButtonHeld()) {
+            is_flying = true;
+            velocity.y -= fly_force;
+          }
+        }
+      } else {
+        if (wander_direction.x > 0.0)
+          steerRight();
+        else if (wander_direction.x < 0.0)
+          steerLeft();
+        if (wander_direction.y < 0.0) {
+          is_flying = true;
+          velocity.y -= fly_force;
+        }
+      }
+      const bool on_floor = is_on_floor();
+      if (on_floor) {
+        is_flying = false;
+        is_gliding = false;
+        if (is_moving) is_walking = true;
+      } else {
+        is_walking = false;
+        if (!is_flying) is_gliding = true;
+      }
+      if (is_flying)
+        fly();
+      else if (is_gliding)
+        glide();
+      else if (is_moving && is_walking)
+        walk();
+      if (!is_moving) {
+        velocity.x += (0.0 - velocity.x) * 0.005;
+        if (on_floor && std::abs(velocity.x) < 10.0) idle();
+      }
+      velocity.y += gravity;
+    } else {
+      velocity.y += die_gravity;
+    }
+    velocity = move_and_slide(velocity, {0.0, -1.0});
+    if (isGamePlaying()) checkLive();
+  }
+  buildState();
+}
+
+void Player::decideBehaviour() {
+  if (!isGamePlaying() || action == PlayerAction::DIE || !tree()) return;
+  Random& rng = tree()->random();
+  int64_t h = rng.randi_range(0, 4);
+  wander_direction.x = h <= 1 ? 1.0 : (h <= 3 ? -1.0 : 0.0);
+  wander_direction.y = rng.randi_range(0, 1) == 0 ? -1.0 : 1.0;
+  if (rng.randi_range(0, 2) == 0) {
+    log("Player AI trigger throw");
+    throwAttempt();
+  }
+}
+
+// --- Balloons ------------------------------------------------------------------------------------
+
+void Player::showBalloons(bool need_collision) {
+  std::string_view color = balloonColor(player_type);
+  left_sprite_->play(fmt::format("{}_left_balloon_normal", color));
+  right_sprite_->play(fmt::format("{}_right_balloon_normal", color));
+  left_area_->show();
+  right_area_->show();
+  if (need_collision) {
+    setBalloonAreaActive(left_area_, true);
+    setBalloonAreaActive(right_area_, true);
+  }
+}
+
+void Player::hideBalloons() {
+  setBalloonAreaActive(left_area_, false);
+  setBalloonAreaActive(right_area_, false);
+  left_area_->hide();
+  right_area_->hide();
+}
+
+Vec2 Player::balloonSpritePosition(bool is_left) const {
+  return (is_left ? left_sprite_ : right_sprite_)->global_position();
+}
+
+void Player::on_left_balloon_area_entered(Area* area) { balloonEntered(area, true); }
+void Player::on_right_balloon_area_entered(Area* area) { balloonEntered(area, false); }
+
+void Player::balloonEntered(Area* area, bool is_left) {
+  if (!area) return;
+  const char* what = is_left ? "on_left_balloon_body_entered" : "on_right_balloon_area_entered";
+  const bool hurt_here = (is_left ? left_intact_ : right_intact_);
+  if (area->is_in_group("MonsterAttack")) {
+    if (auto* monster = dynamic_cast<ActorBody*>(area->parent())) {
+      log("player: {} {} by monster: {}", player_id, what, monster->actorId());
+      if (monster->actorControlMode() == ControlMode::LOCAL)
+        monster->bounce(balloonSpritePosition(is_left));
+      if (hurt_here) injured(is_left);
+      if (monster->actorInScreen() && sendsEvents()) sendInjured(is_left, "", monster->actorId());
+    }
+  }
+  if (area->is_in_group("BossAttack")) {
+    log("player: {} {} by boss attack", player_id, what);
+    if (hurt_here) injured(is_left);
+    if (sendsEvents()) sendInjured(is_left, "", "");
+  }
+  if (area->is_in_group("PlayerTrample")) {
+    auto* trampler = dynamic_cast<ActorBody*>(area->parent());
+    if (trampler && trampler != static_cast<ActorBody*>(this)) {
+      log("player: {} {} by player: {}", player_id, what, trampler->actorId());
+      if (trampler->actorControlMode() == ControlMode::LOCAL)
+        trampler->bounce(balloonSpritePosition(is_left));
+      if (hurt_here) injured(is_left);
+      if (trampler->actorInScreen() && sendsEvents()) sendInjured(is_left, trampler->actorId(), "");
+    }
+  }
+  if (area->is_in_group("Throwable")) {
+    auto* throwable = dynamic_cast<ActorBody*>(area);
+    if (throwable && throwable->actorOwnerId() != player_id) {
+      log("player: {} {} injured by throwable: {}", player_id, what, throwable->actorId());
+      if (hurt_here) injured(is_left);
+      if (throwable->actorInScreen() && sendsEvents()) sendInjured(is_left, "", "");
+    }
+  }
+}
+
+void Player::injured(bool is_left) {
+  if (balloons <= 0) return;
+  effect_player_->play(kHurtSound);
+  if (is_left) {
+    left_balloon_explode();
+    anim_player_->play("right_balloon_rotate");
+  } else {
+    right_balloon_explode();
+    anim_player_->play("left_balloon_rotate");
+  }
+  balloons -= 1;
+  if (balloons == 0) die();
+}
+
+void Player::left_balloon_explode() { explodeBalloon(true); }
+void Player::right_balloon_explode() { explodeBalloon(false); }
+
+void Player::explodeBalloon(bool is_left) {
+  Area* area = is_left ? left_area_ : right_area_;
+  AnimatedSprite* s = is_left ? left_sprite_ : right_sprite_;
+  (is_left ? left_intact_ : right_intact_) = false;
+  setBalloonAreaActive(area, false);
+  std::string anim =
+      fmt::format("{}_{}_balloon_explode", balloonColor(player_type), is_left ? "left" : "right");
+  if (s->frames() && s->frames()->has(anim)) {
+    s->play(anim);
+    NodeRef<Area> ref = area->ref<Area>();
+    s->animation_finished.connect_once(area, [ref] {
+      if (auto* a = ref.get()) a->hide();
+    });
+  } else {
+    area->hide();  // nothing to show bursting
+  }
+}
+
+// --- Death, falling out, rebirth -----------------------------------------------------------------
+
+void Player::die() {
+  if (action == PlayerAction::DIE) return;
+  action = PlayerAction::DIE;
+  velocity = {0.0, drop_speed};
+  setDisabled();
+  loop_player_->stop();
+  loop_player_->play(kDieSound);
+  playCharacter("drop");
+  run(dieLater());
+}
+
+Task Player::dieLater() {
+  co_await wait(1.0);
+  hideBalloons();
+  balloons = 0;
+  lives -= 1;
+}
+
+void Player::bounce(Vec2 collide_location) {
+  Vec2 here = global_position();
+  if (collide_location.y > here.y)
+    velocity.y = -bounce_force;
+  else if (collide_location.y < here.y)
+    velocity.y = bounce_force;
+  if (collide_location.x > here.x)
+    velocity.x = -bounce_force;
+  else if (collide_location.x < here.x)
+    velocity.x = bounce_force;
+  velocity = move_and_slide(velocity, {0.0, -1.0});
+}
+
+void Player::checkLive() {
+  if (!is_in_screen) return;
+  if (levelPosition().y <= kViewSize.y + kBottomDeathMargin) return;
+  if (auto* lv = level()) lv->playerLostLife(player_id);
+  if (lives > 0) reborn();
+}
+
+void Player::reborn() {
+  if (!is_in_screen) return;
+  log("Player reborn, player_id: {}", player_id);
+  shape_->set_disabled(false);
+  face_direction = {-1.0, 0.0};
+  updateToward();
+  velocity = {};
+  idle();
+  if (sendsEvents()) sendReborn();
+  if (auto* lv = level()) lv->playerReborn(player_id);
+}
+
+// --- Throws, score, lives, props -----------------------------------------------------------------
+
+void Player::throwAttempt() {
+  ++throwable_index;
+  std::string id = fmt::format("{}-{}{}", player_id, ThrowableIdPrefix, throwable_index);
+  auto* lv = level();
+  ThrowableType type = lv ? lv->decideThrowableType() : ThrowableType::BANANA;
+  throw_(id, type, levelPosition(), face_direction);
+}
+
+void Player::throw_(const std::string& throwable_id, ThrowableType throwable_type, Vec2 location,
+                    Vec2 direction) {
+  if (!is_in_screen || throwables < 1) return;
+  log("Player throw, player_id: {}", player_id);
+  throwables -= 1;
+  effect_player_->play(kThrowSound);
+  if (throwable_type == ThrowableType::SECRET) {
+    throwable_type = tree() ? static_cast<ThrowableType>(tree()->random().randi_range(0, 2))
+                            : ThrowableType::BANANA;
+  }
+  if (auto* lv = level())
+    lv->generateThrowable(player_id, throwable_id, throwable_type, location, direction);
+  if (sendsEvents()) sendThrow(throwable_id, throwable_type, location, direction);
+}
+
+void Player::gainScore(int delta_score) {
+  if (!is_in_screen) return;
+  log("Player gainScore, player_id: {}", player_id);
+  if (auto* lv = level()) lv->playerGainScore(player_id, levelPosition(), delta_score);
+  if (sendsEvents()) sendGainScore(delta_score);
+}
+
+void Player::gainLife(int delta_life) {
+  if (!is_in_screen) return;
+  log("Player gainLife, player_id: {}", player_id);
+  lives += delta_life;
+  if (auto* lv = level()) lv->playerGainLife(player_id, levelPosition(), delta_life);
+  if (sendsEvents()) sendGainLife(delta_life);
+}
+
+void Player::meetProp(const std::string& prop_id, PropType prop_type) {
+  if (!is_in_screen) return;
+  log("Player meetProp, propt_type: {}", to_int(prop_type));
+  const bool local = control_mode == ControlMode::LOCAL;
+  bool taken = true;
+  switch (prop_type) {
+    case PropType::BONUS:
+      showPropLabel("prop_score");
+      if (local) gainScore(kBonusScore);
+      break;
+    case PropType::BOOST:
+      showPropLabel("prop_speedup");
+      speed += kPlayerDeltaSpeed;
+      break;
+    case PropType::SPIKE:
+      showPropLabel("prop_spike", false);
+      // Only balloons still carried can burst.
+      if (left_intact_) left_balloon_explode();
+      if (right_intact_) right_balloon_explode();
+      die();
+      break;
+    case PropType::THROW:
+      if (throwables + 1 <= kMaxThrowableNum) {
+        showPropLabel("prop_throwable");
+        throwables += 1;
+      } else {
+        taken = false;
+      }
+      break;
+    case PropType::LIFE:
+      showPropLabel("prop_life");
+      if (local) gainLife(1);
+      break;
+  }
+  if (!taken) return;
+  effect_player_->play(kPropFetchedSound);
+  if (auto* lv = level()) lv->playerMeetProp(player_id, prop_id);
+  if (sendsEvents()) sendMeetProp(prop_id, prop_type);
+}
+
+void Player::showEmoji(PlayerEmotion emotion) {
+  effect_player_->play(kEmojiPopSound);
+  emoji_->play(kEmotionAnimations[to_int(emotion)]);
+  emoji_->show();
+  run(hideEmojiLater(++emoji_serial_));
+}
+
+Task Player::hideEmojiLater(uint64_t serial) {
+  co_await wait(3.5);
+  if (serial == emoji_serial_) emoji_->hide();
+}
+
+void Player::showPropLabel(const std::string& prop_text, bool positive) {
+  prop_label_->set_color(positive ? kGainColor : kLossColor);
+  prop_label_->set_position(kPropLabelStart);
+  prop_label_->set_key(prop_text);
+  prop_label_->show();
+  run(propLabelRise(++label_serial_));
+}
+
+Task Player::propLabelRise(uint64_t serial) {
+  Label* label = prop_label_;
+  tween_->interpolate_value<Vec2>([label](const Vec2& p) { label->set_position(p); },
+                                  kPropLabelStart, kPropLabelStart + Vec2{0.0, -35.0}, 0.3,
+                                  Trans::kLinear, Ease::kInOut);
+  co_await wait(0.3);
+  co_await wait(1.5);
+  if (serial == label_serial_) prop_label_->hide();
+}
+
+// --- Network events ------------------------------------------------------------------------------
+
+void Player::send(const char* method, json payload) {
+  NetSender* sender = context() ? context()->find<NetSender>() : nullptr;
+  if (sender) sender->send(method, std::move(payload));
+}
+
+void Player::sendChangeFaceDirection() {
+  send(kApiChangeFaceDirection,
+       json{{"client_id", player_id}, {"face_direction", vec_json(face_direction)}});
+}
+
+void Player::sendThrow(const std::string& throwable_id, ThrowableType throwable_type, Vec2 location,
+                       Vec2 direction) {
+  send(kApiPlayerThrow, json{{"client_id", player_id},
+                             {"throwable_id", throwable_id},
+                             {"throwable_type", to_int(throwable_type)},
+                             {"location", vec_json(location)},
+                             {"direction", vec_json(direction)}});
+}
+
+void Player::sendGainScore(int delta_score) {
+  send(kApiPlayerGainScore, json{{"client_id", player_id}, {"delta_score", delta_score}});
+}
+
+void Player::sendGainLife(int delta_life) {
+  send(kApiPlayerGainLife, json{{"client_id", player_id}, {"delta_life", delta_life}});
+}
+
+void Player::sendInjured(bool is_left, const std::string& trampler_id,
+                         const std::string& monster_id) {
+  send(kApiPlayerInjured, json{{"client_id", player_id},
+                               {"is_left", is_left},
+                               {"player_id", trampler_id},
+                               {"monster_id", monster_id}});
+}
+
+void Player::sendDie() { send(kApiPlayerDie, json{{"client_id", player_id}}); }
+
+void Player::sendReborn() { send(kApiPlayerReborn, json{{"client_id", player_id}}); }
+
+void Player::sendMeetProp(const std::string& prop_id, PropType prop_type) {
+  send(kApiPlayerMeetProp,
+       json{{"client_id", player_id}, {"prop_id", prop_id}, {"prop_type", to_int(prop_type)}});
+}
+
+void Player::processChangeFaceDirection(const json& data) {
+  if (!json_is_object(data, "processChangeFaceDirection")) return;
+  auto face = json_vec(data, "face_direction");
+  if (!face) return;
+  face_direction = *face;
+  updateToward();
+}
+
+void Player::processThrow(const json& data) {
+  if (!json_is_object(data, "processThrow")) return;
+  auto id = json_text(data, "throwable_id");
+  auto type = json_enum<ThrowableType>(data, "throwable_type");
+  auto location = json_vec(data, "location");
+  auto direction = json_vec(data, "direction");
+  if (!id || !type || !location || !direction) {
+    log("Player processThrow, ignored: missing or bad field");
+    return;
+  }
+  throw_(*id, *type, *location, *direction);
+}
+
+void Player::processGainScore(const json& data) {
+  if (!json_is_object(data, "processGainScore")) return;
+  auto delta = json_int(data, "delta_score");
+  if (!delta) {
+    log("Player processGainScore, ignored: missing or bad delta_score");
+    return;
+  }
+  gainScore(static_cast<int>(*delta));
+}
+
+void Player::processGainLife(const json& data) {
+  if (!json_is_object(data, "processGainLife")) return;
+  auto delta = json_int(data, "delta_life");
+  if (!delta) {
+    log("Player processGainLife, ignored: missing or bad delta_life");
+    return;
+  }
+  gainLife(static_cast<int>(*delta));
+}
+
+void Player::processInjured(const json& data) {
+  if (!json_is_object(data, "processInjured")) return;
+  auto it = data.find("is_left");
+  if (it == data.end() || !it->is_boolean()) {
+    log("Player processInjured, ignored: missing or bad is_left");
+    return;
+  }
+  const bool is_left = it->get<bool>();
+  if (is_in_screen) {
+    ActorLevel* lv = level();
+    Vec2 from = balloonSpritePosition(is_left);
+    auto monster_id = json_text(data, "monster_id");
+    if (lv && monster_id && !monster_id->empty()) {
+      ActorBody* monster = lv->onScreenMonster(*monster_id);
+      if (monster && monster->actorControlMode() == ControlMode::LOCAL) monster->bounce(from);
+    }
+    auto trampler_id = json_text(data, "player_id");
+    if (lv && trampler_id && !trampler_id->empty()) {
+      if (auto* pivot = lv->player_node_map.get(*trampler_id)) {
+        Player* trampler = pivot->getPlayer();
+        if (trampler && trampler->control_mode == ControlMode::LOCAL) trampler->bounce(from);
+      }
+    }
+  }
+  injured(is_left);
+}
+
+void Player::processDie(const json& data) {
+  if (!json_is_object(data, "processDie")) return;
+  die();
+}
+
+void Player::processReborn(const json& data) {
+  if (!json_is_object(data, "processReborn")) return;
+  reborn();
+}
+
+void Player::processMeetProp(const json& data) {
+  if (!json_is_object(data, "processMeetProp")) return;
+  auto prop_id = json_text(data, "prop_id");
+  auto prop_type = json_enum<PropType>(data, "prop_type");
+  if (!prop_id || !prop_type) {
+    log("Player processMeetProp, ignored: missing or bad field");
+    return;
+  }
+  meetProp(*prop_id, *prop_type);
+}
+
+// --- Snapshots -----------------------------------------------------------------------------------
+
+void Player::buildState() {
+  state = json{{"client_id", player_id},
+               {"player_type", to_int(player_type)},
+               {"character_type", to_int(character_type)},
+               {"face_direction", vec_json(face_direction)},
+               {"velocity", vec_json(velocity)},
+               {"location", vec_json(levelPosition())},
+               {"action", to_int(action)},
+               {"balloons", balloons},
+               {"lives", lives}};
+}
+
+void Player::processState(const json& state_data) {
+  if (!state_data.is_object()) return;
+  auto v = json_vec(state_data, "velocity");
+  auto face = json_vec(state_data, "face_direction");
+  auto location = json_vec(state_data, "location");
+  auto received_action = json_enum<PlayerAction>(state_data, "action");
+  auto received_balloons = json_int(state_data, "balloons");
+  auto received_lives = json_int(state_data, "lives");
+  if (!v || !face || !location || !received_action || !received_balloons || !received_lives)
+    return;
+  velocity = *v;
+  setLevelPosition(*location);
+  if (action != PlayerAction::DIE && *received_action != PlayerAction::DIE) {
+    action = *received_action;
+    updateAction();
+  }
+  balloons = static_cast<int>(*received_balloons);
+  lives = static_cast<int>(*received_lives);
+}
+
+}  // namespace zk

@@ -1,5 +1,7 @@
 #include "app/game_app.h"
 
+#include "app/game_boot.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -97,7 +99,8 @@ void GameApp::boot() {
                                       std::chrono::steady_clock::now().time_since_epoch().count());
   tree_ = std::make_unique<SceneTree>(*context_, std::move(clock), seed);
   log("GameApp boot, seed: {}, headless: {}", seed, options_.headless);
-  tree_->change_scene(make_first_scene());
+  // The game's singletons and its first scene; a developer scene when --scene names one.
+  if (!GameBoot::boot(*tree_, *context_, options_)) tree_->change_scene(make_first_scene());
 }
 
 std::unique_ptr<Node> GameApp::make_first_scene() {

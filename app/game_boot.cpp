@@ -1,0 +1,97 @@
+#include "app/game_boot.h"
+
+#include "engine/core/context.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/render/asset_locator.h"
+#include "engine/render/presentation.h"
+#include "engine/text/translation.h"
+#include "engine/ui/interaction_setup.h"
+#include "global/advert_plugin.h"
+#include "global/game_workflow.h"
+#include "global/global_archive.h"
+#include "global/global_progress.h"
+#include "global/global_rank.h"
+#include "global/global_setting.h"
+#include "global/global_struct.h"
+#include "global/global_util.h"
+#include "global/scene_transition.h"
+#include "global/setting.h"
+#include "scene/scene_factory.h"
+
+namespace zk {
+
+std::string GameBoot::data_directory(const CommandLine& options) {
+  return files::user_data_dir(options.data_dir);
+}
+
+void GameBoot::fill_local_seats(Context& context, int players, int bots) {
+  auto* wf = context.find<GameWorkflow>();
+  if (!wf) return;
+  wf->player_pick_map.clear();
+  wf->occupied_player_type_map.clear();
+  int seats = std::min(players + bots, kMaxMultiplayerNum);
+  for (int i = 0; i < seats; ++i) {
+    PlayerPickData seat;
+    seat.player_type = static_cast<PlayerType>(i);
+    seat.client_id = std::string(ClientIdPrefix) + std::to_string(i);
+    // Two different animals first; the pig comes third, as the lobby offers them.
+    seat.character_type = static_cast<CharacterType>(i % kMaxCharacterTypeNum);
+    seat.is_room_host = i == 0;
+    seat.is_bot = i >= players;
+    wf->occupied_player_type_map[seat.player_type] = seat.character_type;
+    wf->player_pick_map[seat.client_id] = seat;
+  }
+}
+
+bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
+  std::optional<GameScene> first = GameScene::HOME;
+  if (!options.scene.empty()) first = game_scene_from_name(options.scene);
+
+  std::string data_dir = data_directory(options);
+  log("GameBoot boot, data dir: {}", data_dir);
+
+  // Engine services the singletons use (the app may have put the presentation ones in already).
+  install_presentation(ctx, compiled_asset_dir(), options.language);
+  setup_interaction(ctx, tree, options.headless);
+  auto& translation = ctx.get<Translation>();
+  ctx.emplace<AdvertPlugin>();
+
+  // The game's singletons in their order of need.
+  ctx.emplace<GlobalStruct>();
+  auto& util = ctx.emplace<GlobalUtil>(tree.clock(), &ctx);
+  ctx.emplace<GlobalSetting>(data_dir, util);
+  auto* transition = tree.add_persistent_node<SceneTransition>();
+  ctx.provide<SceneTransition>(transition);
+  register_scene_factories(*transition);
+  auto setting = std::make_unique<Setting>();
+  ctx.provide<Setting>(setting.get());
+  tree.add_persistent(std::move(setting));
+  ctx.emplace<GlobalProgress>(data_dir, util);
+  ctx.emplace<GlobalArchive>(data_dir, util);
+  ctx.emplace<GlobalRank>(data_dir, util);
+  auto workflow = std::make_unique<GameWorkflow>();
+  GameWorkflow* wf = workflow.get();
+  ctx.provide<GameWorkflow>(wf);
+  tree.add_persistent(std::move(workflow));  // runs its start-up now
+
+  // Development entry points that skip the menus.
+  auto* gs = ctx.find<GlobalSetting>();
+  if (options.cutscene && gs) gs->setting.cutscene = *options.cutscene;
+  if (!options.language.empty()) {
+    if (gs) gs->setting.language = options.language;
+    translation.set_locale(options.language);
+  }
+  if (!first || *first == GameScene::SETTING) return false;  // a developer scene, or none
+  if (*first != GameScene::HOME && *first != GameScene::LOBBY) {
+    wf->game_mode = *first == GameScene::LEVEL_ENDLESS ? GameMode::ENDLESS : GameMode::STORY;
+    wf->game_level = *first;
+    wf->is_new_game = true;
+    fill_local_seats(ctx, options.players.value_or(1), options.bots.value_or(0));
+  }
+  wf->transferScene(*first);
+  return true;
+}
+
+}  // namespace zk

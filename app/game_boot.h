@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "app/command_line.h"
+
+namespace zk {
+
+class Context;
+class SceneTree;
+
+// Creates one game instance's singletons in their start-up order and opens the first scene.
+class GameBoot {
+ public:
+  // The per-user data directory: the --data-dir option, else the XDG data home.
+  static std::string data_directory(const CommandLine& options);
+
+  // Builds every singleton into `context` and `tree` and opens the first scene. Returns false when
+  // the requested scene is not a game scene, so the caller may open a developer scene instead.
+  static bool boot(SceneTree& tree, Context& context, const CommandLine& options);
+
+  // Fills the seats as the lobby does for a local game: `players` people, then `bots` bots.
+  static void fill_local_seats(Context& context, int players, int bots);
+};
+
+}  // namespace zk

@@ -1,0 +1,172 @@
+#include "global/game_workflow.h"
+
+#include <fmt/ranges.h>
+
+#include "engine/audio/music_player.h"
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/input/input_map.h"
+#include "global/advert_plugin.h"
+#include "global/global_archive.h"
+#include "global/global_progress.h"
+#include "global/global_rank.h"
+#include "global/global_setting.h"
+#include "global/global_util.h"
+#include "global/scene_transition.h"
+#include "global/setting.h"
+
+namespace zk {
+
+GameWorkflow::GameWorkflow() : Node("GameWorkflow") {
+  // Music, timers and transports go on while the game is paused.
+  set_pause_mode(PauseMode::kAlways);
+}
+
+void GameWorkflow::_ready() { startUp(); }
+
+void GameWorkflow::startUp() {
+  Context* ctx = context();
+  if (!ctx) return;
+  if (auto* clock = &tree()->clock()) latest_ad_click_time = clock->unix_seconds();
+
+  // The transport and the discovery listener are prepared by the network hub once it exists.
+  std::string ip;
+  std::string now;
+  if (auto* util = ctx->find<GlobalUtil>()) {
+    ip = util->GetLocalNetworkIP();
+    now = util->GetNowFormatDateTime();
+  }
+  client_id = makeClientId(ip, now);
+  log("local client_id is: {}", client_id);
+
+  if (auto* s = ctx->find<GlobalSetting>()) s->loadSetting();
+  if (auto* s = ctx->find<Setting>()) s->loadItems();
+  if (auto* p = ctx->find<GlobalProgress>()) p->loadProgress();
+  if (auto* a = ctx->find<GlobalArchive>()) a->loadArchive();
+  if (auto* r = ctx->find<GlobalRank>()) r->loadRank();
+
+  detectGamepads();
+
+  if (advertsEnabled()) {
+    if (auto* ads = ctx->find<AdvertPlugin>()) {
+      ads->full_screen_video_result.connect(this, [ads](const std::string& type) {
+        log("GameWorkflow full screen video result, type: {}", type);
+        if (type == "onADLoaded") ads->showFullScreenVideo();
+      });
+      ads->interstitial_result.connect(this, [ads](const std::string& type) {
+        log("GameWorkflow interstitial result, type: {}", type);
+        if (type == "onADLoaded") ads->showInterstitial();
+      });
+      ads->init(build.advert_channel, build.advert_app_id);
+    }
+  }
+  log("GameWorkflow ready");
+}
+
+std::string GameWorkflow::makeClientId(const std::string& local_ip, const std::string& date_time) {
+  return std::string(ClientIdPrefix) + local_ip + "_" + date_time;
+}
+
+bool GameWorkflow::advertsEnabled() const {
+  bool store = build.distribute_market == DistributeMarket::TAPTAP_CN ||
+               build.distribute_market == DistributeMarket::HAOYOUKUAIBAO;
+  return store && GlobalUtil::OSName() == "Android";
+}
+
+void GameWorkflow::resetGame() {
+  log("GameWorkflow resetGame");
+  is_network_game = false;
+  is_peer_running = false;
+  is_client_connected = false;
+  is_new_game = true;
+  game_mode = GameMode::STORY;
+  cur_game_scene = GameScene::HOME;
+  pre_game_scene = GameScene::HOME;
+  game_level = GameScene::LEVEL0;
+  occupied_player_type_map.clear();
+  player_pick_map.clear();
+  player_info_map.clear();
+  game_playing = false;
+  is_room_host = false;
+  client_session_map.clear();
+}
+
+void GameWorkflow::transferScene(GameScene game_scene, bool show_hide) {
+  if (!show_hide) {
+    stopMusic();
+    pre_game_scene = cur_game_scene;
+    cur_game_scene = game_scene;
+  }
+  if (auto* t = context() ? context()->find<SceneTransition>() : nullptr)
+    t->changeSceneSmoothly(game_scene, show_hide);
+  else
+    log("GameWorkflow transferScene, failed: no scene transition");
+}
+
+std::string GameWorkflow::musicTrackFor(GameScene scene, bool change_phase) {
+  switch (scene) {
+    case GameScene::HOME:
+      return "music/home.mid";
+    case GameScene::LOBBY:
+      return "music/lobby.mid";
+    case GameScene::LEVEL0:
+      return "music/prologue.mid";
+    case GameScene::LEVEL1_1:
+    case GameScene::LEVEL1_2:
+    case GameScene::LEVEL1_3:
+      return "music/region1.mid";
+    case GameScene::LEVEL2_1:
+    case GameScene::LEVEL2_2:
+    case GameScene::LEVEL2_3:
+      return "music/region2.mid";
+    case GameScene::LEVEL3_1:
+    case GameScene::LEVEL3_2:
+    case GameScene::LEVEL3_3:
+      return "music/region3.mid";
+    case GameScene::LEVEL_ENDLESS:
+      return "music/endless.mid";
+    case GameScene::LEVEL_BOSS:
+      return change_phase ? "music/boss_phase2.mid" : "music/boss.mid";
+    case GameScene::LEVEL_TAIL:
+      return "music/ending.mid";
+    default:
+      return "";
+  }
+}
+
+void GameWorkflow::playMusic(bool change_phase) {
+  auto* music = context() ? context()->find<MusicPlayer>() : nullptr;
+  if (!music) return;
+  music->stop();
+  music->set_volume_db(MusicPlayer::kGameMusicDb);
+  std::string track = musicTrackFor(cur_game_scene, change_phase);
+  if (track.empty()) return;
+  music->play(track, true);
+}
+
+bool GameWorkflow::isMusicPlaying() const {
+  auto* music = context() ? context()->find<MusicPlayer>() : nullptr;
+  return music && music->is_playing();
+}
+
+void GameWorkflow::stopMusic() {
+  if (auto* music = context() ? context()->find<MusicPlayer>() : nullptr) music->stop();
+}
+
+void GameWorkflow::detectGamepads() {
+  std::vector<std::string> pads;
+  if (auto* input = context() ? context()->find<InputMap>() : nullptr) {
+    for (int id : input->get_connected_joypads()) pads.push_back(input->joypad_name(id));
+  }
+  detectGamepads(pads);
+}
+
+void GameWorkflow::detectGamepads(const std::vector<std::string>& joypads) {
+  log("GameWorkflow detectGamepads, joypads: [{}]", fmt::join(joypads, ", "));
+  bool many = joypads.size() >= 2;
+  if (auto* s = context() ? context()->find<GlobalSetting>() : nullptr) s->setting.gamepad = many;
+  pointer_visible = !many;
+}
+
+}  // namespace zk

@@ -52,6 +52,7 @@ bool CollisionObject::is_collision_active() const {
 }
 
 void CollisionObject::_enter_tree() {
+  parent_2d_ = parent_2d();
   world_ = &PhysicsWorld::of(*tree());
   world_->add(this);
   _entered_tree();

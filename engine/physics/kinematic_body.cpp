@@ -21,6 +21,24 @@ Vec2 clip(Vec2 v, Vec2 normal) {
 
 }  // namespace
 
+void KinematicBody::record(const PhysicsWorld::Hit& h, Vec2 up, bool has_floor, Vec2& v) {
+  const double d = has_floor ? h.normal.dot(up) : 0.0;
+  if (d > kFloorCos) {
+    on_floor_ = floor_touched_ = true;
+    floor_normal_ = h.normal;
+  } else if (d < -kFloorCos) {
+    on_ceiling_ = true;
+  } else {
+    on_wall_ = true;
+  }
+  v = clip(v, h.normal);
+  KinematicCollision c;
+  c.normal = h.normal;
+  c.position = h.position;
+  c.collider = h.collider ? h.collider->ref<CollisionObject>() : NodeRef<CollisionObject>{};
+  collisions_.push_back(std::move(c));
+}
+
 Vec2 KinematicBody::move_and_slide(Vec2 velocity, Vec2 floor_normal) {
   const Vec2 motion = velocity * SceneTree::kPhysicsDelta;
   const bool stood = floor_touched_;
@@ -34,29 +52,14 @@ Vec2 KinematicBody::move_and_slide(Vec2 velocity, Vec2 floor_normal) {
   }
   const Vec2 up = floor_normal.normalized();
   const bool has_floor = up.length_squared() > 0.0;
+  w->begin_motion(*this, {std::abs(motion.x) + kFloorProbe, std::abs(motion.y) + kFloorProbe});
   const bool start_on_floor =
-      stood && has_floor && motion.dot(up) >= 0.0 && w->body_collides_at(*this, up * -kFloorProbe);
-
+      stood && has_floor && motion.dot(up) >= 0.0 && w->motion_collides_at(up * -kFloorProbe);
+  w->motion_recover();
+  w->motion_sweep(motion, false);
   Vec2 v = velocity;
-  auto on_hit = [&](const PhysicsWorld::Hit& h) {
-    const double d = has_floor ? h.normal.dot(up) : 0.0;
-    if (d > kFloorCos) {
-      on_floor_ = floor_touched_ = true;
-      floor_normal_ = h.normal;
-    } else if (d < -kFloorCos) {
-      on_ceiling_ = true;
-    } else {
-      on_wall_ = true;
-    }
-    v = clip(v, h.normal);
-    KinematicCollision c;
-    c.normal = h.normal;
-    c.position = h.position;
-    c.collider = h.collider ? h.collider->ref<CollisionObject>() : NodeRef<CollisionObject>{};
-    collisions_.push_back(std::move(c));
-  };
-  w->recover_body(*this, on_hit);
-  w->move_body(*this, motion, false, on_hit);
+  for (const PhysicsWorld::Hit& h : w->motion_hits()) record(h, up, has_floor, v);
+  w->end_motion();
   if (!on_floor_ && start_on_floor) {
     on_floor_ = true;
     floor_normal_ = up;
@@ -72,27 +75,30 @@ std::optional<KinematicCollision> KinematicBody::move_and_collide(Vec2 displacem
     set_position(position() + displacement);
     return std::nullopt;
   }
+  w->begin_motion(*this, displacement);
+  w->motion_recover();
+  const size_t before = w->motion_hits().size();
+  const Vec2 left = w->motion_sweep(displacement, true);
   std::optional<KinematicCollision> result;
-  auto on_hit = [&](const PhysicsWorld::Hit& h) {
-    if (result) return;
+  if (w->motion_hits().size() > before) {
+    const PhysicsWorld::Hit& h = w->motion_hits()[before];
     result.emplace();
     result->normal = h.normal;
     result->position = h.position;
+    result->remainder = left;
     result->collider = h.collider ? h.collider->ref<CollisionObject>() : NodeRef<CollisionObject>{};
-  };
-  w->recover_body(*this, [](const PhysicsWorld::Hit&) {});
-  Vec2 left = w->move_body(*this, displacement, true, on_hit);
-  if (result) result->remainder = left;
+  }
+  w->end_motion();
   return result;
 }
 
 bool KinematicBody::test_move(Vec2 displacement) {
   PhysicsWorld* w = world();
   if (!w) return false;
-  const Vec2 start = position();
-  bool hit = false;
-  w->move_body(*this, displacement, true, [&](const PhysicsWorld::Hit&) { hit = true; });
-  set_position(start);
+  w->begin_motion(*this, displacement);
+  w->motion_sweep(displacement, true);
+  const bool hit = !w->motion_hits().empty();
+  w->end_motion(false);
   return hit;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/math.h"
 #include "engine/physics/kinematic_collision.h"
 #include "engine/physics/physics_body.h"
+#include "engine/physics/physics_world.h"
 
 namespace zk {
 
@@ -39,6 +40,8 @@ class KinematicBody : public PhysicsBody {
   const std::vector<KinematicCollision>& slide_collisions() const { return collisions_; }
 
  private:
+  void record(const PhysicsWorld::Hit& hit, Vec2 up, bool has_floor, Vec2& velocity);
+
   bool on_floor_ = false;
   bool on_wall_ = false;
   bool on_ceiling_ = false;

@@ -16,8 +16,9 @@ namespace zk {
 namespace {
 
 RoundedBox box_from(const Transform2D& t, const CollisionShape& s) {
-  const double sx = std::sqrt(t.a * t.a + t.b * t.b);
-  const double sy = std::sqrt(t.c * t.c + t.d * t.d);
+  const bool straight = t.b == 0.0 && t.c == 0.0;
+  const double sx = straight ? std::abs(t.a) : std::sqrt(t.a * t.a + t.b * t.b);
+  const double sy = straight ? std::abs(t.d) : std::sqrt(t.c * t.c + t.d * t.d);
   RoundedBox box;
   box.center = t.origin();
   switch (s.kind()) {
@@ -35,9 +36,23 @@ RoundedBox box_from(const Transform2D& t, const CollisionShape& s) {
   return box;
 }
 
+// Node2D::transform without the trigonometry for the usual unrotated node.
+Transform2D local_transform(const Node2D& n) {
+  Vec2 sc = n.scale();
+  if (n.flip_h()) sc.x = -sc.x;
+  if (n.rotation() == 0.0) return {sc.x, 0.0, 0.0, sc.y, n.position().x, n.position().y};
+  return Transform2D::make(n.position(), n.rotation(), sc);
+}
+
+Transform2D global_of(const Node2D& n) {
+  Transform2D t = local_transform(n);
+  for (const Node2D* p = n.parent_2d(); p; p = p->parent_2d()) t = local_transform(*p) * t;
+  return t;
+}
+
 Transform2D shape_transform(const Transform2D& owner, const CollisionObject* o,
                             const CollisionShape& s) {
-  return s.parent() == o ? owner * s.transform() : s.global_transform();
+  return s.parent() == o ? owner * local_transform(s) : global_of(s);
 }
 
 bool by_order(const CollisionObject* a, const CollisionObject* b) {
@@ -68,11 +83,12 @@ bool touches(const Rect& a, const Rect& b) {
 // --- Grid ------------------------------------------------------------------------------
 
 void PhysicsWorld::Grid::cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const {
+  // Clamped first, so the cast truncates a non-negative value.
   auto clamp_col = [&](double x) {
-    return std::clamp(static_cast<int>(std::floor((x - bounds.x) / cell)), 0, cols - 1);
+    return static_cast<int>(std::clamp((x - bounds.x) * inv_cell, 0.0, cols - 1.0));
   };
   auto clamp_row = [&](double y) {
-    return std::clamp(static_cast<int>(std::floor((y - bounds.y) / cell)), 0, rows - 1);
+    return static_cast<int>(std::clamp((y - bounds.y) * inv_cell, 0.0, rows - 1.0));
   };
   c0 = clamp_col(r.left());
   c1 = clamp_col(r.right());
@@ -80,25 +96,25 @@ void PhysicsWorld::Grid::cell_range(const Rect& r, int& c0, int& r0, int& c1, in
   r1 = clamp_row(r.bottom());
 }
 
-void PhysicsWorld::Grid::build(const Rect& b, const std::vector<Proxy>& proxies) {
+void PhysicsWorld::Grid::build(const Rect& b, std::vector<Proxy>& proxies) {
   bounds = b;
+  inv_cell = 1.0 / cell;
   cols = std::max(1, static_cast<int>(std::ceil(b.w / cell)));
   rows = std::max(1, static_cast<int>(std::ceil(b.h / cell)));
   const size_t cells = static_cast<size_t>(cols) * static_cast<size_t>(rows);
   starts.assign(cells + 1, 0);
-  int c0, r0, c1, r1;
-  for (const Proxy& p : proxies) {
-    cell_range(p.aabb, c0, r0, c1, r1);
-    for (int y = r0; y <= r1; ++y)
-      for (int x = c0; x <= c1; ++x) ++starts[static_cast<size_t>(y * cols + x) + 1];
+  for (Proxy& p : proxies) {
+    cell_range(p.aabb, p.c0, p.r0, p.c1, p.r1);
+    for (int y = p.r0; y <= p.r1; ++y)
+      for (int x = p.c0; x <= p.c1; ++x) ++starts[static_cast<size_t>(y * cols + x) + 1];
   }
   for (size_t i = 1; i <= cells; ++i) starts[i] += starts[i - 1];
   items.resize(starts[cells]);
-  std::vector<uint32_t> cursor(starts.begin(), starts.end() - 1);
+  cursor.assign(starts.begin(), starts.end() - 1);
   for (uint32_t i = 0; i < proxies.size(); ++i) {
-    cell_range(proxies[i].aabb, c0, r0, c1, r1);
-    for (int y = r0; y <= r1; ++y)
-      for (int x = c0; x <= c1; ++x) items[cursor[static_cast<size_t>(y * cols + x)]++] = i;
+    const Proxy& p = proxies[i];
+    for (int y = p.r0; y <= p.r1; ++y)
+      for (int x = p.c0; x <= p.c1; ++x) items[cursor[static_cast<size_t>(y * cols + x)]++] = i;
   }
 }
 
@@ -123,12 +139,13 @@ PhysicsWorld& PhysicsWorld::of(SceneTree& tree) {
 void PhysicsWorld::set_bounds(const Rect& bounds) {
   bounds_ = bounds;
   static_dirty_ = true;
+  static_grid_.starts.clear();
 }
 
 RoundedBox PhysicsWorld::shape_box(const CollisionShape& shape) {
   const CollisionObject* o = shape.owner();
-  if (o && shape.parent() == o) return box_from(o->global_transform() * shape.transform(), shape);
-  return box_from(shape.global_transform(), shape);
+  if (o && shape.parent() == o) return box_from(global_of(*o) * local_transform(shape), shape);
+  return box_from(global_of(shape), shape);
 }
 
 void PhysicsWorld::for_each_object(const std::function<void(CollisionObject&)>& fn) const {
@@ -229,6 +246,8 @@ void PhysicsWorld::resolve_overlaps() {
 
     // Every active shape of every object that can detect or be detected.
     proxies_.clear();
+    transforms_.clear();
+    last_parent_ = nullptr;
     ranges_.assign(objects_.size(), {0, 0});
     for (size_t i = 0; i < objects_.size(); ++i) {
       CollisionObject* o = objects_[i];
@@ -238,7 +257,7 @@ void PhysicsWorld::resolve_overlaps() {
         if (!a->monitoring_ && !a->monitorable_) continue;
       }
       if (!o->is_collision_active()) continue;
-      const Transform2D t = o->global_transform();
+      const Transform2D t = cached_transform(*o);
       const auto begin = static_cast<uint32_t>(proxies_.size());
       for (CollisionShape* s : o->shapes_) {
         if (s->disabled()) continue;
@@ -247,6 +266,8 @@ void PhysicsWorld::resolve_overlaps() {
         p.aabb = p.box.bounds();
         p.object = o;
         p.shape = s;
+        p.layer = o->layer_;
+        p.detectable = o->is_body() || static_cast<Area*>(o)->monitorable_;
         proxies_.push_back(p);
       }
       ranges_[i] = {begin, static_cast<uint32_t>(proxies_.size())};
@@ -265,23 +286,20 @@ void PhysicsWorld::resolve_overlaps() {
         std::fill(stamp_.begin(), stamp_.end(), 0);
         stamp_value_ = 1;
       }
+      const uint32_t mask = a->mask_;
       for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second; ++pi) {
         const Proxy& pa = proxies_[pi];
-        int c0, r0, c1, r1;
-        grid_.cell_range(pa.aabb, c0, r0, c1, r1);
-        for (int y = r0; y <= r1; ++y) {
-          for (int x = c0; x <= c1; ++x) {
+        for (int y = pa.r0; y <= pa.r1; ++y) {
+          for (int x = pa.c0; x <= pa.c1; ++x) {
             const size_t cell = static_cast<size_t>(y * grid_.cols + x);
             for (uint32_t k = grid_.starts[cell]; k < grid_.starts[cell + 1]; ++k) {
               const uint32_t idx = grid_.items[k];
               if (stamp_[idx] == stamp_value_) continue;
               stamp_[idx] = stamp_value_;
               const Proxy& pb = proxies_[idx];
-              CollisionObject* b = pb.object;
-              if (b == a || !(a->mask_ & b->layer_)) continue;
-              if (b->is_area() && !static_cast<Area*>(b)->monitorable_) continue;
+              if (!pb.detectable || !(mask & pb.layer) || pb.object == a) continue;
               if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box)) continue;
-              a->next_.push_back(b);
+              a->next_.push_back(pb.object);
             }
           }
         }
@@ -331,31 +349,66 @@ void PhysicsWorld::resolve_overlaps() {
 
 // --- Kinematic motion --------------------------------------------------------------------
 
+Transform2D PhysicsWorld::cached_transform(const CollisionObject& object) {
+  const Node2D* parent = object.parent_2d_;
+  if (!parent) return local_transform(object);
+  if (parent != last_parent_) {
+    auto it = transforms_.find(parent);
+    if (it == transforms_.end()) it = transforms_.emplace(parent, global_of(*parent)).first;
+    last_parent_ = parent;
+    last_parent_transform_ = it->second;
+  }
+  return last_parent_transform_ * local_transform(object);
+}
+
 void PhysicsWorld::rebuild_static() {
   static_dirty_ = false;
+  previous_static_.swap(static_proxies_);
   static_proxies_.clear();
+  transforms_.clear();
+  last_parent_ = nullptr;
   for (CollisionObject* o : objects_) {
     if (!o || o->kind() != CollisionObject::Kind::kStatic) continue;
-    const Transform2D t = o->global_transform();
+    const Transform2D t = cached_transform(*o);
     for (CollisionShape* s : o->shapes_) {
       Proxy p;
       p.box = box_from(shape_transform(t, o, *s), *s);
       p.aabb = p.box.bounds();
       p.object = o;
       p.shape = s;
+      p.layer = o->layer_;
+      p.detectable = true;
       static_proxies_.push_back(p);
     }
+  }
+  // Level geometry mostly stays put: keep the grid when nothing moved, came or went.
+  const bool same =
+      !static_grid_.starts.empty() && previous_static_.size() == static_proxies_.size() &&
+      std::equal(static_proxies_.begin(), static_proxies_.end(), previous_static_.begin(),
+                 [](const Proxy& a, const Proxy& b) { return a.shape == b.shape && a.aabb == b.aabb; });
+  if (same) {
+    for (size_t i = 0; i < static_proxies_.size(); ++i) {
+      Proxy& p = static_proxies_[i];
+      const Proxy& q = previous_static_[i];
+      p.c0 = q.c0, p.r0 = q.r0, p.c1 = q.c1, p.r1 = q.r1;
+    }
+    return;
   }
   static_grid_.build(bounds_, static_proxies_);
   static_stamp_.assign(static_proxies_.size(), 0);
   static_stamp_value_ = 0;
 }
 
-bool PhysicsWorld::gather_mover(KinematicBody& body, Mover& m) {
+void PhysicsWorld::begin_motion(KinematicBody& body, Vec2 reach) {
+  Mover& m = mover_;
   m.body = &body;
   m.boxes.clear();
-  if (!body.is_collision_active()) return false;
-  const Transform2D t = body.global_transform();
+  m.obstacles.clear();
+  m.hits.clear();
+  m.offset = {};
+  m.solid = false;
+  if (!body.is_collision_active()) return;
+  const Transform2D t = global_of(body);
   m.start = t.origin();
   m.extent = {1e18, 1e18};
   for (CollisionShape* s : body.shapes_) {
@@ -366,11 +419,12 @@ bool PhysicsWorld::gather_mover(KinematicBody& body, Mover& m) {
     m.extent = {std::min(m.extent.x, r.w), std::min(m.extent.y, r.h)};
     m.boxes.push_back(b);
   }
-  return !m.boxes.empty();
+  if (m.boxes.empty()) return;
+  collect_obstacles(m, grow(m.bounds, std::abs(reach.x) + 1.0, std::abs(reach.y) + 1.0));
+  m.solid = !m.obstacles.empty();
 }
 
-void PhysicsWorld::collect_obstacles(const Mover& m, const Rect& region, std::vector<Proxy>& out) {
-  out.clear();
+void PhysicsWorld::collect_obstacles(Mover& m, const Rect& region) {
   const uint32_t mask = m.body->collision_mask();
   if (static_dirty_) rebuild_static();
   if (++static_stamp_value_ == 0) {
@@ -389,13 +443,13 @@ void PhysicsWorld::collect_obstacles(const Mover& m, const Rect& region, std::ve
         const Proxy& p = static_proxies_[idx];
         if (!(mask & p.object->layer_) || p.shape->disabled() || !touches(p.aabb, region)) continue;
         if (!p.object->is_visible_in_tree()) continue;
-        out.push_back(p);
+        m.obstacles.push_back(p);
       }
     }
   }
   for (KinematicBody* k : kinematics_) {
     if (k == m.body || !(mask & k->layer_) || !k->is_collision_active()) continue;
-    const Transform2D t = k->global_transform();
+    const Transform2D t = global_of(*k);
     for (CollisionShape* s : k->shapes_) {
       if (s->disabled()) continue;
       Proxy p;
@@ -404,7 +458,9 @@ void PhysicsWorld::collect_obstacles(const Mover& m, const Rect& region, std::ve
       if (!touches(p.aabb, region)) continue;
       p.object = k;
       p.shape = s;
-      out.push_back(p);
+      p.layer = k->layer_;
+      p.detectable = true;
+      m.obstacles.push_back(p);
     }
   }
 }
@@ -413,18 +469,27 @@ void PhysicsWorld::apply_offset(KinematicBody& body, Vec2 offset) {
   if (offset.x == 0.0 && offset.y == 0.0) return;
   Vec2 local = offset;
   if (Node2D* parent = body.parent_2d()) {
-    const Transform2D inv = parent->global_transform().inverse();
+    const Transform2D inv = global_of(*parent).inverse();
     local = {inv.a * offset.x + inv.c * offset.y, inv.b * offset.x + inv.d * offset.y};
   }
   body.set_position(body.position() + local);
 }
 
-void PhysicsWorld::recover_body(KinematicBody& body, const std::function<void(const Hit&)>& on_hit) {
+bool PhysicsWorld::motion_collides_at(Vec2 offset) const {
+  const Mover& m = mover_;
+  if (!m.solid) return false;
+  for (const RoundedBox& start : m.boxes) {
+    RoundedBox b = start;
+    b.center += m.offset + offset;
+    for (const Proxy& o : m.obstacles)
+      if (rounded_boxes_overlap(b, o.box)) return true;
+  }
+  return false;
+}
+
+void PhysicsWorld::motion_recover() {
   Mover& m = mover_;
-  if (!gather_mover(body, m)) return;
-  collect_obstacles(m, grow(m.bounds, 1.0, 1.0), obstacles_);
-  if (obstacles_.empty()) return;
-  Vec2 off;
+  if (!m.solid) return;
   for (int iteration = 0; iteration < 4; ++iteration) {
     // The shallowest way out of the deepest overlap.
     double best = 0.0;
@@ -432,8 +497,8 @@ void PhysicsWorld::recover_body(KinematicBody& body, const std::function<void(co
     CollisionObject* collider = nullptr;
     for (const RoundedBox& start : m.boxes) {
       RoundedBox b = start;
-      b.center += off;
-      for (const Proxy& o : obstacles_) {
+      b.center += m.offset;
+      for (const Proxy& o : m.obstacles) {
         if (!rounded_boxes_overlap(b, o.box)) continue;
         const int dx = b.center.x >= o.box.center.x ? 1 : -1;
         const int dy = b.center.y > o.box.center.y ? 1 : -1;
@@ -447,23 +512,15 @@ void PhysicsWorld::recover_body(KinematicBody& body, const std::function<void(co
       }
     }
     if (best <= 0.0) break;
-    off += normal * best;
-    on_hit(Hit{normal, m.start + off, collider});
+    m.offset += normal * best;
+    m.hits.push_back(Hit{normal, m.start + m.offset, collider});
   }
-  apply_offset(body, off);
 }
 
-Vec2 PhysicsWorld::move_body(KinematicBody& body, Vec2 motion, bool stop_at_first,
-                             const std::function<void(const Hit&)>& on_hit) {
+Vec2 PhysicsWorld::motion_sweep(Vec2 motion, bool stop_at_first) {
   Mover& m = mover_;
-  if (!gather_mover(body, m)) {
-    apply_offset(body, motion);
-    return {};
-  }
-  collect_obstacles(m, grow(m.bounds, std::abs(motion.x) + 1.0, std::abs(motion.y) + 1.0),
-                    obstacles_);
-  if (obstacles_.empty()) {
-    apply_offset(body, motion);
+  if (!m.solid) {
+    m.offset += motion;
     return {};
   }
   // Substeps no longer than 90% of the body's smallest extent, so nothing fits between two.
@@ -471,10 +528,10 @@ Vec2 PhysicsWorld::move_body(KinematicBody& body, Vec2 motion, bool stop_at_firs
   const double ey = std::max(m.extent.y * 0.9, 0.5);
   const double need = std::max(std::abs(motion.x) / ex, std::abs(motion.y) / ey);
   const int steps = std::clamp(static_cast<int>(std::ceil(need)), 1, 1024);
-  const Vec2 d = motion / steps;
-  double off[2] = {0.0, 0.0};
+  const double step_of[2] = {motion.x / steps, motion.y / steps};
+  double off[2] = {m.offset.x, m.offset.y};
+  const Vec2 begin = m.offset;
   bool blocked[2] = {false, false};
-  const double step_of[2] = {d.x, d.y};
   for (int i = 0; i < steps; ++i) {
     for (int axis = 0; axis < 2; ++axis) {
       const double da = step_of[axis];
@@ -486,7 +543,7 @@ Vec2 PhysicsWorld::move_body(KinematicBody& body, Vec2 motion, bool stop_at_firs
       for (const RoundedBox& start : m.boxes) {
         RoundedBox b = start;
         b.center += Vec2{off[0], off[1]};
-        for (const Proxy& o : obstacles_) {
+        for (const Proxy& o : m.obstacles) {
           const double s = rounded_box_separation(b, o.box, axis, dir);
           if (s > push) {
             push = s;
@@ -498,30 +555,23 @@ Vec2 PhysicsWorld::move_body(KinematicBody& body, Vec2 motion, bool stop_at_firs
       off[axis] += dir * std::min(push, std::abs(da));
       blocked[axis] = true;
       const Vec2 normal = axis == 0 ? Vec2{double(dir), 0.0} : Vec2{0.0, double(dir)};
-      on_hit(Hit{normal, m.start + Vec2{off[0], off[1]}, collider});
+      m.hits.push_back(Hit{normal, m.start + Vec2{off[0], off[1]}, collider});
       if (stop_at_first) {
-        apply_offset(body, {off[0], off[1]});
-        return motion - Vec2{off[0], off[1]};
+        m.offset = {off[0], off[1]};
+        return motion - (m.offset - begin);
       }
     }
     if (blocked[0] && blocked[1]) break;
   }
-  apply_offset(body, {off[0], off[1]});
-  return motion - Vec2{off[0], off[1]};
+  m.offset = {off[0], off[1]};
+  return motion - (m.offset - begin);
 }
 
-bool PhysicsWorld::body_collides_at(KinematicBody& body, Vec2 offset) {
+void PhysicsWorld::end_motion(bool apply) {
   Mover& m = mover_;
-  if (!gather_mover(body, m)) return false;
-  collect_obstacles(m, grow(m.bounds, std::abs(offset.x) + 1.0, std::abs(offset.y) + 1.0),
-                    obstacles_);
-  for (const RoundedBox& start : m.boxes) {
-    RoundedBox b = start;
-    b.center += offset;
-    for (const Proxy& o : obstacles_)
-      if (rounded_boxes_overlap(b, o.box)) return true;
-  }
-  return false;
+  if (m.body && apply) apply_offset(*m.body, m.offset);
+  m.body = nullptr;
+  m.offset = {};
 }
 
 }  // namespace zk

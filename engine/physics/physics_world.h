@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -15,6 +16,7 @@ class Area;
 class CollisionObject;
 class CollisionShape;
 class KinematicBody;
+class Node2D;
 class SceneTree;
 
 // The physics of one scene tree, kept in the tree's Context and made on first use. Bodies and
@@ -63,14 +65,19 @@ class PhysicsWorld {
     Vec2 position;  // of the moving body when it touched
     CollisionObject* collider = nullptr;
   };
-  // Moves `body` by `motion`, reporting each contact to `on_hit`; with `stop_at_first` the motion
-  // ends at the first contact. Returns the motion left over when it stopped.
-  Vec2 move_body(KinematicBody& body, Vec2 motion, bool stop_at_first,
-                 const std::function<void(const Hit&)>& on_hit);
-  // Pushes `body` out of anything it already overlaps.
-  void recover_body(KinematicBody& body, const std::function<void(const Hit&)>& on_hit);
-  // Whether `body` moved by `offset` would overlap something solid.
-  bool body_collides_at(KinematicBody& body, Vec2 offset);
+  // One motion of a kinematic body: begin_motion gathers its shapes and what it may meet within
+  // `reach`, the steps move it (in that order: probe, recover, sweep) and collect contacts in
+  // motion_hits(), end_motion puts the body where the steps left it.
+  void begin_motion(KinematicBody& body, Vec2 reach);
+  // Whether the body moved by `offset` from where it is now would overlap something solid.
+  bool motion_collides_at(Vec2 offset) const;
+  // Pushes the body out of anything it already overlaps.
+  void motion_recover();
+  // Moves by `motion`; with `stop_at_first` ends at the first contact. Returns what is left.
+  Vec2 motion_sweep(Vec2 motion, bool stop_at_first);
+  const std::vector<Hit>& motion_hits() const { return mover_.hits; }
+  // With `apply` false the body stays where it was (a trial motion).
+  void end_motion(bool apply = true);
 
   // The shape as the solver sees it now.
   static RoundedBox shape_box(const CollisionShape& shape);
@@ -81,27 +88,38 @@ class PhysicsWorld {
     Rect aabb;
     CollisionObject* object;
     CollisionShape* shape;
+    int c0, r0, c1, r1;  // grid cells covered
+    uint32_t layer;
+    bool detectable;  // a body, or an area others may detect
   };
   struct Grid {
     Rect bounds;
-    double cell = 128.0;
+    double cell = 256.0;
+    double inv_cell = 1.0 / 256.0;
     int cols = 1, rows = 1;
     std::vector<uint32_t> starts;  // per cell, into `items`
     std::vector<uint32_t> items;   // proxy indices
-    void build(const Rect& b, const std::vector<Proxy>& proxies);
+    std::vector<uint32_t> cursor;
+    // Sets each proxy's cells and files it under them.
+    void build(const Rect& b, std::vector<Proxy>& proxies);
     void cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const;
   };
   struct Mover {
     KinematicBody* body = nullptr;
+    bool solid = false;             // has enabled shapes and takes part
     std::vector<RoundedBox> boxes;  // where the shapes were when the motion began
     Rect bounds;
-    Vec2 start;  // the body's global position then
+    Vec2 start;   // the body's global position then
     Vec2 extent;  // the smallest width and height among its shapes
+    Vec2 offset;  // moved so far
+    std::vector<Proxy> obstacles;
+    std::vector<Hit> hits;
   };
 
   void rebuild_static();
-  bool gather_mover(KinematicBody& body, Mover& m);
-  void collect_obstacles(const Mover& m, const Rect& region, std::vector<Proxy>& out);
+  // Global transforms with the ancestors' shared for the length of one pass.
+  Transform2D cached_transform(const CollisionObject& object);
+  void collect_obstacles(Mover& m, const Rect& region);
   static void apply_offset(KinematicBody& body, Vec2 offset);
   void compact();
 
@@ -117,6 +135,7 @@ class PhysicsWorld {
   // Solid static shapes, rebuilt once per step.
   bool static_dirty_ = true;
   std::vector<Proxy> static_proxies_;
+  std::vector<Proxy> previous_static_;
   Grid static_grid_;
   // Per-resolve scratch.
   std::vector<Proxy> proxies_;
@@ -124,9 +143,11 @@ class PhysicsWorld {
   std::vector<uint32_t> stamp_;
   uint32_t stamp_value_ = 0;
   std::vector<KinematicBody*> kinematics_;
+  std::unordered_map<const Node2D*, Transform2D> transforms_;
+  const Node2D* last_parent_ = nullptr;
+  Transform2D last_parent_transform_;
   std::vector<std::pair<uint32_t, uint32_t>> ranges_;  // per object slot, into proxies_
   Mover mover_;
-  std::vector<Proxy> obstacles_;
   std::vector<uint32_t> static_stamp_;
   uint32_t static_stamp_value_ = 0;
 

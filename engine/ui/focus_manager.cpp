@@ -111,6 +111,7 @@ Control* FocusManager::find_neighbour(const Control* from, Side side) const {
     // Gap between the two rectangles across the direction (0 when they overlap there).
     double gap = horizontal ? std::max({0.0, r.top() - fr.bottom(), fr.top() - r.bottom()})
                             : std::max({0.0, r.left() - fr.right(), fr.left() - r.right()});
+    if (gap > along) continue;  // more beside than ahead: not in that direction
     double off = std::abs(horizontal ? cc.y - fc.y : cc.x - fc.x);
     double score = along + gap * 4.0 + off * 0.25;
     if (score < best_score) {

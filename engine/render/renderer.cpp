@@ -524,11 +524,13 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
   }
   float u0 = static_cast<float>(src.x / nw), v0 = static_cast<float>(src.y / nh);
   float u1 = static_cast<float>((src.x + src.w) / nw), v1 = static_cast<float>((src.y + src.h) / nh);
-  SDL_Color white{255, 255, 255, 255};
-  SDL_Vertex v[4] = {{{float(c[0].x), float(c[0].y)}, white, {u0, v0}},
-                     {{float(c[1].x), float(c[1].y)}, white, {u1, v0}},
-                     {{float(c[2].x), float(c[2].y)}, white, {u1, v1}},
-                     {{float(c[3].x), float(c[3].y)}, white, {u0, v1}}};
+  // Geometry ignores the texture's colour and alpha mods: the tint goes in the vertices.
+  SDL_Color tc = t.premultiplied ? SDL_Color{to8(k.r * a), to8(k.g * a), to8(k.b * a), to8(a)}
+                                 : SDL_Color{to8(k.r), to8(k.g), to8(k.b), to8(a)};
+  SDL_Vertex v[4] = {{{float(c[0].x), float(c[0].y)}, tc, {u0, v0}},
+                     {{float(c[1].x), float(c[1].y)}, tc, {u1, v0}},
+                     {{float(c[2].x), float(c[2].y)}, tc, {u1, v1}},
+                     {{float(c[3].x), float(c[3].y)}, tc, {u0, v1}}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_RenderGeometry(m.sdl, t.tex, v, 4, idx, 6);
 }
@@ -723,11 +725,11 @@ Vec2 Renderer::text(std::string_view utf8, const Rect& box, const TextStyle& sty
         } else {
           Vec2 c[4] = {m.xf.apply({d.x, d.y}), m.xf.apply({d.right(), d.y}),
                        m.xf.apply({d.right(), d.bottom()}), m.xf.apply({d.x, d.bottom()})};
-          SDL_Color white{255, 255, 255, 255};
-          SDL_Vertex v[4] = {{{float(c[0].x), float(c[0].y)}, white, {0, 0}},
-                             {{float(c[1].x), float(c[1].y)}, white, {1, 0}},
-                             {{float(c[2].x), float(c[2].y)}, white, {1, 1}},
-                             {{float(c[3].x), float(c[3].y)}, white, {0, 1}}};
+          SDL_Color tc{to8(tint.r), to8(tint.g), to8(tint.b), to8(tint.a)};
+          SDL_Vertex v[4] = {{{float(c[0].x), float(c[0].y)}, tc, {0, 0}},
+                             {{float(c[1].x), float(c[1].y)}, tc, {1, 0}},
+                             {{float(c[2].x), float(c[2].y)}, tc, {1, 1}},
+                             {{float(c[3].x), float(c[3].y)}, tc, {0, 1}}};
           const int idx[6] = {0, 1, 2, 0, 2, 3};
           SDL_RenderGeometry(m.sdl, t.tex, v, 4, idx, 6);
         }

@@ -30,11 +30,13 @@ TEST(RendererBlend, HalfTransparentWhiteOverBlackReadsHalfGrey) {
     bool picture;      // the 50% white SVG patch, else an opaque white rect
     double opacity;    // of the node
     int expected;
+    double rotation = 0.0;  // rotated pictures take another drawing path
   };
   const Case cases[] = {
       {"svg patch at 50% alpha", true, 1.0, 128},
       {"opaque rect at node opacity 0.5", false, 0.5, 128},
       {"svg patch at node opacity 0.5", true, 0.5, 64},
+      {"rotated svg patch at node opacity 0.5", true, 0.5, 64, 0.05},
   };
   for (const Case& c : cases) {
     RenderFixture f;
@@ -44,6 +46,7 @@ TEST(RendererBlend, HalfTransparentWhiteOverBlackReadsHalfGrey) {
       s->set_centered(false);
       s->set_position({100, 100});
       s->set_opacity(c.opacity);
+      s->set_rotation(c.rotation);
     } else {
       rect(scene, "Patch", {100, 100, 64, 64}, {1, 1, 1, 1})->set_opacity(c.opacity);
     }

@@ -1,6 +1,7 @@
 #include "app/game_app.h"
 
 #include "app/game_boot.h"
+#include "engine/input/input_map.h"
 
 #include <SDL2/SDL.h>
 
@@ -66,6 +67,16 @@ bool GameApp::open_window(bool hidden_software) {
   return true;
 }
 
+void GameApp::connect_input() {
+  auto* input = context_->find<InputMap>();
+  if (!input || !window_) return;
+  Window* w = window_.get();
+  input->set_mouse_mapper([w](double x, double y) {
+    return w->to_logical(static_cast<int>(x), static_cast<int>(y));
+  });
+  window_->event.connect([input](const SDL_Event& e) { input->handle_sdl_event(e); });
+}
+
 void GameApp::close_window() {
   if (context_) {
     context_->provide<FrameCapture>(nullptr);
@@ -99,8 +110,11 @@ void GameApp::boot() {
                                       std::chrono::steady_clock::now().time_since_epoch().count());
   tree_ = std::make_unique<SceneTree>(*context_, std::move(clock), seed);
   log("GameApp boot, seed: {}, headless: {}", seed, options_.headless);
+  // A live game opens its window first, so the settings can apply full screen at start-up.
+  if (!options_.headless && !open_window(false)) window_failed_ = true;
   // The game's singletons and its first scene; a developer scene when --scene names one.
   if (!GameBoot::boot(*tree_, *context_, options_)) tree_->change_scene(make_first_scene());
+  connect_input();
 }
 
 std::unique_ptr<Node> GameApp::make_first_scene() {
@@ -135,7 +149,7 @@ int GameApp::run_headless() {
 }
 
 int GameApp::run_windowed() {
-  if (!open_window(false)) return 1;
+  if (window_failed_ || !window_) return 1;
   if (!options_.screenshot.empty() && !options_.frames) options_.frames = 600;
   using clock = std::chrono::steady_clock;
   auto last = clock::now();

@@ -30,6 +30,7 @@ class GameApp {
 
  private:
   void boot();
+  void connect_input();
   std::unique_ptr<Node> make_first_scene();
   int run_headless();
   int run_windowed();
@@ -42,6 +43,7 @@ class GameApp {
   std::unique_ptr<Context> context_;
   std::unique_ptr<SceneTree> tree_;
   std::unique_ptr<Window> window_;
+  bool window_failed_ = false;
   std::unique_ptr<Renderer> renderer_;
 };
 

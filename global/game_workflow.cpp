@@ -167,6 +167,7 @@ void GameWorkflow::detectGamepads(const std::vector<std::string>& joypads) {
   bool many = joypads.size() >= 2;
   if (auto* s = context() ? context()->find<GlobalSetting>() : nullptr) s->setting.gamepad = many;
   pointer_visible = !many;
+  if (auto* input = context() ? context()->find<InputMap>() : nullptr) input->set_mouse_visible(!many);
 }
 
 }  // namespace zk

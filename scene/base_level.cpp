@@ -1,0 +1,1167 @@
+#include "scene/base_level.h"
+
+#include "element/UI/hud.h"
+#include "element/monster.h"
+#include "element/monster_pivot.h"
+#include "element/net_sender.h"
+#include "element/player.h"
+#include "element/player_pivot.h"
+#include "element/prop.h"
+#include "element/throwable_pivot.h"
+#include "engine/audio/sound_player.h"
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/core/timer.h"
+#include "engine/core/tween.h"
+#include "engine/input/input_map.h"
+#include "engine/physics/area.h"
+#include "engine/physics/physics_body.h"
+#include "engine/render/animated_sprite.h"
+#include "engine/render/animation_player.h"
+#include "engine/render/asset_locator.h"
+#include "engine/render/sprite.h"
+#include "engine/text/label.h"
+#include "engine/ui/button.h"
+#include "engine/ui/control.h"
+#include "engine/ui/texture_button.h"
+#include "global/game_workflow.h"
+#include "global/global_archive.h"
+#include "global/global_progress.h"
+#include "global/global_setting.h"
+#include "global/global_util.h"
+#include "global/scene_transition.h"
+
+namespace zk {
+
+namespace {
+
+constexpr double kEdgeMargin = 10.0;
+constexpr Color kBlack{0.0, 0.0, 0.0, 1.0};
+constexpr Color kWhite{1.0, 1.0, 1.0, 1.0};
+
+bool is_advert_store(DistributeMarket m) {
+  return m == DistributeMarket::TAPTAP_CN || m == DistributeMarket::HAOYOUKUAIBAO;
+}
+
+}  // namespace
+
+BaseLevel::BaseLevel(std::string name, GameScene scene, std::string layout_path)
+    : Node2D(std::move(name)), scene_(scene) {
+  // The stage is read when the level enters the tree (the asset folder lives in the context).
+  layout_path_ = std::move(layout_path);
+  tween_ = add<Tween>("Tween");
+  tween_->set_pause_mode(PauseMode::kAlways);
+  animation_player_ = add<AnimationPlayer>("AnimationPlayer");
+  hud_ = add<HUD>();
+}
+
+BaseLevel::~BaseLevel() = default;
+
+GameWorkflow* BaseLevel::workflow() const {
+  return context() ? context()->find<GameWorkflow>() : nullptr;
+}
+
+int64_t BaseLevel::now() const {
+  if (auto* util = context() ? context()->find<GlobalUtil>() : nullptr) return util->GetNowTimestamp();
+  return tree() ? tree()->clock().unix_seconds() : 0;
+}
+
+bool BaseLevel::isGamePlaying() const {
+  auto* wf = workflow();
+  return wf && wf->game_playing;
+}
+bool BaseLevel::isNetworkGame() const {
+  auto* wf = workflow();
+  return wf && wf->is_network_game;
+}
+bool BaseLevel::isRoomHost() const {
+  auto* wf = workflow();
+  return wf && wf->is_network_game && wf->is_room_host;
+}
+std::string BaseLevel::clientId() const {
+  auto* wf = workflow();
+  return wf ? wf->client_id : std::string();
+}
+
+bool BaseLevel::cutsceneOn() const {
+  auto* gs = context() ? context()->find<GlobalSetting>() : nullptr;
+  return gs && gs->setting.cutscene;
+}
+
+void BaseLevel::send(const std::string& method, nlohmann::ordered_json payload) {
+  if (!isNetworkGame()) return;
+  if (auto* sender = context() ? context()->find<NetSender>() : nullptr)
+    sender->send(method, std::move(payload));
+}
+
+void BaseLevel::playEffect(const std::string& sound) {
+  if (hud_ && hud_->effectPlayer()) hud_->effectPlayer()->play(sound);
+}
+
+Node2D* BaseLevel::bornPlace(PlayerType type) const {
+  size_t i = static_cast<size_t>(to_int(type));
+  return i < born_places_.size() ? born_places_[i] : nullptr;
+}
+
+bool BaseLevel::isGuardedLevel() const {
+  return scene_in_range(scene_, GameScene::LEVEL1_1, GameScene::LEVEL3_3);
+}
+
+bool BaseLevel::isClueLevel() const {
+  return scene_ == GameScene::LEVEL1_3 || scene_ == GameScene::LEVEL2_3 ||
+         scene_ == GameScene::LEVEL3_3;
+}
+
+ActorBody* BaseLevel::onScreenMonster(const std::string& monster_id) {
+  MonsterPivot* m = monster_node_map.get(monster_id);
+  return m ? m->getMonster() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void BaseLevel::_ready() {
+  baseStartUp();
+  startUp();
+}
+
+void BaseLevel::baseStartUp() {
+  Context* ctx = context();
+  auto* wf = workflow();
+  // 0. The stage.
+  std::optional<LevelLayout> loaded;
+  if (auto* assets = ctx ? ctx->find<AssetLocator>() : nullptr)
+    loaded = LevelLayout::load(*assets, layout_path_);
+  if (!loaded) log("BaseLevel layout missing, {}: playing on the plain stage", layout_path_);
+  layout_ = loaded ? std::move(*loaded) : LevelLayout::fallback();
+  layout_.build(*this);
+  for (int i = 0; i < 4; ++i) {
+    auto* marker = add<Node2D>(fmt::format("BornPlace{}", i + 1));
+    marker->set_position(layout_.born_places[static_cast<size_t>(i)]);
+    born_places_.push_back(marker);
+  }
+  // The HUD draws above everything the level adds later.
+  move_child(hud_, child_count() - 1);
+
+  if (auto* util = ctx ? ctx->find<GlobalUtil>() : nullptr) {
+    is_mobile_ = util->isMobile();
+    is_desktop_ = util->isDesktop();
+  }
+  start_time = now();
+  latest_bot_die_timestamp = start_time;
+  latest_magic_timestamp = start_time;
+
+  // 1. Unpause; a new random stream drawn from the old one keeps a seeded run repeatable.
+  if (tree()) {
+    tree()->set_paused(false);
+    tree()->random().seed(tree()->random().next_u64());
+  }
+
+  // 2. Everything the level shows later starts hidden.
+  HUD& h = *hud_;
+  for (Node* n : std::initializer_list<Node*>{
+           h.virtualJoystick(), h.flyTouchButton(), h.throwTouchButton(), h.borrowTouchButton(),
+           h.controlHint(), h.unlockNotice(), h.endlessTimer(), h.pauseButton(), h.pauseDialog(),
+           h.completeDialog(), h.confirmDialog(), h.rankPanel(), h.saveMark(), h.clueMedal()})
+    n->hide();
+  for (int i = 0; i < 4; ++i) {
+    h.indicator(static_cast<PlayerType>(i)).root->hide();
+    h.playerSummary(static_cast<PlayerType>(i)).root->hide();
+  }
+
+  // 3. Buttons.
+  h.clueMedalButton()->pressed.connect(this, [this] { on_clue_medal_button_pressed(); });
+  h.pauseButton()->pressed.connect(this, [this] { on_pause_button_pressed(); });
+  h.pauseContinueButton()->pressed.connect(this, [this] { pause_continue(); });
+  h.pauseReplayButton()->pressed.connect(this, [this] {
+    if (auto* w = workflow()) {
+      w->game_playing = false;
+      playEffect(kClickSound);
+      revertGameInfo();
+      w->transferScene(w->cur_game_scene);
+    }
+  });
+  h.pauseSettingButton()->pressed.connect(this, [this] {
+    playEffect(kClickSound);
+    if (auto* w = workflow()) w->transferScene(GameScene::SETTING, true);
+  });
+  h.pauseHomeButton()->pressed.connect(this, [this] {
+    playEffect(kClickSound);
+    hud_->confirmDialog()->show();
+    hud_->confirmNoButton()->grab_focus();
+  });
+  h.completeReplayButton()->pressed.connect(this, [this] {
+    if (auto* w = workflow()) {
+      playEffect(kClickSound);
+      revertGameInfo();
+      w->transferScene(w->cur_game_scene);
+    }
+  });
+  h.completeHomeButton()->pressed.connect(this, [this] {
+    playEffect(kClickSound);
+    hud_->confirmDialog()->show();
+    hud_->confirmNoButton()->grab_focus();
+  });
+  h.nextButton()->pressed.connect(this, [this] {
+    if (auto* w = workflow()) {
+      playEffect(kClickSound);
+      auto next = enum_from_number<GameScene>(to_int(w->cur_game_scene) + 1);
+      w->transferScene(next && is_story_scene(*next) ? *next : GameScene::HOME);
+    }
+  });
+  h.confirmYesButton()->pressed.connect(this, [this] {
+    playEffect(kClickSound);
+    if (tree()) tree()->set_paused(false);
+    if (auto* w = workflow()) w->transferScene(GameScene::HOME);
+  });
+  h.confirmNoButton()->pressed.connect(this, [this] {
+    playEffect(kClickSound);
+    hud_->confirmDialog()->hide();
+    if (hud_->pauseDialog()->visible())
+      hud_->pauseContinueButton()->grab_focus();
+    else if (hud_->completeDialog()->visible())
+      hud_->completeHomeButton()->grab_focus();
+  });
+
+  // 4. The completion dialog by game mode.
+  bool endless = wf && wf->game_mode == GameMode::ENDLESS;
+  h.nextButton()->set_visible(!endless);
+  h.rankButton()->set_visible(endless);
+  h.rankLabel()->set_visible(endless);
+  h.newBadge()->hide();
+
+  // 5. Only the host answers the buttons that change the game for everybody.
+  if (isNetworkGame() && !isRoomHost()) {
+    h.clueMedalButton()->set_disabled(true);
+    h.completeReplayButton()->set_disabled(true);
+    h.nextButton()->set_disabled(true);
+    h.rankButton()->set_disabled(true);
+  }
+
+  // 6. Rebirth by advert only in the two stores that carry adverts.
+  bool ads = wf && is_advert_store(wf->build.distribute_market);
+  h.completeReplayButton()->set_visible(!ads);
+  h.rebornButton()->set_visible(ads);
+
+  // 7. The life boost only in a local game; the borrow touch button only on a mobile device.
+  if (!isNetworkGame())
+    h.magicButton()->pressed.connect(this, [this] { on_magic_button_pressed(); });
+  if (is_mobile_)
+    h.borrowTouchButton()->pressed.connect(this, [this] { on_borrow_touch_button_pressed(); });
+
+  // 8. The prop timer, started with play.
+  prop_generate_timer = add<Timer>("PropGenerateTimer");
+  prop_generate_timer->timeout.connect(this, [this] { on_prop_generate(); });
+
+  // 9. Level information once; the host repeats it.
+  on_sync_level_info();
+  if (isRoomHost()) {
+    level_info_sync_timer = add<Timer>("LevelInfoSyncTimer");
+    level_info_sync_timer->timeout.connect(this, [this] { on_sync_level_info(); });
+  }
+
+  // 10. The base set-up follows the fade-in.
+  if (auto* t = ctx ? ctx->find<SceneTransition>() : nullptr)
+    t->scene_transition_finished.connect(this, [this] {
+      if (!base_level_ready) setupBaseLevelScene();
+    });
+
+  // 11. Gamepads decide the hint icons.
+  if (wf) wf->detectGamepads();
+}
+
+void BaseLevel::on_sync_level_info() {
+  auto* wf = workflow();
+  if (!wf || !isNetworkGame()) return;
+  nlohmann::ordered_json info;
+  info["game_mode"] = to_int(wf->game_mode);
+  info["game_level"] = to_int(wf->game_level);
+  info["players"] = player_info_map_to_json(wf->player_info_map);
+  info["monsters"] = monster_info_map_to_json(wf->monster_info_map);
+  info["boss"] = nlohmann::ordered_json::object();
+  info["total_duration"] = wf->total_duration;
+  send("zephyrkin.game.sync_level_info", std::move(info));
+}
+
+void BaseLevel::prepareIndicator(const PlayerInfo& info) {
+  bool light = scene_ == GameScene::LEVEL_BOSS || scene_ == GameScene::LEVEL_ENDLESS;
+  hud_->prepareIndicator(info.player_type, info.character_type, info.lives, info.score, light);
+  hud_->indicator(info.player_type).root->hide();
+}
+
+void BaseLevel::setupBaseLevelScene() {
+  auto* wf = workflow();
+  if (!wf) return;
+  // 1. Records from the seats, players spawned hidden, indicators prepared.
+  for (const auto& [client_id, pick] : wf->player_pick_map) {
+    auto it = wf->player_info_map.find(client_id);
+    if (it == wf->player_info_map.end()) {
+      PlayerInfo info;
+      info.client_id = client_id;
+      info.player_type = pick.player_type;
+      info.character_type = pick.character_type;
+      info.is_bot = pick.is_bot;
+      info.lives = kPlayerInitLives;
+      info.balloons = kPlayerBornBalloons;
+      info.throwables = 0;
+      info.score = 0;
+      it = wf->player_info_map.emplace(client_id, info).first;
+    } else {
+      it->second.character_type = pick.character_type;
+      it->second.is_bot = pick.is_bot;
+    }
+    if (scene_ == GameScene::LEVEL_ENDLESS) it->second.lives = kPlayerInitLives;
+    PlayerPivot* pivot = spawnPlayer(it->second);
+    pivot->hide();
+    prepareIndicator(it->second);
+  }
+  // 2. What a replay restores.
+  init_player_info_map = wf->player_info_map;
+  // 3. The network notifications are connected by the level's network part.
+  // 4. The host repeats the level information.
+  if (level_info_sync_timer) level_info_sync_timer->start(kLevelInfoSyncInterval);
+  // 5. Music, except in the levels that start their own from their introduction.
+  bool own_music = scene_ == GameScene::LEVEL0 || scene_ == GameScene::LEVEL1_1 ||
+                   scene_ == GameScene::LEVEL2_1 || scene_ == GameScene::LEVEL3_1 ||
+                   scene_ == GameScene::LEVEL_BOSS;
+  auto* gs = context()->find<GlobalSetting>();
+  if (!own_music && gs && gs->setting.music) wf->playMusic();
+  // 6. Ready.
+  base_level_ready = true;
+  start_time = now();
+  on_base_level_ready.emit();
+  log("BaseLevel setupLevelScene done");
+}
+
+PlayerPivot* BaseLevel::spawnPlayer(const PlayerInfo& player_info) {
+  auto* pivot = add<PlayerPivot>(fmt::format("PlayerPivot{}", to_int(player_info.player_type) + 1));
+  // Before the HUD, so the HUD stays on top.
+  move_child(pivot, static_cast<size_t>(hud_->index_in_parent()));
+  player_node_map.set(player_info.client_id, pivot->ref<PlayerPivot>());
+  pivot->setPlayerId(player_info.client_id);
+  pivot->setPlayerType(player_info.player_type);
+  pivot->setCharacterType(player_info.character_type);
+  pivot->setPlayerSwitchBot(player_info.is_bot);
+  pivot->setPlayerLives(player_info.lives);
+  pivot->setPlayerBalloons(player_info.balloons);
+  if (!isNetworkGame())
+    pivot->setPlayerControlMode(ControlMode::LOCAL);
+  else if (player_info.client_id != clientId())
+    pivot->setPlayerControlMode(ControlMode::REMOTE);
+  if (Node2D* place = bornPlace(player_info.player_type)) pivot->set_position(place->position());
+  pivot->playerAppear();
+  return pivot;
+}
+
+void BaseLevel::monsterBorn(const std::string& monster_id, MonsterType monster_type,
+                            Vec2 location) {
+  auto* pivot = add<MonsterPivot>("MonsterPivot");
+  move_child(pivot, static_cast<size_t>(hud_->index_in_parent()));
+  pivot->setMonsterId(monster_id);
+  pivot->setMonsterType(monster_type);
+  pivot->set_position(location);
+  if (isNetworkGame() && !isRoomHost()) pivot->setMonsterControlMode(ControlMode::REMOTE);
+  monster_node_map.set(monster_id, pivot->ref<MonsterPivot>());
+  pivot->monsterAppear();
+  log("BaseLevel monsterBorn, monster: {}", monster_id);
+}
+
+void BaseLevel::registerPreplacedMonsters() {
+  int n = 0;
+  for (const auto& place : layout_.monsters) {
+    auto* pivot = add<MonsterPivot>(fmt::format("MonsterPivot{}", ++n));
+    move_child(pivot, static_cast<size_t>(hud_->index_in_parent()));
+    pivot->set_position(place.position);
+    ++monster_index;
+    std::string id = std::string(MonsterIdPrefix) + std::to_string(monster_index);
+    pivot->setMonsterId(id);
+    pivot->setMonsterType(place.type);
+    if (isNetworkGame() && !isRoomHost()) pivot->setMonsterControlMode(ControlMode::REMOTE);
+    monster_node_map.set(id, pivot->ref<MonsterPivot>());
+    pivot->hide();
+  }
+}
+
+void BaseLevel::registerClue() {
+  if (!layout_.clue) return;
+  auto* clue = add<Area>("Clue");
+  move_child(clue, static_cast<size_t>(hud_->index_in_parent()));
+  clue->set_position(*layout_.clue);
+  clue->set_collision_mask(Player::kPlayerLayer);
+  clue->add_circle_shape(70.0);
+  auto* sprite = clue->add<Sprite>("Sprite", "prop/clue.svg");
+  auto* anim = clue->add<AnimationPlayer>("AnimationPlayer");
+  // "suspend": the clue bobs gently where it hangs.
+  anim->add_animation("suspend", 2.0, true)
+      .track_vec2([sprite](Vec2 p) { sprite->set_position(p); })
+      .key(0.0, Vec2{0.0, 0.0}, Trans::kSine)
+      .key(1.0, Vec2{0.0, -24.0}, Trans::kSine)
+      .key(2.0, Vec2{0.0, 0.0});
+  clue->body_entered.connect(this, [this](PhysicsBody* body) { on_clue_body_entered(body); });
+  clue->set_monitoring(false);
+  clue->set_monitorable(false);
+  clue->hide();
+  clue_node = clue->ref<Area>();
+  clue_sprite_node = sprite->ref<Sprite>();
+  clue_animation_player_node = anim->ref<AnimationPlayer>();
+}
+
+void BaseLevel::allMonstersAppear() {
+  for (const auto& [id, ref] : monster_node_map)
+    if (MonsterPivot* m = ref.get()) {
+      m->show();
+      m->monsterAppear();
+    }
+}
+
+Task BaseLevel::playWithoutIntro(std::vector<std::pair<double, PropType>> schedule) {
+  allMonstersAppear();
+  playEffect(kMonsterArrivalSound);
+  co_await wait(1.0);
+  readyForPlay();
+  co_await propSchedule(std::move(schedule));
+}
+
+Task BaseLevel::propSchedule(std::vector<std::pair<double, PropType>> schedule) {
+  double at = 0.0;
+  for (const auto& [time, type] : schedule) {
+    co_await wait(std::max(0.0, time - at));
+    at = time;
+    if (isDecidingDevice()) on_prop_generate(true, type);
+  }
+}
+
+void BaseLevel::readyForPlay() {
+  auto* wf = workflow();
+  if (!wf) return;
+  playEffect(kRebornSound);
+  if (is_mobile_) {
+    hud_->virtualJoystick()->show();
+    hud_->flyTouchButton()->show();
+    hud_->throwTouchButton()->show();
+    hud_->borrowTouchButton()->show();
+  }
+  hud_->pauseButton()->show();
+  for (const auto& [id, info] : wf->player_info_map) {
+    if (PlayerPivot* p = player_node_map.get(id)) {
+      p->show();
+      p->playerAppear();
+    }
+    hud_->setIndicatorLives(info.player_type, info.lives);
+    hud_->setIndicatorScore(info.player_type, info.score);
+    hud_->indicator(info.player_type).root->show();
+  }
+  if (isGuardedLevel())
+    if (Node2D* g = guard_node.get()) g->show();
+  if (scene_in_range(scene_, GameScene::LEVEL2_1, GameScene::LEVEL2_3) &&
+      animation_player_->has_animation("soil_bar_rotate"))
+    animation_player_->play("soil_bar_rotate");
+  level_ready = true;
+  wf->game_level = wf->cur_game_scene;
+  wf->game_playing = true;
+  if (isDecidingDevice()) {
+    prop_generate_timer->start(kPropGenerateTimeInterval);
+    on_archive_update(true);
+    if (auto* progress = context()->find<GlobalProgress>()) {
+      progress->updateProgress(scene_, false);
+      progress->saveProgress();
+    }
+  }
+  if (isRoomHost()) on_sync_level_info();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hints and notices
+
+std::optional<std::string> BaseLevel::deviceHintIcon(const std::string& family) const {
+  if (is_mobile_) return "ui/hint/touch_" + family + ".svg";
+  if (!is_desktop_) return std::nullopt;
+  auto* gs = context() ? context()->find<GlobalSetting>() : nullptr;
+  bool pad = gs && gs->setting.gamepad;
+  return std::string(pad ? "ui/hint/gamepad_" : "ui/hint/keyboard_") + family + ".svg";
+}
+
+void BaseLevel::showControlHint(const std::string& icon, const std::string& hint) {
+  run(controlHintTask(icon, hint));
+}
+
+Task BaseLevel::controlHintTask(std::string icon, std::string hint) {
+  log("BaseLevel showControlHint, hint: {}", hint);
+  showing_hint_ = true;
+  Node2D* banner = hud_->controlHint();
+  hud_->controlHintIcon()->set_picture(icon);
+  hud_->controlHintIcon()->set_size(icon.empty() ? Vec2{} : Vec2{220.0, 160.0});
+  hud_->controlHintLabel()->set_key(hint);
+  bool story = scene_in_range(scene_, GameScene::LEVEL0, GameScene::LEVEL3_3);
+  hud_->controlHintLabel()->set_color(story ? kBlack : kWhite);
+  banner->set_opacity(0.0);
+  banner->set_position({kViewSize.x * 0.5 - HUD::kControlHintSize.x * 0.5, banner->position().y});
+  banner->show();
+  auto fade = [banner](double a) { banner->set_opacity(a); };
+  for (int i = 0; i < 3; ++i) {
+    tween_->interpolate(fade, 0.0, 1.0, 0.5, Trans::kSine, Ease::kInOut);
+    co_await tween_->all_finished();
+    tween_->interpolate(fade, 1.0, 0.0, 0.5, Trans::kSine, Ease::kInOut, 0.5);
+    co_await tween_->all_finished();
+  }
+  hud_->controlHintIcon()->set_picture("");
+  hud_->controlHintLabel()->set_text("");
+  banner->hide();
+  showing_hint_ = false;
+}
+
+Task BaseLevel::hintAfter(double seconds, std::string hint) {
+  co_await wait(seconds);
+  showControlHint("", hint);
+}
+
+void BaseLevel::showSaveMark() {
+  log("BaseLevel showSaveMark");
+  run(saveMarkTask());
+}
+
+Task BaseLevel::saveMarkTask() {
+  Sprite* mark = hud_->saveMark();
+  mark->set_opacity(0.0);
+  mark->show();
+  auto fade = [mark](double a) { mark->set_opacity(a); };
+  for (int i = 0; i < 3; ++i) {
+    tween_->interpolate(fade, 0.0, 1.0, 0.3, Trans::kSine, Ease::kInOut);
+    co_await tween_->all_finished();
+    tween_->interpolate(fade, 1.0, 0.0, 0.3, Trans::kSine, Ease::kInOut, 0.2);
+    co_await tween_->all_finished();
+  }
+  mark->hide();
+}
+
+void BaseLevel::showUnlockNotice(const std::string& picture, const std::string& key) {
+  log("BaseLevel showUnlockNotice, text: {}", key);
+  playEffect(kUnlockSound);
+  hud_->unlockNoticePicture()->set_picture(picture);
+  hud_->unlockNoticeLabel()->set_key(key);
+  run(unlockNoticeTask());
+}
+
+Task BaseLevel::unlockNoticeTask() {
+  Node2D* notice = hud_->unlockNotice();
+  notice->show();
+  Vec2 from = notice->position();
+  Vec2 to{kViewSize.x - 760.0 - 10.0, from.y};
+  tween_->interpolate_value<Vec2>([notice](const Vec2& p) { notice->set_position(p); }, from, to,
+                                  1.0, Trans::kSine, Ease::kInOut);
+  co_await tween_->all_finished();
+  co_await wait_always(3.0);
+  notice->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The level's step
+
+void BaseLevel::_physics_process(double delta) {
+  levelPhysicsStep(delta);
+  baseStep();
+}
+
+void BaseLevel::baseStep() {
+  if (!base_level_ready || !level_ready) return;
+  auto* wf = workflow();
+  if (!wf) return;
+  auto* input = context()->find<InputMap>();
+  // 1. Borrow actions.
+  if (wf->game_playing && input) {
+    const std::string* keys[4] = {&player1_borrow_key, &player2_borrow_key, &player3_borrow_key,
+                                  &player4_borrow_key};
+    for (int i = 0; i < 4; ++i)
+      if (input->is_action_just_pressed(*keys[i])) on_borrow_key_pressed(static_cast<PlayerType>(i));
+  }
+  // 2. The borrow hint and the bots' return, in a local game.
+  if (!wf->is_network_game && wf->game_playing) {
+    bool anyone_alive = false;
+    for (const auto& [id, info] : wf->player_info_map)
+      if (info.lives > 0) anyone_alive = true;
+    if (anyone_alive) {
+      // Copied ids: bringing a bot back changes the maps.
+      std::vector<std::string> ids;
+      for (const auto& [id, info] : wf->player_info_map) ids.push_back(id);
+      for (const std::string& id : ids) {
+        auto it = wf->player_info_map.find(id);
+        if (it == wf->player_info_map.end()) continue;
+        const PlayerInfo& info = it->second;
+        if (info.player_type == PlayerType::P1 && info.lives <= 0 && !showing_hint_) {
+          if (auto icon = deviceHintIcon("borrow")) showControlHint(*icon, "hint_borrow");
+        }
+        if (info.is_bot && info.lives <= 0 && now() - latest_bot_die_timestamp >= kBotBorrowTimeInterval) {
+          latest_bot_die_timestamp = now();
+          playerBorrowLife(id);
+        }
+      }
+    }
+  }
+  // 3. The end, where it is decided.
+  if ((!wf->is_network_game || wf->is_room_host) && wf->game_playing) checkGame();
+  // 4. This device's share of the level state goes with the network part.
+}
+
+void BaseLevel::_process(double) {
+  auto* input = context() ? context()->find<InputMap>() : nullptr;
+  if (input && hud_->pauseButton()->visible() && !hud_->pauseDialog()->visible() &&
+      input->is_action_just_pressed("ui_pause"))
+    on_pause_button_pressed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Losing and winning
+
+void BaseLevel::checkGame() {
+  auto* wf = workflow();
+  if (!wf) return;
+  if (wf->game_mode == GameMode::STORY &&
+      scene_in_range(scene_, GameScene::LEVEL0, GameScene::LEVEL3_3)) {
+    if (conditionLose()) {
+      if (!isNetworkGame())
+        complete(false);
+      else
+        send("zephyrkin.game.complete", {{"is_win", false}});
+    }
+    if (conditionWin()) {
+      if (isClueLevel() && !is_clue_showed) {
+        is_clue_showed = true;
+        if (!isNetworkGame()) {
+          showClue();
+          run(hintAfter(2.0, "hint_level_clue"));
+        } else {
+          send("zephyrkin.game.show_clue");
+        }
+      }
+      bool needs_clue = scene_ == GameScene::LEVEL0 || isClueLevel();
+      bool passed = !needs_clue || is_clue_found;
+      if (passed) {
+        if (!isNetworkGame())
+          complete(true);
+        else
+          send("zephyrkin.game.complete", {{"is_win", true}});
+      }
+    }
+  } else if (wf->game_mode == GameMode::STORY && scene_ == GameScene::LEVEL_BOSS) {
+    checkBossGame();
+  } else if (wf->game_mode == GameMode::ENDLESS && scene_ == GameScene::LEVEL_ENDLESS) {
+    watchGameOver();
+  }
+}
+
+bool BaseLevel::conditionLose() const {
+  if (player_node_map.empty()) return true;
+  for (const auto& [id, ref] : player_node_map) {
+    PlayerPivot* p = ref.get();
+    if (p && p->position().y > 0.0 && p->position().y < kViewSize.y) return false;
+  }
+  return true;
+}
+
+bool BaseLevel::conditionWin() const {
+  if (monster_node_map.empty()) return true;
+  const double bottom = kViewSize.y + kBottomDeathMargin;
+  for (const auto& [id, ref] : monster_node_map) {
+    MonsterPivot* m = ref.get();
+    if (!m) continue;
+    Monster* body = m->getMonster();
+    if (!body) continue;
+    double anchor_y = m->position().y;
+    double body_y = body->levelPosition().y;
+    if (anchor_y > 0.0 && anchor_y < bottom && body_y > 0.0 && body_y < bottom) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Player bookkeeping
+
+void BaseLevel::playerGainScore(const std::string& player_id, Vec2, int delta_score) {
+  auto* wf = workflow();
+  if (!wf) return;
+  auto it = wf->player_info_map.find(player_id);
+  if (it == wf->player_info_map.end()) return;
+  it->second.score += delta_score;
+  hud_->setIndicatorScore(it->second.player_type, it->second.score);
+  hud_->pulseScore(it->second.player_type);
+  log("BaseLevel playerGainScore, player: {}, delta_score: {}", player_id, delta_score);
+}
+
+void BaseLevel::playerGainLife(const std::string& player_id, Vec2, int delta_life) {
+  auto* wf = workflow();
+  if (!wf) return;
+  auto it = wf->player_info_map.find(player_id);
+  if (it == wf->player_info_map.end()) return;
+  it->second.lives += delta_life;
+  hud_->setIndicatorLives(it->second.player_type, it->second.lives);
+}
+
+void BaseLevel::playerLostLife(const std::string& player_id) {
+  auto* wf = workflow();
+  if (!wf) return;
+  auto it = wf->player_info_map.find(player_id);
+  PlayerPivot* pivot = player_node_map.get(player_id);
+  if (it != wf->player_info_map.end() && pivot) {
+    PlayerInfo& info = it->second;
+    if (info.lives > 0) info.lives -= 1;
+    hud_->setIndicatorLives(info.player_type, info.lives);
+    hud_->clearThrowableIcons(info.player_type);
+    info.throwables = 0;
+    if (info.lives <= 0) {
+      pivot->queue_free();
+      player_node_map.erase(player_id);
+      if (info.is_bot) latest_bot_die_timestamp = now();
+    }
+  }
+  if (isNetworkGame() && player_id == clientId())
+    send("zephyrkin.game.player_lost_life", {{"client_id", player_id}});
+}
+
+void BaseLevel::playerReborn(const std::string& player_id) {
+  auto* wf = workflow();
+  if (!wf) return;
+  auto it = wf->player_info_map.find(player_id);
+  PlayerPivot* pivot = player_node_map.get(player_id);
+  if (it == wf->player_info_map.end() || !pivot) return;
+  playEffect(kRebornSound);
+  pivot->queue_free();
+  player_node_map.erase(player_id);
+  spawnPlayer(it->second);
+}
+
+void BaseLevel::playerBorrowLife(const std::string& player_id) {
+  auto* wf = workflow();
+  if (!wf) return;
+  auto it = wf->player_info_map.find(player_id);
+  if (it == wf->player_info_map.end()) return;
+  playEffect(kRebornSound);
+  if (PlayerPivot* old = player_node_map.get(player_id)) {
+    old->queue_free();
+    player_node_map.erase(player_id);
+  }
+  it->second.lives = 1;
+  hud_->setIndicatorLives(it->second.player_type, 1);
+  spawnPlayer(it->second);
+  if (isNetworkGame() && player_id == clientId())
+    send("zephyrkin.game.player_borrow_life", {{"client_id", player_id}});
+}
+
+void BaseLevel::on_borrow_key_pressed(PlayerType player_type) {
+  auto* wf = workflow();
+  if (!wf) return;
+  for (const auto& [id, info] : wf->player_info_map) {
+    if (info.lives > 0) continue;
+    bool meant = isNetworkGame() ? id == clientId() : info.player_type == player_type;
+    if (!meant) continue;
+    playerBorrowLife(id);
+    return;
+  }
+}
+
+void BaseLevel::on_borrow_touch_button_pressed() { on_borrow_key_pressed(PlayerType::P1); }
+
+void BaseLevel::playerMeetProp(const std::string& player_id, const std::string& prop_id) {
+  auto* wf = workflow();
+  if (!wf) return;
+  auto it = wf->player_info_map.find(player_id);
+  Prop* prop = prop_node_map.get(prop_id);
+  if (it == wf->player_info_map.end() || !prop) return;
+  if (prop->prop_type == PropType::THROW) {
+    hud_->addThrowableIcon(it->second.player_type, decideThrowableType());
+    it->second.throwables += 1;
+  }
+  prop->queue_free();
+  prop_node_map.erase(prop_id);
+}
+
+void BaseLevel::monsterKilled(const std::string& monster_id) {
+  if (!monster_node_map.contains(monster_id)) return;
+  if (MonsterPivot* m = monster_node_map.get(monster_id)) m->queue_free();
+  monster_node_map.erase(monster_id);
+  if (isRoomHost()) send("zephyrkin.game.monster_killed", {{"monster_id", monster_id}});
+}
+
+void BaseLevel::on_magic_button_pressed() {
+  auto* wf = workflow();
+  int64_t t = now();
+  if (t - latest_magic_timestamp <= kMagicButtonInterval) {
+    magic_touch_num += 1;
+    log("magic_touch_num add to {}", magic_touch_num);
+    if (magic_touch_num >= kMagicButtonTouchNum) {
+      magic_touch_num = 0;
+      playEffect(kMagicSound);
+      if (wf) {
+        for (auto& [id, info] : wf->player_info_map) {
+          info.lives = kPlayerMagicLives;
+          if (PlayerPivot* p = player_node_map.get(id)) p->setPlayerLives(kPlayerMagicLives);
+          hud_->setIndicatorLives(info.player_type, kPlayerMagicLives);
+        }
+      }
+      if (auto* progress = context()->find<GlobalProgress>()) {
+        progress->updateProgress(GameScene::LEVEL_BOSS, true);
+        progress->saveProgress();
+      }
+      log("magic takes effect, magic_touch_num reset to 0");
+    }
+  } else {
+    magic_touch_num = 0;
+    log("magic_touch_num reset to 0");
+  }
+  latest_magic_timestamp = t;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Props and throwables
+
+void BaseLevel::on_prop_generate(bool specify_flag, PropType specify_type) {
+  log("BaseLevel on_prop_generate");
+  if (!isGamePlaying() || scene_ == GameScene::LEVEL0) return;
+  ++prop_index;
+  std::string id = std::string(PropIdPrefix) + std::to_string(prop_index);
+  PropType type = specify_type;
+  if (!specify_flag) {
+    type = decidePropType();
+    auto allowed = [this](PropType p) {
+      if (scene_in_range(scene_, GameScene::LEVEL1_1, GameScene::LEVEL1_3))
+        return p == PropType::BONUS || p == PropType::THROW || p == PropType::BOOST;
+      if (scene_in_range(scene_, GameScene::LEVEL2_1, GameScene::LEVEL2_3))
+        return p != PropType::LIFE;
+      return true;
+    };
+    while (!allowed(type)) type = decidePropType();
+  }
+  Random& rng = tree()->random();
+  Vec2 at;
+  switch (rng.randi_range(0, 3)) {
+    case 0: at = {rng.randf_range(kEdgeMargin, kViewSize.x - kEdgeMargin), kEdgeMargin}; break;
+    case 1: at = {rng.randf_range(kEdgeMargin, kViewSize.x - kEdgeMargin), kViewSize.y - kEdgeMargin}; break;
+    case 2: at = {kEdgeMargin, rng.randf_range(kEdgeMargin, kViewSize.y - kEdgeMargin)}; break;
+    default: at = {kViewSize.x - kEdgeMargin, rng.randf_range(kEdgeMargin, kViewSize.y - kEdgeMargin)}; break;
+  }
+  ThrowableType throwable = decideThrowableType();
+  generateProp(id, type, throwable, at);
+  if (isRoomHost()) {
+    nlohmann::ordered_json data;
+    data["prop_id"] = id;
+    data["prop_type"] = to_int(type);
+    data["throwable_type"] = to_int(throwable);
+    data["location"] = {{"x", at.x}, {"y", at.y}};
+    send("zephyrkin.game.prop_generate", std::move(data));
+  }
+}
+
+PropType BaseLevel::decidePropType() {
+  int64_t r = tree()->random().randi_range(0, 9);
+  if (r <= 1) return PropType::THROW;
+  if (r <= 4) return PropType::BONUS;
+  if (r <= 6) return PropType::BOOST;
+  if (r <= 8) return PropType::SPIKE;
+  return PropType::LIFE;
+}
+
+ThrowableType BaseLevel::decideThrowableType() {
+  if (scene_in_range(scene_, GameScene::LEVEL1_1, GameScene::LEVEL1_3)) return ThrowableType::BANANA;
+  if (scene_in_range(scene_, GameScene::LEVEL2_1, GameScene::LEVEL2_3)) return ThrowableType::PERSIMMON;
+  if (scene_in_range(scene_, GameScene::LEVEL3_1, GameScene::LEVEL3_3)) return ThrowableType::SNOWBALL;
+  if (scene_ == GameScene::LEVEL_BOSS || scene_ == GameScene::LEVEL_ENDLESS) return ThrowableType::SECRET;
+  return ThrowableType::BANANA;
+}
+
+void BaseLevel::generateProp(const std::string& prop_id, PropType prop_type,
+                             ThrowableType throwable_type, Vec2 location) {
+  log("BaseLevel generateProp");
+  auto* prop = add<Prop>("Prop");
+  move_child(prop, static_cast<size_t>(hud_->index_in_parent()));
+  prop->prop_id = prop_id;
+  prop->setType(prop_type, throwable_type);
+  prop->set_position(location);
+  prop->control_mode = isDecidingDevice() ? ControlMode::LOCAL : ControlMode::REMOTE;
+  prop_node_map.set(prop_id, prop->ref<Prop>());
+}
+
+void BaseLevel::generateThrowable(const std::string& player_id, const std::string& throwable_id,
+                                  ThrowableType throwable_type, Vec2 throw_position,
+                                  Vec2 direction) {
+  log("BaseLevel generateThrowable, throwable_id: {}, throwable_type: {}", throwable_id,
+      to_int(throwable_type));
+  if (auto* wf = workflow()) {
+    auto it = wf->player_info_map.find(player_id);
+    if (it != wf->player_info_map.end()) {
+      it->second.throwables -= 1;
+      hud_->removeLastThrowableIcon(it->second.player_type);
+    }
+  }
+  auto* pivot = add<ThrowablePivot>("ThrowablePivot");
+  move_child(pivot, static_cast<size_t>(hud_->index_in_parent()));
+  pivot->setPlayerId(player_id);
+  pivot->setThrowableId(throwable_id);
+  pivot->setThrowableType(throwable_type);
+  pivot->set_position(throw_position);
+  pivot->setThrowableDirection(direction);
+  bool local = !isNetworkGame() || player_id == clientId();
+  pivot->setThrowableControlMode(local ? ControlMode::LOCAL : ControlMode::REMOTE);
+  throwable_node_map.set(throwable_id, pivot->ref<ThrowablePivot>());
+}
+
+void BaseLevel::removeThrowable(const std::string& throwable_id) {
+  log("BaseLevel removeThrowable, throwable_id: {}", throwable_id);
+  if (!throwable_node_map.contains(throwable_id)) return;
+  ThrowablePivot* t = throwable_node_map.get(throwable_id);
+  if (!t) return;
+  t->queue_free();
+  throwable_node_map.erase(throwable_id);
+}
+
+void BaseLevel::showProps() {
+  for (const auto& [id, ref] : prop_node_map)
+    if (Prop* p = ref.get()) p->show();
+}
+
+void BaseLevel::hideProps() {
+  for (const auto& [id, ref] : prop_node_map)
+    if (Prop* p = ref.get()) p->hide();
+}
+
+void BaseLevel::removeProps() {
+  if (isDecidingDevice() && prop_generate_timer) prop_generate_timer->stop();
+  for (const auto& [id, ref] : prop_node_map)
+    if (Prop* p = ref.get()) p->queue_free();
+  prop_node_map.clear();
+}
+
+void BaseLevel::showMonsters() {
+  for (const auto& [id, ref] : monster_node_map)
+    if (MonsterPivot* m = ref.get()) m->show();
+}
+
+void BaseLevel::hideMonsters() {
+  for (const auto& [id, ref] : monster_node_map)
+    if (MonsterPivot* m = ref.get()) m->hide();
+}
+
+void BaseLevel::removeMonsters() {
+  for (const auto& [id, ref] : monster_node_map)
+    if (MonsterPivot* m = ref.get()) m->queue_free();
+  monster_node_map.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pause, clue and completion
+
+void BaseLevel::on_pause_button_pressed() {
+  log("BaseLevel on_pause_button_pressed");
+  if (isNetworkGame())
+    send("zephyrkin.game.pause");
+  else
+    pause();
+}
+
+void BaseLevel::pause() {
+  playEffect(kPanelSound);
+  if (tree()) tree()->set_paused(true);
+  Node2D* panel = hud_->pausePanel();
+  hud_->pauseDialog()->show();
+  tween_->interpolate_value<Vec2>([panel](const Vec2& s) { panel->set_scale(s); }, {0.5, 0.5},
+                                  {1.0, 1.0}, 0.2, Trans::kCubic, Ease::kInOut);
+  hud_->pauseContinueButton()->grab_focus();
+}
+
+void BaseLevel::pause_continue() {
+  playEffect(kClickSound);
+  hud_->pauseDialog()->hide();
+  if (tree()) tree()->set_paused(false);
+}
+
+void BaseLevel::showClue() {
+  log("BaseLevel showClue");
+  playEffect(kClueFoundSound);
+  is_clue_showed = true;
+  if (Area* clue = clue_node.get()) {
+    clue->set_monitoring(true);
+    clue->set_monitorable(true);
+    clue->show();
+    if (AnimationPlayer* a = clue_animation_player_node.get()) a->play("suspend");
+  }
+  removeMonsters();
+  removeProps();
+  hud_->pauseButton()->hide();
+}
+
+void BaseLevel::on_clue_body_entered(PhysicsBody* body) {
+  auto* player = dynamic_cast<Player*>(body);
+  if (!player || !player->is_in_group("Player")) return;
+  log("BaseLevel on_clue_body_entered by player:{}", player->player_id);
+  if (!player->is_in_screen) return;
+  if (Area* clue = clue_node.get()) {
+    clue->set_monitoring(false);
+    clue->set_monitorable(false);
+    clue->hide();
+  }
+  displayClueMedal();
+}
+
+void BaseLevel::displayClueMedal() {
+  log("BaseLevel displayClueMedal");
+  playEffect(kClueCaughtSound);
+  std::string anim = "clue0", label = "level_0_clue";
+  if (scene_ == GameScene::LEVEL1_3) anim = "clue1", label = "level_1_clue";
+  if (scene_ == GameScene::LEVEL2_3) anim = "clue2", label = "level_2_clue";
+  if (scene_ == GameScene::LEVEL3_3) anim = "clue3", label = "level_3_clue";
+  if (scene_ == GameScene::LEVEL_BOSS) anim = "clue_boss", label = "level_boss_clue";
+  hud_->clueMedalSprite()->play(anim);
+  hud_->clueMedalShine()->play(anim + "_shine");
+  hud_->clueMedalLabel()->set_key(label);
+  run(clueMedalTask(0.5));
+}
+
+Task BaseLevel::clueMedalTask(double delay) {
+  Node2D* medal = hud_->clueMedal();
+  AnimatedSprite* picture = hud_->clueMedalSprite();
+  Label* label = hud_->clueMedalLabel();
+  medal->set_opacity(1.0);
+  picture->show();
+  label->set_opacity(0.0);
+  label->show();
+  hud_->clueMedalButton()->hide();
+  medal->show();
+  tween_->interpolate_value<Vec2>([picture](const Vec2& s) { picture->set_scale(s); }, {0.3, 0.3},
+                                  {1.0, 1.0}, 0.5, Trans::kCubic, Ease::kInOut);
+  co_await tween_->all_finished();
+  tween_->interpolate([label](double a) { label->set_opacity(a); }, 0.0, 1.0, 1.0, Trans::kCubic,
+                      Ease::kInOut);
+  co_await tween_->all_finished();
+  co_await wait_always(delay);
+  hud_->clueMedalButton()->show();
+  if (!hud_->clueMedalButton()->disabled()) hud_->clueMedalButton()->grab_focus();
+}
+
+void BaseLevel::on_clue_medal_button_pressed() {
+  log("BaseLevel on_clue_medal_button_pressed");
+  if (isNetworkGame())
+    send("zephyrkin.game.hide_clue");
+  else
+    hideClueMedal();
+}
+
+void BaseLevel::hideClueMedal() {
+  if (!hud_->clueMedal()->visible()) return;
+  playEffect(kClickSound);
+  run(hideClueMedalTask());
+}
+
+Task BaseLevel::hideClueMedalTask() {
+  Node2D* medal = hud_->clueMedal();
+  hud_->clueMedalSprite()->hide();
+  tween_->interpolate([medal](double a) { medal->set_opacity(a); }, 1.0, 0.0, 0.5, Trans::kCubic,
+                      Ease::kInOut);
+  co_await tween_->all_finished();
+  hud_->clueMedalLabel()->hide();
+  hud_->clueMedalButton()->hide();
+  medal->hide();
+  co_await wait_always(0.3);
+  is_clue_found = true;
+}
+
+void BaseLevel::complete(bool is_win) {
+  auto* wf = workflow();
+  if (!wf) return;
+  completions_.push_back(is_win);
+  log("BaseLevel complete, is_win: {}", is_win);
+  wf->game_playing = false;
+  hideProps();
+  if (is_win) {
+    auto* progress = context()->find<GlobalProgress>();
+    if (scene_ == GameScene::LEVEL1_3 && progress &&
+        progress->progress.game_max_level == GameScene::LEVEL1_3)
+      showUnlockNotice("ui/hud/unlock_endless.svg", "unlock_endless_scene");
+  } else {
+    playEffect(kLevelLostSound);
+  }
+  for (const auto& [id, ref] : player_node_map)
+    if (PlayerPivot* p = ref.get()) p->setPlayerDisabled();
+  if (isGuardedLevel())
+    if (Node2D* g = guard_node.get()) g->hide();
+  showCompleteDialog(is_win);
+  if (is_win && isDecidingDevice()) {
+    if (auto* progress = context()->find<GlobalProgress>()) {
+      progress->updateProgress(scene_, false);
+      progress->saveProgress();
+    }
+  }
+}
+
+void BaseLevel::showCompleteDialog(bool is_win) {
+  auto* wf = workflow();
+  if (!wf) return;
+  log("BaseLevel showCompleteDialog, is_win: {}", is_win);
+  HUD& h = *hud_;
+  h.pauseButton()->hide();
+  h.magicButton()->hide();
+  if (is_mobile_) {
+    h.virtualJoystick()->hide();
+    h.flyTouchButton()->hide();
+    h.throwTouchButton()->hide();
+    h.borrowTouchButton()->hide();
+  }
+  bool ads = is_advert_store(wf->build.distribute_market);
+  if (is_win) {
+    h.completePicture()->set_picture("ui/panel/success.svg");
+    playEffect(kLevelSummarySound);
+    h.completeReplayButton()->set_visible(!ads);
+    h.nextButton()->show();
+    h.completeLabel()->set_key("level_passed");
+    if (ads) h.rebornButton()->hide();
+  } else {
+    bool endless = wf->game_mode == GameMode::ENDLESS;
+    h.completePicture()->set_picture(endless ? "ui/panel/game_over.svg" : "ui/panel/failure.svg");
+    h.completeLabel()->set_key(endless ? "level_game_over" : "level_failed");
+    h.nextButton()->hide();
+    if (ads) h.rebornButton()->show();
+  }
+  static constexpr const char* kTitles[] = {
+      "level_title_0",   "level_title_1_1", "level_title_1_2", "level_title_1_3",
+      "level_title_2_1", "level_title_2_2", "level_title_2_3", "level_title_3_1",
+      "level_title_3_2", "level_title_3_3", "level_title_boss", "",
+      "level_title_endless"};
+  int s = to_int(scene_);
+  if (s >= 0 && s < 13) h.levelLabel()->set_key(kTitles[s]);
+  for (int i = 0; i < 4; ++i) h.playerSummary(static_cast<PlayerType>(i)).root->hide();
+  for (const auto& [id, info] : wf->player_info_map) {
+    HUD::PlayerSummary& sum = h.playerSummary(info.player_type);
+    sum.frame->set_picture(HUD::summaryPicture(info.player_type));
+    sum.avatar->set_picture(HUD::avatarPicture(info.character_type));
+    sum.score->set_text(std::to_string(info.score));
+    sum.lives->set_text(std::to_string(info.lives));
+    sum.root->show();
+  }
+  Node2D* panel = h.completePanel();
+  h.completeDialog()->show();
+  h.completeHomeButton()->grab_focus();
+  tween_->interpolate_value<Vec2>([panel](const Vec2& v) { panel->set_scale(v); }, {0.5, 0.5},
+                                  {1.0, 1.0}, 0.2, Trans::kCubic, Ease::kInOut);
+}
+
+void BaseLevel::revertGameInfo() {
+  if (auto* wf = workflow()) wf->player_info_map = init_player_info_map;
+}
+
+void BaseLevel::on_archive_update(bool save_img_flag) {
+  log("BaseLevel on_archive_update");
+  showSaveMark();
+  auto* wf = workflow();
+  auto* archive = context() ? context()->find<GlobalArchive>() : nullptr;
+  if (!wf || !archive) return;
+  wf->total_duration += now() - start_time;
+  ArchiveGameState state;
+  state.is_network_game = wf->is_network_game;
+  state.game_mode = wf->game_mode;
+  state.game_level = wf->game_level;
+  state.players = wf->player_info_map;
+  state.monsters = wf->monster_info_map;
+  state.total_duration = wf->total_duration;
+  archive->updateCurrentArchive(state);
+  archive->saveArchive(save_img_flag);
+}
+
+}  // namespace zk

@@ -1,0 +1,231 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "element/actor_level.h"
+#include "engine/core/node2d.h"
+#include "engine/core/signal.h"
+#include "engine/core/task.h"
+#include "global/global_struct.h"
+#include "scene/level_layout.h"
+
+namespace zk {
+
+class AnimationPlayer;
+class Area;
+class GameWorkflow;
+class HUD;
+class PhysicsBody;
+class Prop;
+class Sprite;
+class Timer;
+class Tween;
+
+// What every playable scene shares: its stage (a LevelLayout), the HUD, the maps of its actors,
+// start-up and set-up, spawning, the rules that run each physics frame (lives, score, borrowing,
+// the bots' return, losing and winning), prop release and the flying throwables.
+//
+// A level is a subclass that adds only its own rules. It passes its scene and layout file to the
+// constructor, then in startUp() registers its pre-placed monsters, guard and clue and connects
+// on_base_level_ready to its setupCustomLevelScene(), which calls readyForPlay() when play begins.
+//
+// Actor wrappers are direct children of the level: the actors reach it as their wrapper's parent.
+class BaseLevel : public Node2D, public ActorLevel {
+ public:
+  BaseLevel(std::string name, GameScene scene, std::string layout_path);
+  ~BaseLevel() override;
+
+  // --- Fields -------------------------------------------------------------------------------
+  bool base_level_ready = false;
+  bool level_ready = false;
+  PlayerInfoMap init_player_info_map;
+  NodeRef<Node2D> guard_node;
+  NodeRef<Area> clue_node;
+  NodeRef<Sprite> clue_sprite_node;
+  NodeRef<AnimationPlayer> clue_animation_player_node;
+  NodeRef<Node2D> boss_node;
+  int monster_index = 0;
+  ActorMap<Prop> prop_node_map;
+  int prop_index = 0;
+  bool is_clue_showed = false;
+  bool is_clue_found = false;
+  int64_t start_time = 0;
+  std::string player1_borrow_key = "borrow_l";
+  std::string player2_borrow_key = "borrow_h";
+  std::string player3_borrow_key = "borrow3";
+  std::string player4_borrow_key = "borrow4";
+  int64_t latest_bot_die_timestamp = 0;
+  int magic_touch_num = 0;
+  int64_t latest_magic_timestamp = 0;
+  Timer* prop_generate_timer = nullptr;
+  Timer* level_info_sync_timer = nullptr;
+
+  // Emitted once at the end of the base set-up.
+  Signal<> on_base_level_ready;
+
+  // --- Set-up and spawning ------------------------------------------------------------------
+  void setupBaseLevelScene();
+  void readyForPlay();
+  PlayerPivot* spawnPlayer(const PlayerInfo& player_info);
+  void monsterBorn(const std::string& monster_id, MonsterType monster_type, Vec2 location);
+  // A hint banner; `icon` is a picture under asset/ or empty; `hint` a translation key.
+  void showControlHint(const std::string& icon, const std::string& hint);
+  // The control-hint icon of a family ("move", "fly", "throw", "borrow") for this device: the
+  // keyboard's on a desktop (the gamepad's with the "gamepad" setting), the touch one on a mobile
+  // device; nothing elsewhere (no hint is shown then).
+  std::optional<std::string> deviceHintIcon(const std::string& family) const;
+  void showSaveMark();
+  void showUnlockNotice(const std::string& picture, const std::string& key);
+
+  // --- Rules --------------------------------------------------------------------------------
+  void playerLostLife(const std::string& player_id) override;
+  void playerReborn(const std::string& player_id) override;
+  void playerGainScore(const std::string& player_id, Vec2 score_position, int delta_score) override;
+  void playerGainLife(const std::string& player_id, Vec2 life_position, int delta_life) override;
+  void playerMeetProp(const std::string& player_id, const std::string& prop_id) override;
+  void playerBorrowLife(const std::string& player_id);
+  void monsterKilled(const std::string& monster_id) override;
+  void on_borrow_key_pressed(PlayerType player_type);
+  void on_borrow_touch_button_pressed();
+  void on_magic_button_pressed();
+  void checkGame();
+  bool conditionLose() const;
+  bool conditionWin() const;
+  // The boss and endless levels decide their end here (called by checkGame each frame).
+  virtual void checkBossGame() {}
+  virtual void watchGameOver() {}
+  virtual void complete_endless(bool is_win) { (void)is_win; }
+
+  // --- Props and throwables -----------------------------------------------------------------
+  void on_prop_generate(bool specify_flag = false, PropType specify_type = PropType::BONUS);
+  PropType decidePropType();
+  ThrowableType decideThrowableType() override;
+  void generateProp(const std::string& prop_id, PropType prop_type, ThrowableType throwable_type,
+                    Vec2 location);
+  void generateThrowable(const std::string& player_id, const std::string& throwable_id,
+                         ThrowableType throwable_type, Vec2 throw_position,
+                         Vec2 direction) override;
+  void removeThrowable(const std::string& throwable_id) override;
+  void showProps();
+  void hideProps();
+  void removeProps();
+  void showMonsters();
+  void hideMonsters();
+  void removeMonsters();
+
+  // --- Pause, clue and completion (the parts play needs; the dialogs' full behaviour is
+  // completed with the pause and completion screens) -----------------------------------------
+  void on_pause_button_pressed();
+  virtual void pause();
+  virtual void pause_continue();
+  virtual void showClue();
+  // In a network game every device shows the clue when the room passes this on.
+  void sendClientShowClue() { send("zephyrkin.game.show_clue"); }
+  void on_clue_body_entered(PhysicsBody* body);
+  virtual void displayClueMedal();
+  void on_clue_medal_button_pressed();
+  virtual void hideClueMedal();
+  // Ends a story level; both a loss and a win in one frame run, the loss first.
+  virtual void complete(bool is_win);
+  virtual void showCompleteDialog(bool is_win);
+  // Puts the players' records back as they were when the level was set up.
+  void revertGameInfo();
+  virtual void on_archive_update(bool save_img_flag = true);
+
+  // --- ActorLevel ---------------------------------------------------------------------------
+  bool isGamePlaying() const override;
+  bool isNetworkGame() const override;
+  bool isRoomHost() const override;
+  std::string clientId() const override;
+  bool isMobileDevice() const override { return is_mobile_; }
+  ActorBody* onScreenMonster(const std::string& monster_id) override;
+
+  // --- The scene ----------------------------------------------------------------------------
+  GameScene scene() const { return scene_; }
+  const LevelLayout& layout() const { return layout_; }
+  HUD* hud() const { return hud_; }
+  Tween* levelTween() const { return tween_; }
+  AnimationPlayer* levelAnimationPlayer() const { return animation_player_; }
+  Node2D* bornPlace(PlayerType type) const;
+  GameWorkflow* workflow() const;
+  // Whole Unix seconds of the game's clock.
+  int64_t now() const;
+  void playEffect(const std::string& sound);
+
+  // Sounds by role, under asset/.
+  static constexpr const char* kClickSound = "sfx/button_click.wav";
+  static constexpr const char* kPanelSound = "sfx/panel.wav";
+  static constexpr const char* kRebornSound = "sfx/player_reborn.wav";
+  static constexpr const char* kMonsterArrivalSound = "sfx/monster_arrival.wav";
+  static constexpr const char* kClueFoundSound = "sfx/clue_found.wav";
+  static constexpr const char* kClueCaughtSound = "sfx/clue_caught.wav";
+  static constexpr const char* kLevelLostSound = "sfx/level_lost.wav";
+  static constexpr const char* kLevelSummarySound = "sfx/level_summary.wav";
+  static constexpr const char* kMagicSound = "sfx/magic.wav";
+  static constexpr const char* kUnlockSound = "sfx/unlock_notice.wav";
+
+  // The order in which completion ran this level (false = lost, true = won); tests read it.
+  const std::vector<bool>& completions() const { return completions_; }
+
+ protected:
+  // The subclass's start-up step, after BaseLevel's.
+  virtual void startUp() {}
+  // Runs right after the base set-up (subclasses connect it to on_base_level_ready).
+  virtual void setupCustomLevelScene() {}
+  // The subclass's own part of each physics frame, before BaseLevel's rules.
+  virtual void levelPhysicsStep(double delta) { (void)delta; }
+
+  // Registers the layout's pre-placed monsters in order ("MonsterPivot1", ...), hidden.
+  void registerPreplacedMonsters();
+  // Registers the layout's clue area ("Clue" with "Sprite" and "AnimationPlayer"), hidden.
+  void registerClue();
+  // Play without an introduction: every pre-placed monster appears with the arrival sound, play
+  // starts a second later, then the props of `schedule` (seconds after the start) are released
+  // on the deciding device.
+  Task playWithoutIntro(std::vector<std::pair<double, PropType>> schedule);
+  // Shows every pre-placed monster in number order and calls its monsterAppear.
+  void allMonstersAppear();
+  // The "cutscene" setting.
+  bool cutsceneOn() const;
+  // Sends an in-level message to the other devices (nothing happens without a network hub).
+  void send(const std::string& method, nlohmann::ordered_json payload = nlohmann::ordered_json::object());
+
+  void _ready() final;
+  void _process(double delta) override;
+  void _physics_process(double delta) final;
+
+ private:
+  void baseStartUp();
+  void baseStep();
+  void prepareIndicator(const PlayerInfo& info);
+  void on_sync_level_info();
+  Task controlHintTask(std::string icon, std::string hint);
+  Task hintAfter(double seconds, std::string hint);
+  Task saveMarkTask();
+  Task unlockNoticeTask();
+  Task clueMedalTask(double delay);
+  Task hideClueMedalTask();
+  Task propSchedule(std::vector<std::pair<double, PropType>> schedule);
+  bool isGuardedLevel() const;
+  bool isClueLevel() const;
+
+  GameScene scene_;
+  std::string layout_path_;
+  LevelLayout layout_;
+  HUD* hud_ = nullptr;
+  Tween* tween_ = nullptr;
+  AnimationPlayer* animation_player_ = nullptr;
+  std::vector<Node2D*> born_places_;
+  std::vector<bool> completions_;
+  bool is_mobile_ = false;
+  bool is_desktop_ = true;
+  bool showing_hint_ = false;
+};
+
+}  // namespace zk

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "scene/base_level.h"
+
+namespace zk {
+
+// Story level 1-1 on the sea island: its stage, its pre-placed actors and what
+// play begins with.
+class Level1_1 : public BaseLevel {
+ public:
+  Level1_1();
+
+ protected:
+  void startUp() override;
+  void setupCustomLevelScene() override;
+};
+
+}  // namespace zk

@@ -1,0 +1,20 @@
+#include "scene/level1_3.h"
+
+#include "global/game_workflow.h"
+
+namespace zk {
+
+Level1_3::Level1_3() : BaseLevel("Level1_3", GameScene::LEVEL1_3, "level/level1_3.json") {}
+
+void Level1_3::startUp() {
+  if (auto* wf = workflow()) wf->cur_game_scene = GameScene::LEVEL1_3;
+  on_base_level_ready.connect(this, [this] { setupCustomLevelScene(); });
+  registerPreplacedMonsters();
+  registerClue();
+}
+
+void Level1_3::setupCustomLevelScene() {
+  run(playWithoutIntro({}));
+}
+
+}  // namespace zk

@@ -1,0 +1,19 @@
+#include "scene/level2_2.h"
+
+#include "global/game_workflow.h"
+
+namespace zk {
+
+Level2_2::Level2_2() : BaseLevel("Level2_2", GameScene::LEVEL2_2, "level/level2_2.json") {}
+
+void Level2_2::startUp() {
+  if (auto* wf = workflow()) wf->cur_game_scene = GameScene::LEVEL2_2;
+  on_base_level_ready.connect(this, [this] { setupCustomLevelScene(); });
+  registerPreplacedMonsters();
+}
+
+void Level2_2::setupCustomLevelScene() {
+  run(playWithoutIntro({}));
+}
+
+}  // namespace zk

@@ -1,0 +1,19 @@
+#include "scene/level3_1.h"
+
+#include "global/game_workflow.h"
+
+namespace zk {
+
+Level3_1::Level3_1() : BaseLevel("Level3_1", GameScene::LEVEL3_1, "level/level3_1.json") {}
+
+void Level3_1::startUp() {
+  if (auto* wf = workflow()) wf->cur_game_scene = GameScene::LEVEL3_1;
+  on_base_level_ready.connect(this, [this] { setupCustomLevelScene(); });
+  registerPreplacedMonsters();
+}
+
+void Level3_1::setupCustomLevelScene() {
+  run(playWithoutIntro({{10.0, PropType::LIFE}}));
+}
+
+}  // namespace zk

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "scene/base_level.h"
+
+namespace zk {
+
+// Story level 3-1 on the snowy valley: its stage, its pre-placed actors and what
+// play begins with.
+class Level3_1 : public BaseLevel {
+ public:
+  Level3_1();
+
+ protected:
+  void startUp() override;
+  void setupCustomLevelScene() override;
+};
+
+}  // namespace zk

@@ -122,7 +122,11 @@ std::unique_ptr<Node> GameApp::make_first_scene() {
   if (s == "render_test") return make_render_test_scene();
   if (s == "ui_test") return make_ui_test_scene();
   if (s == "gallery") return make_gallery_scene();
-  if (s == "sandbox") return make_sandbox_scene();
+  if (s == "sandbox") {
+    DevSceneOptions dev;
+    if (options_.bots) dev.bots = *options_.bots;
+    return make_sandbox_scene(dev);
+  }
   if (!s.empty()) log("GameApp boot, unknown scene: {}", s);
   return std::make_unique<Node2D>("EmptyScene");
 }

@@ -156,6 +156,8 @@ class SandboxLevel : public Node2D, public ActorLevel {
 
 }  // namespace
 
-std::unique_ptr<Node> make_sandbox_scene() { return std::make_unique<SandboxLevel>(3); }
+std::unique_ptr<Node> make_sandbox_scene(const DevSceneOptions& options) {
+  return std::make_unique<SandboxLevel>(options.bots);
+}
 
 }  // namespace zk

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/context.h"
+#include "engine/text/font_library.h"
 #include "engine/text/translation.h"
 #include "engine/text/utf8.h"
 
@@ -45,6 +46,17 @@ int Label::shown_characters() const {
   if (shown_fraction_ >= 1.0) return static_cast<int>(char_count_);
   // A small epsilon so a fraction tweened to exactly k/n shows k characters.
   return static_cast<int>(std::floor(shown_fraction_ * static_cast<double>(char_count_) + 1e-9));
+}
+
+Vec2 Label::text_size() const {
+  FontLibrary* fonts = context() ? context()->find<FontLibrary>() : nullptr;
+  if (!fonts || text_.empty()) return {};
+  int wrap = style_.wrap && size_.x > 0 ? static_cast<int>(size_.x) : 0;
+  auto lines = fonts->layout(text_, style_.size, wrap);
+  double w = 0.0;
+  for (auto& l : lines) w = std::max(w, static_cast<double>(l.width));
+  double o = style_.outline.a > 0.0 ? 2.0 * style_.outline_width : 0.0;
+  return {w + o, fonts->line_height(style_.size) * static_cast<double>(lines.size()) + o};
 }
 
 void Label::draw(Canvas& canvas) {

@@ -54,6 +54,10 @@ class Label : public Node2D {
   // How many characters the shown fraction reveals.
   int shown_characters() const;
 
+  // The size the whole text takes at scale 1 (wrapped in the box's width when wrapping), through
+  // the context's FontLibrary; {0, 0} without one. Works headless, without a renderer.
+  Vec2 text_size() const;
+
   void draw(Canvas& canvas) override;
 
  protected:

@@ -95,6 +95,19 @@ TEST(Label, ShowsTranslatedKeyAndFollowsLocaleAtOnce) {
   EXPECT_EQ(label->text(), "plain");
 }
 
+TEST(Label, MeasuresItsTextHeadlessAndWrapsInItsBox) {
+  PresentationFixture f;
+  auto* label = f.scene<Node2D>()->add<Label>("L", "balloons up and fruit away");
+  label->set_font_size(40);
+  Vec2 one_line = label->text_size();
+  EXPECT_GT(one_line.x, 200.0);
+  label->set_size({one_line.x / 2, 0});
+  label->set_wrap(true);
+  Vec2 wrapped = label->text_size();
+  EXPECT_LE(wrapped.x, one_line.x / 2);
+  EXPECT_GE(wrapped.y, 2 * one_line.y - 1);
+}
+
 TEST(Label, KeySetBeforeEnteringTheTreeIsTranslatedOnEntry) {
   PresentationFixture f;
   f.tr().add("greet", "zh", "你好");

@@ -1,0 +1,58 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "engine/core/clock.h"
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/render/asset_locator.h"
+#include "engine/render/presentation.h"
+#include "scene/dev_arena.h"
+
+namespace zk {
+namespace {
+
+// The arena headless with 4 bot players, 12 monsters (replaced when killed), 10 props and 12
+// throwables kept in flight, stepped 10,000 physics frames.
+void BM_ArenaStep10kFrames(benchmark::State& state) {
+  Log::set_stdout_enabled(false);
+  double per_frame_us = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Context ctx;
+    install_presentation(ctx, compiled_asset_dir(), "en");
+    SceneTree tree(ctx, std::make_unique<SimulatedClock>(), 7);
+    ArenaLevel::Options o;
+    o.humans = 0;
+    o.bots = 4;
+    o.monsters = 12;
+    o.props = 10;
+    o.keep_props = true;
+    o.keep_monsters = true;
+    o.keep_throwables = 12;
+    o.prop_timer = false;
+    tree.change_scene(std::make_unique<ArenaLevel>(o));
+    tree.step();
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < 10000; ++f) tree.step();
+    per_frame_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() -
+                                                             start)
+                       .count() /
+                   10000.0;
+    benchmark::DoNotOptimize(tree.frame_count());
+    state.PauseTiming();
+    auto* arena = static_cast<ArenaLevel*>(tree.current_scene());
+    state.counters["monsters_killed"] = arena->monstersKilled();
+    state.counters["throwables_in_flight"] = static_cast<double>(arena->throwable_node_map.size());
+    state.ResumeTiming();
+  }
+  state.counters["us_per_frame"] = per_frame_us;
+  Log::set_stdout_enabled(true);
+}
+BENCHMARK(BM_ArenaStep10kFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace zk

@@ -1,0 +1,128 @@
+#include "element/prop.h"
+
+#include <optional>
+
+#include "element/actor_level.h"
+#include "element/player.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/render/animated_sprite.h"
+
+namespace zk {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json vec_json(Vec2 v) { return json{{"x", v.x}, {"y", v.y}}; }
+
+std::optional<Vec2> json_vec(const json& j) {
+  if (!j.is_object()) return std::nullopt;
+  auto x = j.find("x");
+  auto y = j.find("y");
+  if (x == j.end() || y == j.end() || !x->is_number() || !y->is_number()) return std::nullopt;
+  return Vec2{x->get<double>(), y->get<double>()};
+}
+
+}  // namespace
+
+Prop::Prop(std::string name) : Area(std::move(name)) {
+  add_circle_shape(40.0);
+  // A prop detects player bodies; nothing needs to detect it.
+  set_monitorable(false);
+  set_collision_mask(Player::kPlayerLayer);
+  sprite_ = add<AnimatedSprite>("AnimatedSprite");
+  sprite_->set_frames_path("prop/prop.frames.json");
+  body_entered.connect(this, [this](PhysicsBody* body) { on_body_entered(body); });
+  setType(prop_type);
+  updateState();
+}
+
+double Prop::speedOf(PropType type) {
+  switch (type) {
+    case PropType::BONUS: return 150.0;
+    case PropType::BOOST: return 250.0;
+    case PropType::THROW: return 300.0;
+    case PropType::LIFE: return 350.0;
+    case PropType::SPIKE: return 400.0;
+  }
+  return 150.0;
+}
+
+std::string Prop::animationOf(PropType type, ThrowableType throwable_type) {
+  switch (type) {
+    case PropType::BONUS: return "bonus";
+    case PropType::BOOST: return "boost";
+    case PropType::LIFE: return "life";
+    case PropType::SPIKE: return "spike";
+    case PropType::THROW:
+      switch (throwable_type) {
+        case ThrowableType::BANANA: return "throw_banana";
+        case ThrowableType::PERSIMMON: return "throw_persimmon";
+        case ThrowableType::SNOWBALL: return "throw_snowball";
+        case ThrowableType::SECRET: return "throw_secret";
+      }
+      return "throw_banana";
+  }
+  return "bonus";
+}
+
+void Prop::setType(PropType type, ThrowableType throwable_type) {
+  prop_type = type;
+  speed = speedOf(type);
+  sprite_->play(animationOf(type, throwable_type));
+}
+
+void Prop::_ready() {
+  // Each of the four diagonals is equally likely.
+  static constexpr Vec2 kDiagonals[] = {{1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+  direction = kDiagonals[tree()->random().randi_range(0, 3)].normalized();
+  updateState();
+}
+
+void Prop::_physics_process(double delta) {
+  auto* level = dynamic_cast<ActorLevel*>(parent());
+  if (level && level->isGamePlaying() && control_mode == ControlMode::LOCAL) {
+    Vec2 p = position();
+    if (p.x < 0.0 || p.x > kViewSize.x) direction.x = -direction.x;
+    if (p.y < 0.0 || p.y > kViewSize.y) direction.y = -direction.y;
+    velocity = direction * speed * delta;
+    set_position(p + velocity);
+  }
+  updateState();
+}
+
+void Prop::updateState() {
+  state = json{{"prop_id", prop_id},
+               {"prop_type", to_int(prop_type)},
+               {"velocity", vec_json(velocity)},
+               {"location", vec_json(position())},
+               {"direction", vec_json(direction)}};
+}
+
+void Prop::processPropState(const json& data) {
+  if (!data.is_object()) return;
+  auto v = data.find("velocity");
+  auto l = data.find("location");
+  auto d = data.find("direction");
+  if (v == data.end() || l == data.end() || d == data.end()) return;
+  auto vel = json_vec(*v);
+  auto loc = json_vec(*l);
+  auto dir = json_vec(*d);
+  if (!vel || !loc || !dir) {
+    log("Prop processPropState, bad vector in snapshot of {}", prop_id);
+    return;
+  }
+  velocity = *vel;
+  set_position(*loc);
+  direction = *dir;
+}
+
+void Prop::on_body_entered(PhysicsBody* body) {
+  if (!body || !body->is_in_group("Player")) return;
+  auto* player = dynamic_cast<Player*>(body);
+  if (!player || !player->is_in_screen || player->control_mode != ControlMode::LOCAL) return;
+  player->meetProp(prop_id, prop_type);
+}
+
+}  // namespace zk

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/physics/area.h"
+#include "global/global_struct.h"
+
+namespace zk {
+
+class AnimatedSprite;
+class PhysicsBody;
+
+// A pick-up that zigzags along diagonals across the whole view, bouncing off its edges, until a
+// player takes it. It offers itself only to a player body driven on this device; that body
+// decides whether to take it. Props have no wrap-around twin: they never leave the view.
+class Prop : public Area {
+ public:
+  explicit Prop(std::string name = "Prop");
+
+  // Sets the kind, its speed and its animation; a throw prop shows the scene's throwable kind.
+  void setType(PropType type, ThrowableType throwable_type = ThrowableType::BANANA);
+  // Takes velocity, location and direction from a received snapshot that has all three.
+  void processPropState(const nlohmann::ordered_json& prop_state_data);
+
+  static double speedOf(PropType type);
+  static std::string animationOf(PropType type, ThrowableType throwable_type);
+
+  AnimatedSprite* sprite() const { return sprite_; }
+
+  ControlMode control_mode = ControlMode::LOCAL;
+  std::string prop_id;
+  PropType prop_type = PropType::BONUS;
+  // This physics frame's displacement, in pixels per frame.
+  Vec2 velocity;
+  Vec2 direction = Vec2{1.0, -1.0}.normalized();
+  double speed = 150.0;
+  nlohmann::ordered_json state;
+
+  void updateState();
+
+ protected:
+  void _ready() override;
+  void _physics_process(double delta) override;
+
+ private:
+  void on_body_entered(PhysicsBody* body);
+
+  AnimatedSprite* sprite_ = nullptr;
+};
+
+}  // namespace zk

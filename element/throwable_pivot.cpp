@@ -1,0 +1,96 @@
+#include "element/throwable_pivot.h"
+
+#include "element/actor_level.h"
+#include "element/actor_wrap.h"
+#include "element/throwable.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/core/timer.h"
+
+namespace zk {
+
+ThrowablePivot::ThrowablePivot(std::string name) : Node2D(std::move(name)) {
+  body_ = add<Throwable>("Throwable");
+  ghost_ = add<Throwable>("ThrowableGhost");
+  life_timer_ = add<Timer>("LifeTimer");
+  life_timer_->set_one_shot(true);
+  life_timer_->set_wait_time(kLifeTime);
+  life_timer_->timeout.connect(this, [this] { on_life_timeout(); });
+}
+
+void ThrowablePivot::_ready() {
+  SceneTree* t = tree();
+  t->pre_draw.connect(this, [this] {
+    seen_draw_ = true;
+    keepInStep();
+  });
+  t->physics_step_started.connect(this, [this](double) {
+    if (!seen_draw_) keepInStep();
+  });
+  life_timer_->start(kLifeTime);
+  keepInStep();
+}
+
+void ThrowablePivot::on_life_timeout() {
+  const std::string id = body_->throwable_id;
+  if (ActorLevel* level = actor_level_of(this)) {
+    level->removeThrowable(id);
+  } else {
+    log("ThrowablePivot on_life_timeout, no level for throwable: {}", id);
+    queue_free();
+  }
+}
+
+void ThrowablePivot::keepInStep() {
+  actor_wrap::keep_in_step(
+      *body_, *ghost_, [](const Throwable& t) { return t.levelPosition().x; },
+      [](const Throwable& from, Throwable& to, double x) {
+        to.velocity = from.velocity;
+        to.setLevelPosition({x, from.levelPosition().y});
+      });
+}
+
+void ThrowablePivot::setPlayerId(const std::string& player_id) {
+  body_->player_id = player_id;
+  ghost_->player_id = player_id;
+}
+
+std::string ThrowablePivot::getPlayerId() const { return body_->player_id; }
+
+void ThrowablePivot::setThrowableId(const std::string& throwable_id) {
+  body_->throwable_id = throwable_id;
+  ghost_->throwable_id = throwable_id;
+}
+
+void ThrowablePivot::setThrowableType(ThrowableType throwable_type) {
+  body_->setType(throwable_type);
+  ghost_->setType(throwable_type);
+}
+
+void ThrowablePivot::setThrowableControlMode(ControlMode control_mode) {
+  body_->control_mode = control_mode;
+  ghost_->control_mode = control_mode;
+}
+
+void ThrowablePivot::setThrowableDirection(Vec2 direction) {
+  body_->setDirection(direction);
+  ghost_->setDirection(direction);
+}
+
+void ThrowablePivot::processThrowableState(const nlohmann::ordered_json& state) {
+  body_->processState(state);
+  ghost_->processState(state);
+}
+
+Throwable* ThrowablePivot::getThrowable() const {
+  if (body_->is_in_screen) return body_;
+  if (ghost_->is_in_screen) return ghost_;
+  return nullptr;
+}
+
+nlohmann::ordered_json ThrowablePivot::getThrowableState() const {
+  if (Throwable* t = getThrowable()) return t->state;
+  return nlohmann::ordered_json::object();
+}
+
+}  // namespace zk

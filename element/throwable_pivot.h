@@ -1,0 +1,60 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "engine/core/node2d.h"
+#include "engine/core/signal.h"
+#include "global/global_struct.h"
+
+namespace zk {
+
+class Throwable;
+class Timer;
+
+// A thrown object and its wrap-around twin ("Throwable" and "ThrowableGhost"), one view width
+// apart, with a one-second life: when the life timer fires the wrapper asks its level to remove
+// it. The wrapper stays where the throw began; the copies fly from there.
+class ThrowablePivot : public Node2D {
+ public:
+  static constexpr double kLifeTime = 1.0;
+
+  explicit ThrowablePivot(std::string name = "ThrowablePivot");
+
+  void setPlayerId(const std::string& player_id);
+  // The thrower, as the body knows it.
+  std::string getPlayerId() const;
+  void setThrowableId(const std::string& throwable_id);
+  void setThrowableType(ThrowableType throwable_type);
+  void setThrowableControlMode(ControlMode control_mode);
+  void setThrowableDirection(Vec2 direction);
+  void processThrowableState(const nlohmann::ordered_json& state);
+
+  // The copy on screen (the body first), or null when neither is.
+  Throwable* getThrowable() const;
+  // The on-screen copy's snapshot; an empty object when neither copy is on screen.
+  nlohmann::ordered_json getThrowableState() const;
+
+  Throwable* body() const { return body_; }
+  Throwable* ghost() const { return ghost_; }
+  Timer* lifeTimer() const { return life_timer_; }
+
+  // Puts the twin one view width from the copy on screen and copies velocity and height to it.
+  void keepInStep();
+
+ protected:
+  void _ready() override;
+
+ private:
+  void on_life_timeout();
+
+  Throwable* body_ = nullptr;
+  Throwable* ghost_ = nullptr;
+  Timer* life_timer_ = nullptr;
+  // Set once a rendered frame has been seen; until then the copies are also kept in step before
+  // every physics frame (headless runs, and the first frames of a new wrapper).
+  bool seen_draw_ = false;
+};
+
+}  // namespace zk

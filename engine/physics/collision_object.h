@@ -6,10 +6,10 @@
 
 #include "engine/core/math.h"
 #include "engine/core/node2d.h"
+#include "engine/physics/collision_shape.h"
 
 namespace zk {
 
-class CollisionShape;
 class PhysicsWorld;
 
 // Bit of the first collision layer: the level's solid geometry and the bodies that stand on it.

@@ -1,6 +1,7 @@
 #include "engine/physics/physics_debug_draw.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/scene_tree.h"
 #include "engine/physics/area.h"
@@ -61,7 +62,7 @@ void PhysicsDebugDraw::draw(Canvas& canvas) {
         canvas.stroke_rect(r, on ? edge : grey, 2.0);
         continue;
       }
-      // Circles and capsules: the swept circle drawn as two caps and the box between them.
+      // Circles and capsules: two caps with the box between them, and the outline around.
       const double r = box.radius * unit;
       const Vec2 top = inv.apply({box.center.x, box.center.y - box.half.y});
       const Vec2 bottom = inv.apply({box.center.x, box.center.y + box.half.y});
@@ -74,10 +75,17 @@ void PhysicsDebugDraw::draw(Canvas& canvas) {
         }
       }
       const Color line = on ? edge : grey;
-      canvas.line({top.x - r, top.y}, {bottom.x - r, bottom.y}, line, 2.0);
-      canvas.line({top.x + r, top.y}, {bottom.x + r, bottom.y}, line, 2.0);
-      canvas.line({top.x - r, top.y - r}, {top.x + r, top.y - r}, line, 2.0);
-      canvas.line({bottom.x - r, bottom.y + r}, {bottom.x + r, bottom.y + r}, line, 2.0);
+      // Outline: the upper cap from left to right, the lower one from right to left; the
+      // straight sides join them.
+      constexpr int kSegments = 12;
+      Vec2 outline[2 * (kSegments + 1)];
+      for (int i = 0; i <= kSegments; ++i) {
+        const double a = M_PI * i / kSegments;
+        outline[i] = {top.x - r * std::cos(a), top.y - r * std::sin(a)};
+        outline[kSegments + 1 + i] = {bottom.x + r * std::cos(a), bottom.y + r * std::sin(a)};
+      }
+      constexpr int kPoints = 2 * (kSegments + 1);
+      for (int i = 0; i < kPoints; ++i) canvas.line(outline[i], outline[(i + 1) % kPoints], line, 2.0);
     }
   });
 }

@@ -122,7 +122,10 @@ void PhysicsWorld::Grid::build(const Rect& b, std::vector<Proxy>& proxies) {
 
 PhysicsWorld::PhysicsWorld(SceneTree& tree) : tree_(tree), tree_alive_(tree.alive_token()) {
   step_started_ = tree.physics_step_started.connect([this](double) { static_dirty_ = true; });
-  step_finished_ = tree.physics_step_finished.connect([this](double) { resolve_overlaps(); });
+  // Like everything else in the level, overlaps stand still while the game is paused.
+  step_finished_ = tree.physics_step_finished.connect([this](double) {
+    if (!tree_.paused()) resolve_overlaps();
+  });
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -39,7 +39,8 @@ class PhysicsWorld {
   void set_bounds(const Rect& bounds);
   const Rect& bounds() const { return bounds_; }
 
-  // Works out overlaps and reports enters and exits; runs when each physics step finishes.
+  // Works out overlaps and reports enters and exits; runs when each physics step finishes,
+  // except while the tree is paused.
   void resolve_overlaps();
 
   // Every registered object in registration order (gaps skipped).

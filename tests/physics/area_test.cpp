@@ -192,6 +192,21 @@ TEST(AreaTest, FreedRemovedHiddenOrDisabledObjectsReportTheirExits) {
   EXPECT_EQ(zone->get_overlapping_bodies(), (std::vector<PhysicsBody*>{fox, wall}));
 }
 
+TEST(AreaTest, OverlapsWaitWhileTheGameIsPaused) {
+  World w;
+  auto* zone = w.area("Zone", {0, 0});
+  auto* body = w.body("Bear", {500, 0});
+  w.journal.watch(zone);
+  w.tree.step();
+  w.tree.set_paused(true);
+  body->set_position({0, 0});
+  w.tree.step_frames(3);
+  EXPECT_EQ(w.journal.take(), (Lines{}));
+  w.tree.set_paused(false);
+  w.tree.step();
+  EXPECT_EQ(w.journal.take(), (Lines{"Zone+Bear"}));
+}
+
 TEST(AreaTest, MirroredAreaDetectsOnItsMirroredSide) {
   World w;
   auto* monster = w.level->add<KinematicBody>("Monster");

@@ -110,14 +110,20 @@ void ArenaLevel::populate() {
     monsterBorn(static_cast<MonsterType>(m % 3), randomSkyPlace());
   for (int p = 0; p < options_.props; ++p) on_prop_generate();
   if (options_.showcase) {
-    // Across the right edge: the twin shows the other half at the left.
-    monsterBorn(MonsterType::PENGUIN, {2530.0, 1200.0});
+    // Walks right along the ground and over the edge: its twin comes in at the left.
+    MonsterPivot* walker = monsterBorn(MonsterType::PENGUIN, {2460.0, 1265.0});
+    for (Monster* m : {walker->body(), walker->ghost()}) {
+      m->moveAdjustTimer()->stop();
+      m->patrol_direction = {1.0, 1.0};
+    }
     // Under its parachute.
     MonsterPivot* sinking = monsterBorn(MonsterType::MARMOT, {1100.0, 260.0});
     sinking->body()->injured();
     sinking->ghost()->injured();
-    generateProp(fmt::format("{}{}", PropIdPrefix, ++prop_index_), PropType::THROW,
-                 ThrowableType::SECRET, {2550.0, 300.0});
+    // Heading into the right edge, off which it bounces.
+    Prop* bouncer = generateProp(fmt::format("{}{}", PropIdPrefix, ++prop_index_), PropType::THROW,
+                                 ThrowableType::SECRET, {2480.0, 300.0});
+    bouncer->direction = Vec2{1.0, 1.0}.normalized();
   }
 }
 

@@ -23,7 +23,8 @@
 
 namespace zk {
 
-GameApp::GameApp(CommandLine options) : options_(std::move(options)) {}
+GameApp::GameApp(CommandLine options)
+    : options_(std::move(options)), started_(std::chrono::steady_clock::now()) {}
 
 GameApp::~GameApp() {
   tree_.reset();
@@ -155,6 +156,7 @@ int GameApp::run_headless() {
 int GameApp::run_windowed() {
   if (window_failed_ || !window_) return 1;
   if (!options_.screenshot.empty() && !options_.frames) options_.frames = 600;
+  bool first_frame_logged = false;
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
   double accumulator = 0.0;
@@ -174,8 +176,17 @@ int GameApp::run_windowed() {
     int w = 0, h = 0;
     window_->drawable_size(w, h);
     renderer_->fit_output(w, h);
+    auto draw_start = clock::now();
     renderer_->draw_tree(*tree_);
     renderer_->present();
+    if (!first_frame_logged) {
+      first_frame_logged = true;
+      auto done = clock::now();
+      log("GameApp first frame, {:.1f} ms after start, drawn in {:.1f} ms, {} pictures rasterised",
+          std::chrono::duration<double, std::milli>(done - started_).count(),
+          std::chrono::duration<double, std::milli>(done - draw_start).count(),
+          renderer_->stats().pictures_rasterised);
+    }
     if (options_.frames && static_cast<int64_t>(tree_->frame_count()) >= *options_.frames) break;
   }
   int code = save_screenshot() ? 0 : 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "app/command_line.h"
@@ -45,6 +46,7 @@ class GameApp {
   std::unique_ptr<Window> window_;
   bool window_failed_ = false;
   std::unique_ptr<Renderer> renderer_;
+  std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace zk

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
 
@@ -13,6 +14,8 @@ namespace {
 constexpr double kFloorProbe = 1.0;
 // Hits within 45 degrees of the floor normal are floors.
 constexpr double kFloorCos = 0.7071;
+
+bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 Vec2 clip(Vec2 v, Vec2 normal) {
   const double into = v.dot(normal);
@@ -40,6 +43,10 @@ void KinematicBody::record(const PhysicsWorld::Hit& h, Vec2 up, bool has_floor, 
 }
 
 Vec2 KinematicBody::move_and_slide(Vec2 velocity, Vec2 floor_normal) {
+  if (!finite(velocity) || !finite(floor_normal)) {
+    log("KinematicBody move_and_slide, {} ignores a velocity that is not a number", name());
+    return {};
+  }
   const Vec2 motion = velocity * SceneTree::kPhysicsDelta;
   const bool stood = floor_touched_;
   on_floor_ = on_wall_ = on_ceiling_ = floor_touched_ = false;
@@ -70,6 +77,10 @@ Vec2 KinematicBody::move_and_slide(Vec2 velocity, Vec2 floor_normal) {
 }
 
 std::optional<KinematicCollision> KinematicBody::move_and_collide(Vec2 displacement) {
+  if (!finite(displacement)) {
+    log("KinematicBody move_and_collide, {} ignores a motion that is not a number", name());
+    return std::nullopt;
+  }
   PhysicsWorld* w = world();
   if (!w) {
     set_position(position() + displacement);
@@ -94,7 +105,7 @@ std::optional<KinematicCollision> KinematicBody::move_and_collide(Vec2 displacem
 
 bool KinematicBody::test_move(Vec2 displacement) {
   PhysicsWorld* w = world();
-  if (!w) return false;
+  if (!w || !finite(displacement)) return false;
   w->begin_motion(*this, displacement);
   w->motion_sweep(displacement, true);
   const bool hit = !w->motion_hits().empty();

@@ -83,13 +83,14 @@ bool touches(const Rect& a, const Rect& b) {
 // --- Grid ------------------------------------------------------------------------------
 
 void PhysicsWorld::Grid::cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const {
-  // Clamped first, so the cast truncates a non-negative value.
-  auto clamp_col = [&](double x) {
-    return static_cast<int>(std::clamp((x - bounds.x) * inv_cell, 0.0, cols - 1.0));
+  // Clamped first, so the cast truncates a non-negative value; a place that is not a number
+  // (a corrupt snapshot) lands in the first cell rather than anywhere.
+  auto clamp_to = [](double v, int last) {
+    if (!(v >= 0.0)) return 0;
+    return v > last ? last : static_cast<int>(v);
   };
-  auto clamp_row = [&](double y) {
-    return static_cast<int>(std::clamp((y - bounds.y) * inv_cell, 0.0, rows - 1.0));
-  };
+  auto clamp_col = [&](double x) { return clamp_to((x - bounds.x) * inv_cell, cols - 1); };
+  auto clamp_row = [&](double y) { return clamp_to((y - bounds.y) * inv_cell, rows - 1); };
   c0 = clamp_col(r.left());
   c1 = clamp_col(r.right());
   r0 = clamp_row(r.top());
@@ -530,7 +531,7 @@ Vec2 PhysicsWorld::motion_sweep(Vec2 motion, bool stop_at_first) {
   const double ex = std::max(m.extent.x * 0.9, 0.5);
   const double ey = std::max(m.extent.y * 0.9, 0.5);
   const double need = std::max(std::abs(motion.x) / ex, std::abs(motion.y) / ey);
-  const int steps = std::clamp(static_cast<int>(std::ceil(need)), 1, 1024);
+  const int steps = static_cast<int>(std::clamp(std::ceil(need), 1.0, 1024.0));
   const double step_of[2] = {motion.x / steps, motion.y / steps};
   double off[2] = {m.offset.x, m.offset.y};
   const Vec2 begin = m.offset;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -223,7 +224,7 @@ TEST(AreaTest, MirroredAreaDetectsOnItsMirroredSide) {
   EXPECT_EQ(w.journal.take(), (Lines{"ChaseArea-Right", "ChaseArea+Left"}));
 }
 
-TEST(AreaTest, PairsFarApartInTheWorldAndAcrossTheWrapMarginAreFound) {
+TEST(AreaTest, PairsFarApartAcrossTheWrapMarginAreFoundAndLostPlacesIgnored) {
   World w;
   // Twins one field width outside either edge and far below the field.
   const Vec2 places[] = {{-2400, 700}, {4900, 100}, {1280, 2000}, {-9000, -9000}};
@@ -234,6 +235,8 @@ TEST(AreaTest, PairsFarApartInTheWorldAndAcrossTheWrapMarginAreFound) {
     w.journal.watch(a);
     ++i;
   }
+  // A body whose place is not a number (a corrupt snapshot) is simply nowhere.
+  w.body("Lost", {NAN, 0});
   w.tree.step();
   EXPECT_EQ(w.journal.take(), (Lines{"A0+B0", "A1+B1", "A2+B2", "A3+B3"}));
   EXPECT_EQ(PhysicsWorld::of(w.tree).intersect_point({1290, 2000}, kCollisionLayer1, true, false),

@@ -278,6 +278,11 @@ TEST(KinematicBodyTest, OneOffMotionsAndRecoveryFromOverlap) {
   EXPECT_TRUE(body->test_move({0, 100}));
   EXPECT_FALSE(body->test_move({0, -100}));
   EXPECT_NEAR(body->position().y, 420, 1e-6);
+  // Motions that are not numbers (a corrupt snapshot) leave the body where it is.
+  const Vec2 before = body->position();
+  EXPECT_EQ(body->move_and_slide({NAN, 100}), (Vec2{0, 0}));
+  EXPECT_FALSE(body->move_and_collide({0, INFINITY}).has_value());
+  EXPECT_EQ(body->position(), before);
   // A body put into the floor (a platform shown around it) is pushed out the shortest way.
   body->set_position({0, 495});
   body->move_and_slide({0, 0});

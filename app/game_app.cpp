@@ -2,6 +2,7 @@
 
 #include "app/game_boot.h"
 #include "engine/input/input_map.h"
+#include "engine/physics/physics_debug_draw.h"
 
 #include <SDL2/SDL.h>
 
@@ -116,6 +117,7 @@ void GameApp::boot() {
   // The game's singletons and its first scene; a developer scene when --scene names one.
   if (!GameBoot::boot(*tree_, *context_, options_)) tree_->change_scene(make_first_scene());
   connect_input();
+  if (options_.debug_shapes) tree_->add_persistent_node<PhysicsDebugDraw>();
 }
 
 std::unique_ptr<Node> GameApp::make_first_scene() {

@@ -42,10 +42,8 @@ constexpr Color kTitleInk = Color::rgb8(61, 44, 38);
 
 }  // namespace
 
-SceneTransition::SceneTransition() : Node2D("SceneTransition") {
+SceneTransition::SceneTransition() : CanvasLayer("SceneTransition", kLayer) {
   set_pause_mode(PauseMode::kAlways);  // must finish while a level is paused
-  set_z_index(kZIndex);
-  set_z_as_relative(false);
   for (const TableEntry& e : kSceneTable) {
     SceneRow& r = table_[static_cast<size_t>(to_int(e.scene))];
     r.title_key = e.title_key;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/node2d.h"
+#include "engine/render/camera.h"
 #include "engine/core/signal.h"
 #include "global/global_struct.h"
 
@@ -18,7 +18,7 @@ class Sprite;
 
 // The one full-screen overlay every scene change passes through: it covers the screen, swaps the
 // scene (or shows / hides the settings overlay), shows a title card before a level, and uncovers.
-class SceneTransition : public Node2D {
+class SceneTransition : public CanvasLayer {
  public:
   using SceneFactory = std::function<std::unique_ptr<Node>()>;
 
@@ -28,8 +28,8 @@ class SceneTransition : public Node2D {
     bool is_level = false;
   };
 
-  // Draw order above every scene and above the settings overlay.
-  static constexpr int kZIndex = 4000;
+  // Drawn above every scene and above the settings overlay, untouched by a level's camera.
+  static constexpr int kLayer = 100;
 
   SceneTransition();
 

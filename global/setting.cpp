@@ -14,10 +14,8 @@
 
 namespace zk {
 
-Setting::Setting() : Node2D("Setting") {
+Setting::Setting() : CanvasLayer("Setting", kLayer) {
   set_pause_mode(PauseMode::kAlways);  // opened from a paused level
-  set_z_index(kZIndex);
-  set_z_as_relative(false);
 }
 
 void Setting::_ready() {

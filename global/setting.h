@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "engine/core/node2d.h"
+#include "engine/render/camera.h"
 #include "global/global_struct.h"
 
 namespace zk {
@@ -14,9 +14,9 @@ class Label;
 // The settings screen: an overlay above any scene, hidden until the scene transition shows it.
 // It edits a working copy of the live settings, and applies the settings to the window, the
 // translation locale and the music at start-up and on every save.
-class Setting : public Node2D {
+class Setting : public CanvasLayer {
  public:
-  static constexpr int kZIndex = 3000;  // above scenes, below the scene transition
+  static constexpr int kLayer = 90;  // above scenes and their cameras, below the scene transition
 
   Setting();
 

@@ -34,6 +34,11 @@ constexpr double kDeathY = kViewSize.y + kBottomDeathMargin;  // 1690
 
 json vec_json(Vec2 v) { return json{{"x", v.x}, {"y", v.y}}; }
 
+void put_vec(json& j, Vec2 v) {
+  j["x"] = v.x;
+  j["y"] = v.y;
+}
+
 std::optional<Vec2> json_vec(const json& j) {
   if (!j.is_object()) return std::nullopt;
   auto x = j.find("x");
@@ -117,25 +122,21 @@ std::string Monster::kindName(MonsterType type) {
   return "crab";
 }
 
-MonsterPivot* Monster::pivot() const { return dynamic_cast<MonsterPivot*>(parent()); }
+void Monster::_entered_tree() {
+  pivot_ = dynamic_cast<MonsterPivot*>(parent());
+  level_ = pivot_ ? actor_level_of(pivot_) : dynamic_cast<ActorLevel*>(parent());
+}
 
-ActorLevel* Monster::level() const {
-  Node* p = parent();
-  if (MonsterPivot* w = dynamic_cast<MonsterPivot*>(p)) return actor_level_of(w);
-  return p ? dynamic_cast<ActorLevel*>(p) : nullptr;
+void Monster::_exiting_tree() {
+  pivot_ = nullptr;
+  level_ = nullptr;
 }
 
 Vec2 Monster::levelPosition() const {
-  if (auto* w = dynamic_cast<const MonsterPivot*>(parent())) return w->position() + position();
-  return position();
+  return pivot_ ? pivot_->position() + position() : position();
 }
 
-void Monster::setLevelPosition(Vec2 p) {
-  if (auto* w = dynamic_cast<const MonsterPivot*>(parent()))
-    set_position(p - w->position());
-  else
-    set_position(p);
-}
+void Monster::setLevelPosition(Vec2 p) { set_position(pivot_ ? p - pivot_->position() : p); }
 
 void Monster::_ready() {
   // Every draw comes from the tree's seeded generator, so a run repeats under the same seed.
@@ -362,15 +363,25 @@ void Monster::_physics_process(double /*delta*/) {
 }
 
 void Monster::updateState() {
-  state = json{{"monster_type", to_int(monster_type)},
-               {"face_direction", vec_json(face_direction)},
-               {"velocity", vec_json(velocity)},
-               {"location", vec_json(levelPosition())},
-               {"is_moving", is_moving},
-               {"is_flying", is_flying},
-               {"action", to_int(action)},
-               {"balloons", balloons},
-               {"lives", lives}};
+  // Rebuilt every frame: after the first time the values are written in place, without
+  // allocating.
+  if (!state.is_object() || state.size() != 9) {
+    state = json{{"monster_type", 0},       {"face_direction", vec_json({})},
+                 {"velocity", vec_json({})}, {"location", vec_json({})},
+                 {"is_moving", false},       {"is_flying", false},
+                 {"action", 0},              {"balloons", 0},
+                 {"lives", 0}};
+  }
+  const Vec2 at = levelPosition();
+  state["monster_type"] = to_int(monster_type);
+  put_vec(state["face_direction"], face_direction);
+  put_vec(state["velocity"], velocity);
+  put_vec(state["location"], at);
+  state["is_moving"] = is_moving;
+  state["is_flying"] = is_flying;
+  state["action"] = to_int(action);
+  state["balloons"] = balloons;
+  state["lives"] = lives;
 }
 
 // --- Areas --------------------------------------------------------------------------------------

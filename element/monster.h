@@ -112,8 +112,10 @@ class Monster : public KinematicBody, public ActorBody {
   void _physics_process(double delta) override;
 
  private:
-  ActorLevel* level() const;
-  MonsterPivot* pivot() const;
+  void _entered_tree() override;
+  void _exiting_tree() override;
+  ActorLevel* level() const { return level_; }
+  MonsterPivot* pivot() const { return pivot_; }
   void on_balloon_area_entered(Area* area);
   void on_chase_area_body_entered(PhysicsBody* body);
   void on_chase_area_body_exited(PhysicsBody* body);
@@ -135,6 +137,9 @@ class Monster : public KinematicBody, public ActorBody {
   SoundPlayer* effect_sound_ = nullptr;
   Timer* move_adjust_timer_ = nullptr;
   Connection parachute_;
+  // The wrapper and its level while in the tree.
+  MonsterPivot* pivot_ = nullptr;
+  ActorLevel* level_ = nullptr;
 };
 
 }  // namespace zk

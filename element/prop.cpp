@@ -16,6 +16,11 @@ using json = nlohmann::ordered_json;
 
 json vec_json(Vec2 v) { return json{{"x", v.x}, {"y", v.y}}; }
 
+void put_vec(json& j, Vec2 v) {
+  j["x"] = v.x;
+  j["y"] = v.y;
+}
+
 std::optional<Vec2> json_vec(const json& j) {
   if (!j.is_object()) return std::nullopt;
   auto x = j.find("x");
@@ -80,9 +85,12 @@ void Prop::_ready() {
   updateState();
 }
 
+void Prop::_entered_tree() { level_ = dynamic_cast<ActorLevel*>(parent()); }
+
+void Prop::_exiting_tree() { level_ = nullptr; }
+
 void Prop::_physics_process(double delta) {
-  auto* level = dynamic_cast<ActorLevel*>(parent());
-  if (level && level->isGamePlaying() && control_mode == ControlMode::LOCAL) {
+  if (level_ && level_->isGamePlaying() && control_mode == ControlMode::LOCAL) {
     Vec2 p = position();
     if (p.x < 0.0 || p.x > kViewSize.x) direction.x = -direction.x;
     if (p.y < 0.0 || p.y > kViewSize.y) direction.y = -direction.y;
@@ -93,11 +101,19 @@ void Prop::_physics_process(double delta) {
 }
 
 void Prop::updateState() {
-  state = json{{"prop_id", prop_id},
-               {"prop_type", to_int(prop_type)},
-               {"velocity", vec_json(velocity)},
-               {"location", vec_json(position())},
-               {"direction", vec_json(direction)}};
+  // Rebuilt every frame: after the first time the values are written in place.
+  if (!state.is_object() || state.size() != 5) {
+    state = json{{"prop_id", ""},
+                 {"prop_type", 0},
+                 {"velocity", vec_json({})},
+                 {"location", vec_json({})},
+                 {"direction", vec_json({})}};
+  }
+  state["prop_id"].get_ref<std::string&>() = prop_id;
+  state["prop_type"] = to_int(prop_type);
+  put_vec(state["velocity"], velocity);
+  put_vec(state["location"], position());
+  put_vec(state["direction"], direction);
 }
 
 void Prop::processPropState(const json& data) {

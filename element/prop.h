@@ -10,6 +10,7 @@
 
 namespace zk {
 
+class ActorLevel;
 class AnimatedSprite;
 class PhysicsBody;
 
@@ -44,11 +45,15 @@ class Prop : public Area {
  protected:
   void _ready() override;
   void _physics_process(double delta) override;
+  void _entered_tree() override;
+  void _exiting_tree() override;
 
  private:
   void on_body_entered(PhysicsBody* body);
 
   AnimatedSprite* sprite_ = nullptr;
+  // The level while in the tree.
+  ActorLevel* level_ = nullptr;
 };
 
 }  // namespace zk

@@ -14,6 +14,11 @@ using json = nlohmann::ordered_json;
 
 json vec_json(Vec2 v) { return json{{"x", v.x}, {"y", v.y}}; }
 
+void put_vec(json& j, Vec2 v) {
+  j["x"] = v.x;
+  j["y"] = v.y;
+}
+
 std::optional<Vec2> json_vec(const json& j) {
   if (!j.is_object()) return std::nullopt;
   auto x = j.find("x");
@@ -58,18 +63,15 @@ void Throwable::setDirection(Vec2 throw_direction) {
   direction = throw_direction.x < 0.0 ? Vec2{-1.0, 0.0} : Vec2{1.0, 0.0};
 }
 
+void Throwable::_entered_tree() { pivot_ = dynamic_cast<const ThrowablePivot*>(parent()); }
+
+void Throwable::_exiting_tree() { pivot_ = nullptr; }
+
 Vec2 Throwable::levelPosition() const {
-  if (auto* pivot = dynamic_cast<const ThrowablePivot*>(parent()))
-    return pivot->position() + position();
-  return position();
+  return pivot_ ? pivot_->position() + position() : position();
 }
 
-void Throwable::setLevelPosition(Vec2 p) {
-  if (auto* pivot = dynamic_cast<const ThrowablePivot*>(parent()))
-    set_position(p - pivot->position());
-  else
-    set_position(p);
-}
+void Throwable::setLevelPosition(Vec2 p) { set_position(pivot_ ? p - pivot_->position() : p); }
 
 void Throwable::_physics_process(double delta) {
   if (control_mode == ControlMode::LOCAL) {
@@ -81,12 +83,18 @@ void Throwable::_physics_process(double delta) {
 }
 
 void Throwable::updateState() {
-  state = json{{"client_id", player_id},
-               {"throwable_id", throwable_id},
-               {"throwable_type", to_int(throwable_type)},
-               {"velocity", vec_json(velocity)},
-               {"location", vec_json(levelPosition())},
-               {"direction", vec_json(direction)}};
+  // Rebuilt every frame: after the first time the values are written in place.
+  if (!state.is_object() || state.size() != 6) {
+    state = json{{"client_id", ""},          {"throwable_id", ""},
+                 {"throwable_type", 0},      {"velocity", vec_json({})},
+                 {"location", vec_json({})}, {"direction", vec_json({})}};
+  }
+  state["client_id"].get_ref<std::string&>() = player_id;
+  state["throwable_id"].get_ref<std::string&>() = throwable_id;
+  state["throwable_type"] = to_int(throwable_type);
+  put_vec(state["velocity"], velocity);
+  put_vec(state["location"], levelPosition());
+  put_vec(state["direction"], direction);
 }
 
 void Throwable::processState(const json& data) {

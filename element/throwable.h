@@ -54,9 +54,13 @@ class Throwable : public Area, public ActorBody {
 
  protected:
   void _physics_process(double delta) override;
+  void _entered_tree() override;
+  void _exiting_tree() override;
 
  private:
   AnimatedSprite* sprite_ = nullptr;
+  // The wrapper while in the tree.
+  const Node2D* pivot_ = nullptr;
 };
 
 }  // namespace zk

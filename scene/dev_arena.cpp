@@ -46,11 +46,12 @@ struct Slab {
 };
 
 // Ground on both sides (joined across the wrap-around edge) with a gap in the middle to fall
-// through, and three platforms.
+// through, three platforms and a ceiling that keeps rising balloons in the view.
 constexpr Slab kSlabs[] = {
     {{500.0, 1340.0}, {1000.0, 60.0}},  {{2030.0, 1340.0}, {1060.0, 60.0}},
     {{620.0, 930.0}, {520.0, 40.0}},    {{1960.0, 860.0}, {600.0, 40.0}},
     {{1280.0, 560.0}, {460.0, 40.0}},
+    {{1280.0, -40.0}, {2560.0, 80.0}},  // the ceiling, just above the view
 };
 
 constexpr Vec2 kBornPlaces[] = {{300.0, 1180.0}, {2260.0, 1180.0}, {620.0, 780.0}, {1960.0, 700.0}};

@@ -1,9 +1,12 @@
 #include "app/game_boot.h"
 
+#include <algorithm>
+
 #include "engine/core/context.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/input/input_map.h"
 #include "engine/render/asset_locator.h"
 #include "engine/render/presentation.h"
 #include "engine/text/translation.h"
@@ -31,18 +34,21 @@ void GameBoot::fill_local_seats(Context& context, int players, int bots) {
   if (!wf) return;
   wf->player_pick_map.clear();
   wf->occupied_player_type_map.clear();
-  int seats = std::min(players + bots, kMaxMultiplayerNum);
+  // `players` seats in play, the last `bots` of them taken by the computer.
+  int seats = std::clamp(std::max(players, bots), 1, kMaxMultiplayerNum);
+  int humans = seats - std::min(bots, seats);
   for (int i = 0; i < seats; ++i) {
     PlayerPickData seat;
     seat.player_type = static_cast<PlayerType>(i);
     seat.client_id = std::string(ClientIdPrefix) + std::to_string(i);
-    // Two different animals first; the pig comes third, as the lobby offers them.
+    // The bear, the fox and the pig in turn, as the lobby offers them.
     seat.character_type = static_cast<CharacterType>(i % kMaxCharacterTypeNum);
     seat.is_room_host = i == 0;
-    seat.is_bot = i >= players;
+    seat.is_bot = i >= humans;
     wf->occupied_player_type_map[seat.player_type] = seat.character_type;
     wf->player_pick_map[seat.client_id] = seat;
   }
+  if (auto* input = context.find<InputMap>()) input->set_local_seat_count(humans);
 }
 
 bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {

@@ -85,11 +85,12 @@ TEST(Monster, SecondHitUnderTheParachuteKillsItAndItDropsThroughTheFloorsOutOfTh
   EXPECT_EQ(m->sprite()->animation(), "marmot_drop");
 
   auto ref = w->ref<MonsterPivot>();
+  const std::string id = m->monster_id;
   bool passed_floor = false;
   ASSERT_TRUE(f.tree.step_until(
       [&] {
         if (MonsterPivot* alive = ref.get()) passed_floor |= alive->body()->levelPosition().y > 1340;
-        return !f.level->monster_node_map.contains(m->monster_id);
+        return !f.level->monster_node_map.contains(id);
       },
       300));
   EXPECT_TRUE(passed_floor);

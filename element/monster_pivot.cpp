@@ -9,17 +9,29 @@ namespace zk {
 MonsterPivot::MonsterPivot(std::string name) : Node2D(std::move(name)) {
   body_ = add<Monster>("Monster");
   ghost_ = add<Monster>("MonsterGhost");
+  // One view width away from the start, so the two never overlap.
+  ghost_->set_position({actor_wrap::kWrapWidth, 0.0});
 }
 
-void MonsterPivot::_ready() {
+void MonsterPivot::_enter_tree() {
+  tree_connections_.clear();
   SceneTree* t = tree();
-  t->pre_draw.connect(this, [this] {
-    seen_draw_ = true;
+  // A rendered frame keeps the copies in step just before it is drawn; a physics frame with no
+  // frame drawn since the last one (headless, or several physics frames in one rendered frame)
+  // does it first.
+  tree_connections_.emplace_back(t->pre_draw.connect(this, [this] {
     keepInStep();
-  });
-  t->physics_step_started.connect(this, [this](double) {
-    if (!seen_draw_) keepInStep();
-  });
+    synced_since_physics_ = true;
+  }));
+  tree_connections_.emplace_back(t->physics_step_started.connect(this, [this](double) {
+    if (!synced_since_physics_) keepInStep();
+    synced_since_physics_ = false;
+  }));
+}
+
+void MonsterPivot::_exit_tree() { tree_connections_.clear(); }
+
+void MonsterPivot::_ready() {
   keepInStep();
 }
 

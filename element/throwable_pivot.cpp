@@ -12,21 +12,33 @@ namespace zk {
 ThrowablePivot::ThrowablePivot(std::string name) : Node2D(std::move(name)) {
   body_ = add<Throwable>("Throwable");
   ghost_ = add<Throwable>("ThrowableGhost");
+  // One view width away from the start, so the two never overlap.
+  ghost_->set_position({actor_wrap::kWrapWidth, 0.0});
   life_timer_ = add<Timer>("LifeTimer");
   life_timer_->set_one_shot(true);
   life_timer_->set_wait_time(kLifeTime);
   life_timer_->timeout.connect(this, [this] { on_life_timeout(); });
 }
 
-void ThrowablePivot::_ready() {
+void ThrowablePivot::_enter_tree() {
+  tree_connections_.clear();
   SceneTree* t = tree();
-  t->pre_draw.connect(this, [this] {
-    seen_draw_ = true;
+  // A rendered frame keeps the copies in step just before it is drawn; a physics frame with no
+  // frame drawn since the last one (headless, or several physics frames in one rendered frame)
+  // does it first.
+  tree_connections_.emplace_back(t->pre_draw.connect(this, [this] {
     keepInStep();
-  });
-  t->physics_step_started.connect(this, [this](double) {
-    if (!seen_draw_) keepInStep();
-  });
+    synced_since_physics_ = true;
+  }));
+  tree_connections_.emplace_back(t->physics_step_started.connect(this, [this](double) {
+    if (!synced_since_physics_) keepInStep();
+    synced_since_physics_ = false;
+  }));
+}
+
+void ThrowablePivot::_exit_tree() { tree_connections_.clear(); }
+
+void ThrowablePivot::_ready() {
   life_timer_->start(kLifeTime);
   keepInStep();
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/node2d.h"
 #include "engine/core/signal.h"
@@ -44,6 +45,8 @@ class ThrowablePivot : public Node2D {
   void keepInStep();
 
  protected:
+  void _enter_tree() override;
+  void _exit_tree() override;
   void _ready() override;
 
  private:
@@ -52,9 +55,9 @@ class ThrowablePivot : public Node2D {
   Throwable* body_ = nullptr;
   Throwable* ghost_ = nullptr;
   Timer* life_timer_ = nullptr;
-  // Set once a rendered frame has been seen; until then the copies are also kept in step before
-  // every physics frame (headless runs, and the first frames of a new wrapper).
-  bool seen_draw_ = false;
+  std::vector<ScopedConnection> tree_connections_;
+  // A rendered frame kept the copies in step after the last physics frame.
+  bool synced_since_physics_ = false;
 };
 
 }  // namespace zk

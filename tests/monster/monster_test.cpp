@@ -197,6 +197,27 @@ TEST(Monster, PatrolDecisionOfNoSidewaysGlidesOnAtItsSpeedWhileRisingOrSinking) 
   EXPECT_NEAR(sinking->velocity.y, 30 * 3.0, 1e-9);
 }
 
+TEST(Monster, BounceThrowsItAwayFromThePointOnEachAxisSeparately) {
+  struct Case {
+    Vec2 offset, velocity_before, velocity_after;
+  };
+  const Case cases[] = {{{30, 40}, {5, 6}, {-200, -200}},   // below right: up and left
+                        {{-30, -40}, {5, 6}, {200, 200}},   // above left: down and right
+                        {{0, 40}, {5, 6}, {5, -200}},       // straight below: x unchanged
+                        {{30, 0}, {5, 6}, {-200, 6}}};      // level: y unchanged
+  for (const Case& c : cases) {
+    ArenaFixture f(ArenaFixture::bare(false));
+    Monster* m = f.quietMonster(MonsterType::CRAB, {1280.0, 600.0})->body();
+    f.tree.step();
+    m->velocity = c.velocity_before;
+    const Vec2 before = m->levelPosition();
+    m->bounce(before + c.offset);
+    EXPECT_EQ(m->velocity, c.velocity_after);
+    EXPECT_NEAR(m->levelPosition().x - before.x, c.velocity_after.x / 60.0, 1e-9) << "moved at once";
+    EXPECT_NEAR(m->levelPosition().y - before.y, c.velocity_after.y / 60.0, 1e-9);
+  }
+}
+
 TEST(Monster, SnapshotAppliesOnlyWhenWholeAndWellFormed) {
   ArenaFixture f(ArenaFixture::bare(false));
   MonsterPivot* w = f.level->monsterBorn(MonsterType::CRAB, {300.0, 400.0}, ControlMode::REMOTE);

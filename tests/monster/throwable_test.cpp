@@ -7,6 +7,7 @@ namespace {
 
 TEST(Throwable, FliesSevenHundredAcrossAndSixHundredTenDownInItsSecondThenIsRemoved) {
   ArenaFixture f(ArenaFixture::bare(false));
+  f.level->game_playing = false;  // only a paused game stops a throwable
   f.level->generateThrowable("zephyrkin_0", "t1", ThrowableType::SNOWBALL, {500.0, 300.0},
                              {1.0, 0.0});
   ThrowablePivot* w = f.level->throwable_node_map.get("t1");

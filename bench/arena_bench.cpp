@@ -38,10 +38,10 @@ void BM_ArenaStep10kFrames(benchmark::State& state) {
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < 10000; ++f) tree.step();
-    per_frame_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() -
-                                                             start)
-                       .count() /
-                   10000.0;
+    per_frame_us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count() /
+        10000.0;
     benchmark::DoNotOptimize(tree.frame_count());
     state.PauseTiming();
     auto* arena = static_cast<ArenaLevel*>(tree.current_scene());

@@ -32,7 +32,9 @@ constexpr const char* kRecoverSound = "sfx/monster_recover.wav";
 constexpr const char* kBalloonFrames = "actor/monster_balloon.frames.json";
 constexpr double kDeathY = kViewSize.y + kBottomDeathMargin;  // 1690
 
-json vec_json(Vec2 v) { return json{{"x", v.x}, {"y", v.y}}; }
+json vec_json(Vec2 v) {
+  return json{{"x", v.x}, {"y", v.y}};
+}
 
 void put_vec(json& j, Vec2 v) {
   j["x"] = v.x;
@@ -97,27 +99,36 @@ Monster::Monster(std::string name) : KinematicBody(std::move(name)) {
 
 int Monster::speedOf(MonsterType type) {
   switch (type) {
-    case MonsterType::CRAB: return kCrabSpeed;
-    case MonsterType::MARMOT: return kMarmotSpeed;
-    case MonsterType::PENGUIN: return kPenguinSpeed;
+    case MonsterType::CRAB:
+      return kCrabSpeed;
+    case MonsterType::MARMOT:
+      return kMarmotSpeed;
+    case MonsterType::PENGUIN:
+      return kPenguinSpeed;
   }
   return kMarmotSpeed;
 }
 
 double Monster::balloonHeightOf(MonsterType type) {
   switch (type) {
-    case MonsterType::CRAB: return -42.0;
-    case MonsterType::MARMOT: return -88.0;
-    case MonsterType::PENGUIN: return -93.0;
+    case MonsterType::CRAB:
+      return -42.0;
+    case MonsterType::MARMOT:
+      return -88.0;
+    case MonsterType::PENGUIN:
+      return -93.0;
   }
   return -42.0;
 }
 
 std::string Monster::kindName(MonsterType type) {
   switch (type) {
-    case MonsterType::CRAB: return "crab";
-    case MonsterType::MARMOT: return "marmot";
-    case MonsterType::PENGUIN: return "penguin";
+    case MonsterType::CRAB:
+      return "crab";
+    case MonsterType::MARMOT:
+      return "marmot";
+    case MonsterType::PENGUIN:
+      return "penguin";
   }
   return "crab";
 }
@@ -136,7 +147,9 @@ Vec2 Monster::levelPosition() const {
   return pivot_ ? pivot_->position() + position() : position();
 }
 
-void Monster::setLevelPosition(Vec2 p) { set_position(pivot_ ? p - pivot_->position() : p); }
+void Monster::setLevelPosition(Vec2 p) {
+  set_position(pivot_ ? p - pivot_->position() : p);
+}
 
 void Monster::_ready() {
   // Every draw comes from the tree's seeded generator, so a run repeats under the same seed.
@@ -366,10 +379,14 @@ void Monster::updateState() {
   // Rebuilt every frame: after the first time the values are written in place, without
   // allocating.
   if (!state.is_object() || state.size() != 9) {
-    state = json{{"monster_type", 0},       {"face_direction", vec_json({})},
-                 {"velocity", vec_json({})}, {"location", vec_json({})},
-                 {"is_moving", false},       {"is_flying", false},
-                 {"action", 0},              {"balloons", 0},
+    state = json{{"monster_type", 0},
+                 {"face_direction", vec_json({})},
+                 {"velocity", vec_json({})},
+                 {"location", vec_json({})},
+                 {"is_moving", false},
+                 {"is_flying", false},
+                 {"action", 0},
+                 {"balloons", 0},
                  {"lives", 0}};
   }
   const Vec2 at = levelPosition();
@@ -400,7 +417,9 @@ void Monster::on_chase_area_body_exited(PhysicsBody* body) {
   patrol();
 }
 
-Vec2 Monster::balloonLevelPosition() const { return levelPosition() + balloon_area_->position(); }
+Vec2 Monster::balloonLevelPosition() const {
+  return levelPosition() + balloon_area_->position();
+}
 
 void Monster::rewardPlayer(const std::string& player_id) {
   ActorLevel* l = level();
@@ -425,8 +444,9 @@ void Monster::on_balloon_area_entered(Area* area) {
         trampler->gainScore(kMonsterScore);
       }
       if (trampler->is_in_screen && host_of_network_game)
-        sendEvent("zephyrkin.game.monster_injured",
-                  json{{"monster_id", monster_id}, {"player_id", trampler_id}, {"throwable_id", ""}});
+        sendEvent(
+            "zephyrkin.game.monster_injured",
+            json{{"monster_id", monster_id}, {"player_id", trampler_id}, {"throwable_id", ""}});
     }
   }
   if (area->is_in_group("Throwable")) {
@@ -439,8 +459,9 @@ void Monster::on_balloon_area_entered(Area* area) {
     if (throwable && throwable->is_in_screen) {
       rewardPlayer(throwable->player_id);
       if (host_of_network_game)
-        sendEvent("zephyrkin.game.monster_injured",
-                  json{{"monster_id", monster_id}, {"player_id", ""}, {"throwable_id", throwable_id}});
+        sendEvent(
+            "zephyrkin.game.monster_injured",
+            json{{"monster_id", monster_id}, {"player_id", ""}, {"throwable_id", throwable_id}});
     }
   }
 }

@@ -29,7 +29,9 @@ void MonsterPivot::_enter_tree() {
   }));
 }
 
-void MonsterPivot::_exit_tree() { tree_connections_.clear(); }
+void MonsterPivot::_exit_tree() {
+  tree_connections_.clear();
+}
 
 void MonsterPivot::_ready() {
   keepInStep();

@@ -14,7 +14,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json vec_json(Vec2 v) { return json{{"x", v.x}, {"y", v.y}}; }
+json vec_json(Vec2 v) {
+  return json{{"x", v.x}, {"y", v.y}};
+}
 
 void put_vec(json& j, Vec2 v) {
   j["x"] = v.x;
@@ -45,27 +47,40 @@ Prop::Prop(std::string name) : Area(std::move(name)) {
 
 double Prop::speedOf(PropType type) {
   switch (type) {
-    case PropType::BONUS: return 150.0;
-    case PropType::BOOST: return 250.0;
-    case PropType::THROW: return 300.0;
-    case PropType::LIFE: return 350.0;
-    case PropType::SPIKE: return 400.0;
+    case PropType::BONUS:
+      return 150.0;
+    case PropType::BOOST:
+      return 250.0;
+    case PropType::THROW:
+      return 300.0;
+    case PropType::LIFE:
+      return 350.0;
+    case PropType::SPIKE:
+      return 400.0;
   }
   return 150.0;
 }
 
 std::string Prop::animationOf(PropType type, ThrowableType throwable_type) {
   switch (type) {
-    case PropType::BONUS: return "bonus";
-    case PropType::BOOST: return "boost";
-    case PropType::LIFE: return "life";
-    case PropType::SPIKE: return "spike";
+    case PropType::BONUS:
+      return "bonus";
+    case PropType::BOOST:
+      return "boost";
+    case PropType::LIFE:
+      return "life";
+    case PropType::SPIKE:
+      return "spike";
     case PropType::THROW:
       switch (throwable_type) {
-        case ThrowableType::BANANA: return "throw_banana";
-        case ThrowableType::PERSIMMON: return "throw_persimmon";
-        case ThrowableType::SNOWBALL: return "throw_snowball";
-        case ThrowableType::SECRET: return "throw_secret";
+        case ThrowableType::BANANA:
+          return "throw_banana";
+        case ThrowableType::PERSIMMON:
+          return "throw_persimmon";
+        case ThrowableType::SNOWBALL:
+          return "throw_snowball";
+        case ThrowableType::SECRET:
+          return "throw_secret";
       }
       return "throw_banana";
   }
@@ -85,9 +100,13 @@ void Prop::_ready() {
   updateState();
 }
 
-void Prop::_entered_tree() { level_ = dynamic_cast<ActorLevel*>(parent()); }
+void Prop::_entered_tree() {
+  level_ = dynamic_cast<ActorLevel*>(parent());
+}
 
-void Prop::_exiting_tree() { level_ = nullptr; }
+void Prop::_exiting_tree() {
+  level_ = nullptr;
+}
 
 void Prop::_physics_process(double delta) {
   if (level_ && level_->isGamePlaying() && control_mode == ControlMode::LOCAL) {

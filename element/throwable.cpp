@@ -12,7 +12,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json vec_json(Vec2 v) { return json{{"x", v.x}, {"y", v.y}}; }
+json vec_json(Vec2 v) {
+  return json{{"x", v.x}, {"y", v.y}};
+}
 
 void put_vec(json& j, Vec2 v) {
   j["x"] = v.x;
@@ -29,10 +31,14 @@ std::optional<Vec2> json_vec(const json& j) {
 
 const char* animation_of(ThrowableType type) {
   switch (type) {
-    case ThrowableType::BANANA: return "banana";
-    case ThrowableType::PERSIMMON: return "persimmon";
-    case ThrowableType::SNOWBALL: return "snowball";
-    case ThrowableType::SECRET: break;
+    case ThrowableType::BANANA:
+      return "banana";
+    case ThrowableType::PERSIMMON:
+      return "persimmon";
+    case ThrowableType::SNOWBALL:
+      return "snowball";
+    case ThrowableType::SECRET:
+      break;
   }
   return nullptr;
 }
@@ -63,15 +69,21 @@ void Throwable::setDirection(Vec2 throw_direction) {
   direction = throw_direction.x < 0.0 ? Vec2{-1.0, 0.0} : Vec2{1.0, 0.0};
 }
 
-void Throwable::_entered_tree() { pivot_ = dynamic_cast<const ThrowablePivot*>(parent()); }
+void Throwable::_entered_tree() {
+  pivot_ = dynamic_cast<const ThrowablePivot*>(parent());
+}
 
-void Throwable::_exiting_tree() { pivot_ = nullptr; }
+void Throwable::_exiting_tree() {
+  pivot_ = nullptr;
+}
 
 Vec2 Throwable::levelPosition() const {
   return pivot_ ? pivot_->position() + position() : position();
 }
 
-void Throwable::setLevelPosition(Vec2 p) { set_position(pivot_ ? p - pivot_->position() : p); }
+void Throwable::setLevelPosition(Vec2 p) {
+  set_position(pivot_ ? p - pivot_->position() : p);
+}
 
 void Throwable::_physics_process(double delta) {
   if (control_mode == ControlMode::LOCAL) {
@@ -85,9 +97,9 @@ void Throwable::_physics_process(double delta) {
 void Throwable::updateState() {
   // Rebuilt every frame: after the first time the values are written in place.
   if (!state.is_object() || state.size() != 6) {
-    state = json{{"client_id", ""},          {"throwable_id", ""},
-                 {"throwable_type", 0},      {"velocity", vec_json({})},
-                 {"location", vec_json({})}, {"direction", vec_json({})}};
+    state =
+        json{{"client_id", ""},          {"throwable_id", ""},       {"throwable_type", 0},
+             {"velocity", vec_json({})}, {"location", vec_json({})}, {"direction", vec_json({})}};
   }
   state["client_id"].get_ref<std::string&>() = player_id;
   state["throwable_id"].get_ref<std::string&>() = throwable_id;

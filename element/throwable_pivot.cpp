@@ -36,7 +36,9 @@ void ThrowablePivot::_enter_tree() {
   }));
 }
 
-void ThrowablePivot::_exit_tree() { tree_connections_.clear(); }
+void ThrowablePivot::_exit_tree() {
+  tree_connections_.clear();
+}
 
 void ThrowablePivot::_ready() {
   life_timer_->start(kLifeTime);
@@ -67,7 +69,9 @@ void ThrowablePivot::setPlayerId(const std::string& player_id) {
   ghost_->player_id = player_id;
 }
 
-std::string ThrowablePivot::getPlayerId() const { return body_->player_id; }
+std::string ThrowablePivot::getPlayerId() const {
+  return body_->player_id;
+}
 
 void ThrowablePivot::setThrowableId(const std::string& throwable_id) {
   body_->throwable_id = throwable_id;

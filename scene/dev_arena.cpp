@@ -48,8 +48,10 @@ struct Slab {
 // Ground on both sides (joined across the wrap-around edge) with a gap in the middle to fall
 // through, three platforms and a ceiling that keeps rising balloons in the view.
 constexpr Slab kSlabs[] = {
-    {{500.0, 1340.0}, {1000.0, 60.0}},  {{2030.0, 1340.0}, {1060.0, 60.0}},
-    {{620.0, 930.0}, {520.0, 40.0}},    {{1960.0, 860.0}, {600.0, 40.0}},
+    {{500.0, 1340.0}, {1000.0, 60.0}},
+    {{2030.0, 1340.0}, {1060.0, 60.0}},
+    {{620.0, 930.0}, {520.0, 40.0}},
+    {{1960.0, 860.0}, {600.0, 40.0}},
     {{1280.0, 560.0}, {460.0, 40.0}},
     {{1280.0, -40.0}, {2560.0, 80.0}},  // the ceiling, just above the view
 };
@@ -169,7 +171,9 @@ void ArenaLevel::playerLostLife(const std::string& player_id) {
   respawnPlayer(player_id);
 }
 
-void ArenaLevel::playerReborn(const std::string& player_id) { respawnPlayer(player_id); }
+void ArenaLevel::playerReborn(const std::string& player_id) {
+  respawnPlayer(player_id);
+}
 
 void ArenaLevel::playerGainScore(const std::string& player_id, Vec2, int delta_score) {
   scores_[player_id] += delta_score;
@@ -194,7 +198,8 @@ int ArenaLevel::score(const std::string& player_id) const {
   return it == scores_.end() ? 0 : it->second;
 }
 
-// --- Throwables -----------------------------------------------------------------------------------
+// --- Throwables
+// -----------------------------------------------------------------------------------
 
 void ArenaLevel::generateThrowable(const std::string& player_id, const std::string& throwable_id,
                                    ThrowableType type, Vec2 throw_position, Vec2 direction) {
@@ -206,8 +211,8 @@ void ArenaLevel::generateThrowable(const std::string& player_id, const std::stri
   w->setThrowableType(type);
   w->set_position(throw_position);
   w->setThrowableDirection(direction);
-  w->setThrowableControlMode(
-      !is_network_game || player_id == client_id ? ControlMode::LOCAL : ControlMode::REMOTE);
+  w->setThrowableControlMode(!is_network_game || player_id == client_id ? ControlMode::LOCAL
+                                                                        : ControlMode::REMOTE);
   throwable_node_map.set(throwable_id, w->ref<ThrowablePivot>());
 }
 
@@ -228,7 +233,8 @@ void ArenaLevel::throwFromNextPlayer() {
   generateThrowable(it->first, id, throwable_type, p->levelPosition(), p->face_direction);
 }
 
-// --- Monsters ---------------------------------------------------------------------------------------
+// --- Monsters
+// ---------------------------------------------------------------------------------------
 
 MonsterPivot* ArenaLevel::monsterBorn(MonsterType monster_type, Vec2 location,
                                       ControlMode control_mode) {
@@ -259,7 +265,8 @@ ActorBody* ArenaLevel::onScreenMonster(const std::string& monster_id) {
   return w ? w->getMonster() : nullptr;
 }
 
-// --- Props ------------------------------------------------------------------------------------------
+// --- Props
+// ------------------------------------------------------------------------------------------
 
 Prop* ArenaLevel::generateProp(const std::string& prop_id, PropType prop_type,
                                ThrowableType throwable_kind, Vec2 location,
@@ -276,18 +283,25 @@ Prop* ArenaLevel::generateProp(const std::string& prop_id, PropType prop_type,
 
 Prop* ArenaLevel::on_prop_generate() {
   Random& rng = tree()->random();
-  static constexpr PropType kByDraw[] = {PropType::THROW, PropType::THROW, PropType::BONUS,
-                                         PropType::BONUS, PropType::BONUS, PropType::BOOST,
-                                         PropType::BOOST, PropType::SPIKE, PropType::SPIKE,
-                                         PropType::LIFE};
+  static constexpr PropType kByDraw[] = {
+      PropType::THROW, PropType::THROW, PropType::BONUS, PropType::BONUS, PropType::BONUS,
+      PropType::BOOST, PropType::BOOST, PropType::SPIKE, PropType::SPIKE, PropType::LIFE};
   const PropType type = kByDraw[rng.randi_range(0, 9)];
   constexpr double kMargin = 10.0;
   Vec2 place;
   switch (rng.randi_range(0, 3)) {
-    case 0: place = {rng.randf_range(kMargin, kViewSize.x - kMargin), kMargin}; break;
-    case 1: place = {rng.randf_range(kMargin, kViewSize.x - kMargin), kViewSize.y - kMargin}; break;
-    case 2: place = {kMargin, rng.randf_range(kMargin, kViewSize.y - kMargin)}; break;
-    default: place = {kViewSize.x - kMargin, rng.randf_range(kMargin, kViewSize.y - kMargin)}; break;
+    case 0:
+      place = {rng.randf_range(kMargin, kViewSize.x - kMargin), kMargin};
+      break;
+    case 1:
+      place = {rng.randf_range(kMargin, kViewSize.x - kMargin), kViewSize.y - kMargin};
+      break;
+    case 2:
+      place = {kMargin, rng.randf_range(kMargin, kViewSize.y - kMargin)};
+      break;
+    default:
+      place = {kViewSize.x - kMargin, rng.randf_range(kMargin, kViewSize.y - kMargin)};
+      break;
   }
   return generateProp(fmt::format("{}{}", PropIdPrefix, ++prop_index_), type, throwable_type,
                       place);
@@ -308,6 +322,8 @@ void ArenaLevel::_physics_process(double /*delta*/) {
   }
 }
 
-std::unique_ptr<Node> make_arena_scene() { return std::make_unique<ArenaLevel>(); }
+std::unique_ptr<Node> make_arena_scene() {
+  return std::make_unique<ArenaLevel>();
+}
 
 }  // namespace zk

@@ -77,7 +77,8 @@ struct ArenaFixture : TreeFixture {
   ThrowablePivot* throwAtBalloon(Monster* m, const std::string& thrower, const std::string& id,
                                  double dx = 60.0) {
     Vec2 target = m->levelPosition() + Vec2{0.0, Monster::balloonHeightOf(m->monster_type) - 104.0};
-    level->generateThrowable(thrower, id, ThrowableType::BANANA, target - Vec2{dx, 0.0}, {1.0, 0.0});
+    level->generateThrowable(thrower, id, ThrowableType::BANANA, target - Vec2{dx, 0.0},
+                             {1.0, 0.0});
     return level->throwable_node_map.get(id);
   }
 };

@@ -89,7 +89,8 @@ TEST(Monster, SecondHitUnderTheParachuteKillsItAndItDropsThroughTheFloorsOutOfTh
   bool passed_floor = false;
   ASSERT_TRUE(f.tree.step_until(
       [&] {
-        if (MonsterPivot* alive = ref.get()) passed_floor |= alive->body()->levelPosition().y > 1340;
+        if (MonsterPivot* alive = ref.get())
+          passed_floor |= alive->body()->levelPosition().y > 1340;
         return !f.level->monster_node_map.contains(id);
       },
       300));
@@ -125,7 +126,8 @@ TEST(Monster, ThrowableHitScoresOnceForItsThrowerAndTrampleBouncesAndScores) {
   const double balloon_top = crab->body()->balloonLevelPosition().y - 104.0 - 32.0;
   p->setLevelPosition({1800.0, balloon_top - 70.0});
   p->velocity = {};
-  ASSERT_TRUE(f.tree.step_until([&] { return crab->body()->action == MonsterAction::INJURED; }, 30));
+  ASSERT_TRUE(
+      f.tree.step_until([&] { return crab->body()->action == MonsterAction::INJURED; }, 30));
   f.tree.step();
   EXPECT_LT(p->velocity.y, 0.0) << "the trampler is thrown upward";
   EXPECT_EQ(f.level->score(me), 2 * kMonsterScore);
@@ -162,8 +164,8 @@ TEST(Monster, PatrolApproachesItsSpeedByWeightsAroundAWholeQuarterOfIt) {
   };
   // speed / 4 as a whole number: crab 37, penguin 62.
   const Case cases[] = {
-      {MonsterType::CRAB, 1, -37.5, 150, Monster::kSlowWeight},    // still going the other way fast
-      {MonsterType::CRAB, 1, -37.0, 150, Monster::kBriskWeight},   // not faster than 37
+      {MonsterType::CRAB, 1, -37.5, 150, Monster::kSlowWeight},   // still going the other way fast
+      {MonsterType::CRAB, 1, -37.0, 150, Monster::kBriskWeight},  // not faster than 37
       {MonsterType::CRAB, -1, 37.5, -150, Monster::kSlowWeight},
       {MonsterType::PENGUIN, 1, -62.2, 250, Monster::kSlowWeight},  // 62.5 would be brisk
       {MonsterType::PENGUIN, -1, 0.0, -250, Monster::kBriskWeight},
@@ -201,10 +203,10 @@ TEST(Monster, BounceThrowsItAwayFromThePointOnEachAxisSeparately) {
   struct Case {
     Vec2 offset, velocity_before, velocity_after;
   };
-  const Case cases[] = {{{30, 40}, {5, 6}, {-200, -200}},   // below right: up and left
-                        {{-30, -40}, {5, 6}, {200, 200}},   // above left: down and right
-                        {{0, 40}, {5, 6}, {5, -200}},       // straight below: x unchanged
-                        {{30, 0}, {5, 6}, {-200, 6}}};      // level: y unchanged
+  const Case cases[] = {{{30, 40}, {5, 6}, {-200, -200}},  // below right: up and left
+                        {{-30, -40}, {5, 6}, {200, 200}},  // above left: down and right
+                        {{0, 40}, {5, 6}, {5, -200}},      // straight below: x unchanged
+                        {{30, 0}, {5, 6}, {-200, 6}}};     // level: y unchanged
   for (const Case& c : cases) {
     ArenaFixture f(ArenaFixture::bare(false));
     Monster* m = f.quietMonster(MonsterType::CRAB, {1280.0, 600.0})->body();
@@ -213,7 +215,8 @@ TEST(Monster, BounceThrowsItAwayFromThePointOnEachAxisSeparately) {
     const Vec2 before = m->levelPosition();
     m->bounce(before + c.offset);
     EXPECT_EQ(m->velocity, c.velocity_after);
-    EXPECT_NEAR(m->levelPosition().x - before.x, c.velocity_after.x / 60.0, 1e-9) << "moved at once";
+    EXPECT_NEAR(m->levelPosition().x - before.x, c.velocity_after.x / 60.0, 1e-9)
+        << "moved at once";
     EXPECT_NEAR(m->levelPosition().y - before.y, c.velocity_after.y / 60.0, 1e-9);
   }
 }
@@ -301,7 +304,8 @@ TEST(Monster, OnAGuestOnlyTheHostsEventBurstsTheBalloonOnBothCopiesAndScoresOnce
   EXPECT_EQ(f.level->score(me), kMonsterScore);
 
   f.level->generateThrowable(me, me + "-throwable_2", ThrowableType::BANANA, {2000, 300}, {1, 0});
-  w->processMonsterInjured({{"monster_id", id}, {"player_id", ""}, {"throwable_id", me + "-throwable_2"}});
+  w->processMonsterInjured(
+      {{"monster_id", id}, {"player_id", ""}, {"throwable_id", me + "-throwable_2"}});
   EXPECT_EQ(w->body()->action, MonsterAction::DIE);
   EXPECT_EQ(w->ghost()->action, MonsterAction::DIE);
   EXPECT_EQ(f.level->score(me), 2 * kMonsterScore);

@@ -29,7 +29,8 @@ TEST(Prop, ReversesTheAxisOnWhichItLeftTheViewAndComesBackInTheNextFrame) {
     EXPECT_EQ(p->direction, c.direction) << "it turns only when it finds itself outside";
     f.tree.step();
     EXPECT_FALSE(outside());
-    Vec2 turned = c.x_axis ? Vec2{-c.direction.x, c.direction.y} : Vec2{c.direction.x, -c.direction.y};
+    Vec2 turned =
+        c.x_axis ? Vec2{-c.direction.x, c.direction.y} : Vec2{c.direction.x, -c.direction.y};
     EXPECT_EQ(p->direction, turned);
     EXPECT_NEAR(p->velocity.length(), 150.0 / 60.0, 1e-9) << "bonus speed along the diagonal";
   }
@@ -95,8 +96,8 @@ TEST(Prop, OffersItselfToAPlayerDrivenHereWhoTakesItOrLeavesIt) {
 
   // Full hands: a throw prop passes through and keeps moving.
   p->throwables = kMaxThrowableNum;
-  Prop* full = f.level->generateProp("prop_1", PropType::THROW, ThrowableType::BANANA,
-                                     p->levelPosition());
+  Prop* full =
+      f.level->generateProp("prop_1", PropType::THROW, ThrowableType::BANANA, p->levelPosition());
   f.tree.step_frames(2);
   EXPECT_NE(f.level->prop("prop_1"), nullptr);
   EXPECT_EQ(p->throwables, kMaxThrowableNum);

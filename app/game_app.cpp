@@ -20,6 +20,7 @@
 #include "engine/render/canvas.h"
 #include "engine/render/presentation.h"
 #include "engine/render/renderer.h"
+#include "scene/dev_arena.h"
 #include "scene/dev_scenes.h"
 
 namespace zk {
@@ -125,6 +126,7 @@ std::unique_ptr<Node> GameApp::make_first_scene() {
   if (s == "render_test") return make_render_test_scene();
   if (s == "ui_test") return make_ui_test_scene();
   if (s == "gallery") return make_gallery_scene();
+  if (s == "arena") return make_arena_scene();
   if (s == "sandbox") {
     DevSceneOptions dev;
     if (options_.bots) dev.bots = *options_.bots;

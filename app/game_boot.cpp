@@ -34,9 +34,12 @@ void GameBoot::fill_local_seats(Context& context, int players, int bots) {
   if (!wf) return;
   wf->player_pick_map.clear();
   wf->occupied_player_type_map.clear();
-  // `players` seats in play, the last `bots` of them taken by the computer.
-  int seats = std::clamp(std::max(players, bots), 1, kMaxMultiplayerNum);
-  int humans = seats - std::min(bots, seats);
+  // `players` people, then `bots` bots; at most four seats, and bots keep theirs when the two
+  // together ask for more (so "--players 4 --bots 4" watches four bots play).
+  bots = std::clamp(bots, 0, kMaxMultiplayerNum);
+  int humans = std::clamp(players, 0, kMaxMultiplayerNum - bots);
+  if (humans + bots == 0) humans = 1;
+  int seats = humans + bots;
   for (int i = 0; i < seats; ++i) {
     PlayerPickData seat;
     seat.player_type = static_cast<PlayerType>(i);

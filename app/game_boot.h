@@ -19,8 +19,8 @@ class GameBoot {
   // the requested scene is not a game scene, so the caller may open a developer scene instead.
   static bool boot(SceneTree& tree, Context& context, const CommandLine& options);
 
-  // Fills the seats as the lobby does for a local game: `players` seats (at least one, at most
-  // four), the last `bots` of them played by the computer.
+  // Fills the seats as the lobby does for a local game: `players` people, then `bots` bots, four
+  // seats at most (bots keep their seats when both together ask for more).
   static void fill_local_seats(Context& context, int players, int bots);
 };
 

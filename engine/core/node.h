@@ -159,6 +159,9 @@ class Node {
 
  private:
   friend class SceneTree;
+  friend class Node2D;
+  // Set by Node2D: lets 2D code find its 2D ancestors without a dynamic_cast per level.
+  bool is_node2d_ = false;
   void propagate_enter(SceneTree* tree);
   void propagate_ready();
   void propagate_exit();

@@ -4,7 +4,7 @@ namespace zk {
 
 Node2D* Node2D::parent_2d() const {
   for (Node* p = parent(); p; p = p->parent())
-    if (auto* n = dynamic_cast<Node2D*>(p)) return n;
+    if (p->is_node2d_) return static_cast<Node2D*>(p);
   return nullptr;
 }
 

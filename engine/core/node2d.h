@@ -11,7 +11,7 @@ class Canvas;
 // opacity (modulate) and z-order, composed through its 2D ancestors.
 class Node2D : public Node {
  public:
-  explicit Node2D(std::string name = "Node2D") : Node(std::move(name)) {}
+  explicit Node2D(std::string name = "Node2D") : Node(std::move(name)) { is_node2d_ = true; }
 
   Vec2 position() const { return position_; }
   void set_position(Vec2 p) { position_ = p; }

@@ -10,6 +10,7 @@ namespace zk {
 
 void AnimatedSprite::set_frames(std::shared_ptr<const SpriteFrames> frames) {
   frames_ = std::move(frames);
+  current_valid_ = false;
   pending_path_.clear();
   if (!current()) {
     playing_ = false;
@@ -44,7 +45,12 @@ void AnimatedSprite::load_pending() {
 }
 
 const SpriteFrames::Animation* AnimatedSprite::current() const {
-  return frames_ && !animation_.empty() ? frames_->find(animation_) : nullptr;
+  // Looked up once per change of frames or animation: sprites advance every frame.
+  if (!current_valid_) {
+    current_ = frames_ && !animation_.empty() ? frames_->find(animation_) : nullptr;
+    current_valid_ = true;
+  }
+  return current_;
 }
 
 int AnimatedSprite::frame_count() const {
@@ -60,6 +66,7 @@ void AnimatedSprite::play(const std::string& name, bool backwards) {
   }
   if (playing_ && name == animation_ && backwards == backwards_) return;
   animation_ = name;
+  current_valid_ = false;
   backwards_ = backwards;
   playing_ = true;
   elapsed_ = 0.0;
@@ -74,6 +81,7 @@ void AnimatedSprite::set_animation(const std::string& name) {
   }
   if (name == animation_) return;
   animation_ = name;
+  current_valid_ = false;
   playing_ = false;
   elapsed_ = 0.0;
   set_frame(0);

@@ -72,6 +72,8 @@ class AnimatedSprite : public Sprite {
   std::shared_ptr<const SpriteFrames> frames_;
   std::string pending_path_;
   std::string animation_;
+  mutable const SpriteFrames::Animation* current_ = nullptr;
+  mutable bool current_valid_ = false;
   int frame_ = 0;
   double elapsed_ = 0.0;  // time spent on the current frame
   double speed_scale_ = 1.0;

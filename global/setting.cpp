@@ -1,70 +1,276 @@
 #include "global/setting.h"
 
+#include <cctype>
+
+#include "engine/audio/sound_player.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
+#include "engine/core/tween.h"
+#include "engine/input/actions.h"
+#include "engine/input/input_map.h"
 #include "engine/platform/window.h"
 #include "engine/render/color_rect.h"
 #include "engine/text/label.h"
 #include "engine/text/translation.h"
 #include "engine/ui/button.h"
+#include "engine/ui/check_box.h"
 #include "engine/ui/control.h"
+#include "engine/ui/panel.h"
 #include "global/game_workflow.h"
 #include "global/global_setting.h"
+#include "global/global_util.h"
 #include "global/scene_transition.h"
 
 namespace zk {
+namespace {
+
+constexpr Color kInk = Color::rgb8(58, 40, 51);
+constexpr Color kPaper = Color::rgb8(255, 248, 232);
+constexpr Color kGlass = Color::rgb8(34, 44, 78);
+constexpr Color kRim = Color::rgb8(255, 210, 63);
+constexpr std::array<Color, 4> kSeatColours{Color::rgb8(255, 111, 168), Color::rgb8(74, 163, 255),
+                                            Color::rgb8(255, 210, 63), Color::rgb8(76, 208, 122)};
+
+constexpr Rect kPanelRect{580.0, 130.0, 1400.0, 1120.0};
+constexpr Vec2 kKeyPanelSize{2000.0, 1160.0};
+constexpr Vec2 kDialogSize{1120.0, 540.0};
+constexpr double kRowWidth = 1200.0;
+constexpr double kRowHeight = 116.0;
+
+Rect centredRect(Vec2 size) {
+  return {(Control::kFieldWidth - size.x) / 2.0, (Control::kFieldHeight - size.y) / 2.0, size.x, size.y};
+}
+
+// Places a control scaled by `k` about the centre of its resting rectangle `home`.
+void scaleAbout(Control* c, const Rect& home, double k) {
+  c->set_scale({k, k});
+  c->set_position({home.x + home.w * (1.0 - k) / 2.0, home.y + home.h * (1.0 - k) / 2.0});
+}
+
+Label* addLabel(Node& parent, const std::string& name, const std::string& key, Rect box, int size,
+                Color color, Label::Align align = Label::Align::kCenter) {
+  auto* l = parent.add<Label>(name);
+  if (!key.empty()) l->set_key(key);
+  l->set_position(box.position());
+  l->set_size(box.size());
+  l->set_font_size(size);
+  l->set_color(color);
+  l->set_align(align);
+  l->set_valign(Label::VAlign::kCenter);
+  return l;
+}
+
+Button* addButton(Node& parent, const std::string& name, const std::string& key, Rect r, int size = 54) {
+  auto* b = parent.add<Button>(name, key);
+  b->set_rect(r);
+  b->set_font_size(size);
+  return b;
+}
+
+CheckBox* addToggleRow(Control& panel, const std::string& item, const std::string& box_name,
+                       const std::string& key, double y) {
+  auto* row = panel.add<Control>(item);
+  row->set_rect({(kPanelRect.w - kRowWidth) / 2.0, y, kRowWidth, kRowHeight});
+  row->set_mouse_filter(Control::MouseFilter::kPass);
+  auto* box = row->add<CheckBox>(box_name, key);
+  box->set_rect({0.0, 0.0, kRowWidth, kRowHeight});
+  box->set_look(CheckBox::Look::kSwitch);
+  box->set_font_size(56);
+  return box;
+}
+
+// "dpleft" -> "←", "a" -> "A": the face of a gamepad button as players know it.
+std::string padFace(std::string name) {
+  if (name == "dpleft") return "←";
+  if (name == "dpright") return "→";
+  if (name == "dpup") return "↑";
+  if (name == "dpdown") return "↓";
+  if (name == "rightshoulder") return "RB";
+  if (name == "leftshoulder") return "LB";
+  for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return name;
+}
+
+}  // namespace
 
 Setting::Setting() : CanvasLayer("Setting", kLayer) {
   set_pause_mode(PauseMode::kAlways);  // opened from a paused level
 }
 
+// --- Creation ------------------------------------------------------------------------------
+
 void Setting::_ready() {
-  auto* dim = add<ColorRect>("Dim");
-  dim->set_color(Color{0.04, 0.05, 0.12, 0.72});
-  auto* ui = add<Control>("UI");
-  ui->set_full_rect();
-  auto* panel = ui->add<ColorRect>("SettingPanel");
-  panel->set_position({680, 240});
-  panel->set_size({1200, 960});
-  panel->set_color(Color::rgb8(255, 244, 214));
-  auto* title = panel->add<Label>("Title");
-  title->set_key("setting_title");
-  title->set_size({1200, 160});
-  title->set_font_size(80);
-  title->set_align(Label::Align::kCenter);
-  title->set_valign(Label::VAlign::kCenter);
-  title->set_color(Color::rgb8(61, 44, 38));
-  language_label_ = panel->add<Label>("LanguageOptionLabel");
-  language_label_->set_position({0, 400});
-  language_label_->set_size({1200, 120});
-  language_label_->set_font_size(60);
-  language_label_->set_align(Label::Align::kCenter);
-  language_label_->set_color(Color::rgb8(61, 44, 38));
+  effect_player_ = add<SoundPlayer>("EffectPlayer");
+  tween_ = add<Tween>("Tween");
+  add<ColorRect>("Dim")->set_color(Color{0.03, 0.04, 0.10, 0.74});
+  ui_ = add<Control>("UI");
+  ui_->set_full_rect();
+  ui_->set_modal(true);  // the scene underneath takes no input while the settings show
+  buildSettingPanel(*ui_);
 
-  back_button_ = ui->add<Button>("BackButton", "setting_back");
-  back_button_->set_rect({1080, 1000, 400, 120});
-  back_button_->pressed.connect(this, [this] { leave(); });
+  back_button_ = addButton(*ui_, "BackButton", "setting_back", {760.0, 1090.0, 480.0, 120.0});
+  save_button_ = addButton(*ui_, "SaveButton", "setting_save", {1320.0, 1090.0, 480.0, 120.0});
+  buildKeyPanel(*ui_);
+  buildBackDialog(*ui_);
 
-  if (Context* ctx = context()) {
-    if (auto* t = ctx->find<SceneTransition>())
-      t->setting_show.connect(this, [this] { back_button_->grab_focus(); });
-    if (auto* gs = ctx->find<GlobalSetting>()) current_setting = gs->setting;
+  full_screen_box_->pressed.connect(this, [this] { on_full_screen_check_box_pressed(); });
+  music_box_->pressed.connect(this, [this] { on_music_check_button_pressed(); });
+  cutscene_box_->pressed.connect(this, [this] { on_cutscene_check_button_pressed(); });
+  find_as<Button>("UI/SettingPanel/LanguageItem/LanguageLeftButton")
+      ->pressed.connect(this, [this] { on_language_left_button_pressed(); });
+  find_as<Button>("UI/SettingPanel/LanguageItem/LanguageRightButton")
+      ->pressed.connect(this, [this] { on_language_right_button_pressed(); });
+  key_button_->pressed.connect(this, [this] { on_key_button_pressed(); });
+  close_button_->pressed.connect(this, [this] { on_close_button_pressed(); });
+  save_button_->pressed.connect(this, [this] { on_save_button_pressed(); });
+  back_button_->pressed.connect(this, [this] { on_back_button_pressed(); });
+  yes_button_->pressed.connect(this, [this] { on_yes_button_pressed(); });
+  no_button_->pressed.connect(this, [this] { on_no_button_pressed(); });
+
+  Context* ctx = context();
+  if (auto* gs = ctx->find<GlobalSetting>()) current_setting = gs->setting;
+  applyItems();
+  // A phone or tablet always plays full screen.
+  if (auto* util = ctx->find<GlobalUtil>(); util && util->isMobile()) {
+    full_screen_box_->set_pressed_no_signal(true);
+    full_screen_box_->set_disabled(true);
   }
+  key_panel_->hide();
+  back_dialog_->hide();
+  if (auto* t = ctx->find<SceneTransition>())
+    t->setting_show.connect(this, [this] { back_button_->grab_focus(); });
   hide();
   log("Setting ready");
 }
 
-void Setting::leave() {
-  if (auto* wf = context() ? context()->find<GameWorkflow>() : nullptr)
-    wf->transferScene(wf->cur_game_scene, true);
+void Setting::buildSettingPanel(Control& ui) {
+  auto* panel = ui.add<Panel>("SettingPanel");
+  panel->set_rect(kPanelRect);
+  panel->set_color(kGlass);
+  panel->set_border(kRim, 8.0);
+  addLabel(*panel, "Title", "setting_title", {0.0, 30.0, kPanelRect.w, 130.0}, 88, kPaper)
+      ->set_outline(kInk, 8);
+
+  full_screen_box_ = addToggleRow(*panel, "FullScreenItem", "FullScreenCheckBox", "setting_full_screen", 190.0);
+  music_box_ = addToggleRow(*panel, "MusicItem", "MusicCheckButton", "setting_music", 330.0);
+  cutscene_box_ = addToggleRow(*panel, "CutsceneItem", "CutsceneCheckButton", "setting_cutscene", 470.0);
+
+  auto* language = panel->add<Control>("LanguageItem");
+  language->set_rect({(kPanelRect.w - kRowWidth) / 2.0, 610.0, kRowWidth, kRowHeight});
+  language->set_mouse_filter(Control::MouseFilter::kPass);
+  addLabel(*language, "Label", "setting_language", {24.0, 0.0, 420.0, kRowHeight}, 56,
+           ui.theme().text, Label::Align::kLeft);
+  addButton(*language, "LanguageLeftButton", "setting_language_prev", {560.0, 8.0, 100.0, 100.0}, 60);
+  language_label_ = addLabel(*language, "LanguageOptionLabel", "setting_language_zh",
+                             {670.0, 0.0, 420.0, kRowHeight}, 56, kRim);
+  addButton(*language, "LanguageRightButton", "setting_language_next", {1100.0, 8.0, 100.0, 100.0}, 60);
+
+  key_button_ = addButton(*panel, "KeyButton", "setting_keys", {(kPanelRect.w - 640.0) / 2.0, 780.0, 640.0, 120.0});
 }
 
-void Setting::apply_language_label() {
-  select_language_index = current_setting.language == "en" ? 1 : 0;
-  if (language_label_)
-    language_label_->set_key(select_language_index == 0 ? "setting_language_zh"
-                                                         : "setting_language_en");
+void Setting::buildKeyPanel(Control& ui) {
+  auto* panel = ui.add<Panel>("KeyPanel");
+  panel->set_rect(centredRect(kKeyPanelSize));
+  panel->set_color(kGlass);
+  panel->set_border(kRim, 8.0);
+  panel->set_modal(true);
+  key_panel_ = panel;
+  addLabel(*panel, "Title", "setting_key_title", {0.0, 30.0, kKeyPanelSize.x, 120.0}, 80, kPaper)
+      ->set_outline(kInk, 8);
+  panel->add<Node2D>("KeyTable")->set_position({80.0, 170.0});
+  addLabel(*panel, "Note", "setting_key_note", {0.0, 880.0, kKeyPanelSize.x, 80.0}, 44,
+           Color::rgb8(200, 212, 240));
+  close_button_ = addButton(*panel, "CloseButton", "setting_key_close",
+                            {(kKeyPanelSize.x - 480.0) / 2.0, 990.0, 480.0, 120.0});
 }
+
+// The control keys of the four seats, read from the input map's bindings.
+void Setting::fillKeyTable() {
+  auto* old = key_panel_->find_as<Node2D>("KeyTable");
+  Vec2 origin = old ? old->position() : Vec2{80.0, 170.0};
+  if (old) {
+    old->set_name("OldKeyTable");
+    old->queue_free();
+  }
+  auto* table = key_panel_->add<Node2D>("KeyTable");
+  table->set_position(origin);
+
+  constexpr double kHeadWidth = 440.0;
+  constexpr double kCellWidth = 360.0;
+  constexpr double kCellHeight = 118.0;
+  constexpr std::array<const char*, 5> kActionKeys{"setting_key_move_left", "setting_key_move_right",
+                                                   "setting_key_fly", "setting_key_throw",
+                                                   "setting_key_borrow"};
+  for (size_t seat = 0; seat < 4; ++seat) {
+    Rect r{kHeadWidth + kCellWidth * static_cast<double>(seat), 0.0, kCellWidth, 90.0};
+    auto* plate = table->add<ColorRect>(fmt::format("Seat{}Plate", seat + 1));
+    plate->set_position({r.x + 16.0, 8.0});
+    plate->set_size({r.w - 32.0, 74.0});
+    plate->set_color(kSeatColours[seat]);
+    addLabel(*table, fmt::format("Seat{}", seat + 1), fmt::format("setting_key_seat{}", seat + 1), r, 52,
+             kInk);
+  }
+  InputMap* input = context()->find<InputMap>();
+  std::string pad_word = ui_->tr("setting_key_pad");
+  for (size_t row = 0; row < kActionKeys.size(); ++row) {
+    double y = 100.0 + kCellHeight * static_cast<double>(row);
+    if (row % 2 == 0) {
+      auto* band = table->add<ColorRect>(fmt::format("Band{}", row));
+      band->set_position({0.0, y});
+      band->set_size({kHeadWidth + 4.0 * kCellWidth, kCellHeight});
+      band->set_color(Color{1.0, 1.0, 1.0, 0.06});
+    }
+    addLabel(*table, fmt::format("Action{}", row), kActionKeys[row], {20.0, y, kHeadWidth - 20.0, kCellHeight}, 50,
+             kPaper, Label::Align::kLeft);
+    for (size_t seat = 0; seat < 4; ++seat) {
+      const auto& seat_actions = actions::kSeatActions[seat];
+      const std::array<std::string_view, 5> names{seat_actions.move_left, seat_actions.move_right,
+                                                  seat_actions.fly, seat_actions.throw_, seat_actions.borrow};
+      std::string keys;
+      std::string pad;
+      if (input && input->has_action(names[row])) {
+        for (const InputMap::Binding& b : input->bindings(names[row])) {
+          if (b.kind == InputMap::Binding::Kind::kKey) {
+            keys += (keys.empty() ? "" : " / ") + InputMap::binding_label(b);
+          } else if (b.kind == InputMap::Binding::Kind::kPadButton && pad.empty()) {
+            std::string label = InputMap::binding_label(b);  // "pad dpleft"
+            pad = pad_word + " " + padFace(label.substr(label.find(' ') + 1));
+          }
+        }
+      }
+      std::string cell = keys.empty() ? pad : keys;
+      if (cell.empty()) cell = "-";
+      auto* l = addLabel(*table, fmt::format("Key{}_{}", row, seat), "",
+                         {kHeadWidth + kCellWidth * static_cast<double>(seat), y, kCellWidth, kCellHeight},
+                         keys.empty() ? 44 : 56, keys.empty() ? Color::rgb8(200, 212, 240) : kRim);
+      l->set_text(cell);
+    }
+  }
+}
+
+void Setting::buildBackDialog(Control& ui) {
+  back_dialog_ = ui.add<Control>("BackDialog");
+  back_dialog_->set_rect({0.0, 0.0, Control::kFieldWidth, Control::kFieldHeight});
+  back_dialog_->set_modal(true);
+  back_dialog_->add<ColorRect>("Shade")->set_color(Color{0.0, 0.0, 0.0, 0.45});
+  auto* panel = back_dialog_->add<Panel>("DialogPanel");
+  panel->set_rect(centredRect(kDialogSize));
+  panel->set_color(kPaper);
+  panel->set_border(kInk, 8.0);
+  dialog_panel_ = panel;
+  auto* q = addLabel(*panel, "Question", "setting_back_question", {60.0, 50.0, kDialogSize.x - 120.0, 260.0}, 62,
+                     kInk);
+  q->set_wrap(true);
+  yes_button_ = addButton(*panel, "YesButton", "setting_back_yes", {90.0, 350.0, 440.0, 120.0});
+  no_button_ = addButton(*panel, "NoButton", "setting_back_no", {590.0, 350.0, 440.0, 120.0});
+}
+
+// Shown again (from any scene): the screen's controls take the input, above any dialog underneath.
+void Setting::_visibility_changed() {
+  if (visible() && ui_) ui_->set_modal(true);
+}
+
+// --- Start-up and saving -------------------------------------------------------------------
 
 void Setting::loadItems() {
   log("Setting loadItems");
@@ -72,12 +278,12 @@ void Setting::loadItems() {
   if (!ctx) return;
   auto* gs = ctx->find<GlobalSetting>();
   if (gs) current_setting = gs->setting;
-  if (auto* window = ctx->find<Window>()) {
-    window->set_fullscreen(current_setting.full_screen);
-    log("window_fullscreen: {}", current_setting.full_screen);
-  }
+  // The window keeps the size it opened with when windowed: the platform window offers no call to
+  // resize or centre it.
+  if (auto* window = ctx->find<Window>()) window->set_fullscreen(current_setting.full_screen);
+  log("window_fullscreen: {}", current_setting.full_screen);
   if (auto* tr = ctx->find<Translation>()) tr->set_locale(current_setting.language);
-  apply_language_label();
+  applyItems();
 }
 
 void Setting::saveItems() {
@@ -85,21 +291,187 @@ void Setting::saveItems() {
   Context* ctx = context();
   if (!ctx) return;
   if (auto* gs = ctx->find<GlobalSetting>()) {
+    // What this screen does not edit stays as the game set it meanwhile (the gamepad flag).
+    current_setting.sync_fps = gs->setting.sync_fps;
+    current_setting.gamepad = gs->setting.gamepad;
     gs->setting = current_setting;
     gs->saveSetting();
   }
   if (auto* window = ctx->find<Window>()) {
-    if (window->fullscreen() != current_setting.full_screen) {
-      window->set_fullscreen(current_setting.full_screen);
-    }
+    if (window->fullscreen() != current_setting.full_screen) window->set_fullscreen(current_setting.full_screen);
   }
   if (auto* tr = ctx->find<Translation>()) tr->set_locale(current_setting.language);
   if (auto* wf = ctx->find<GameWorkflow>()) {
-    if (current_setting.music) {
-      if (!wf->isMusicPlaying()) wf->playMusic();
-    } else {
+    if (!current_setting.music) {
       wf->stopMusic();
+    } else if (!wf->isMusicPlaying()) {
+      wf->playMusic();
     }
+  }
+}
+
+bool Setting::hasUnsavedChanges() const {
+  auto* gs = context() ? context()->find<GlobalSetting>() : nullptr;
+  if (!gs) return false;
+  const SettingRecord& live = gs->setting;
+  return live.full_screen != current_setting.full_screen || live.music != current_setting.music ||
+         live.cutscene != current_setting.cutscene || live.language != current_setting.language;
+}
+
+void Setting::applyItems() {
+  if (!full_screen_box_->disabled()) full_screen_box_->set_pressed_no_signal(current_setting.full_screen);
+  music_box_->set_pressed_no_signal(current_setting.music);
+  cutscene_box_->set_pressed_no_signal(current_setting.cutscene);
+  select_language_index = current_setting.language == LanguageEN ? 1 : 0;
+  applyLanguageIndex();
+}
+
+void Setting::applyLanguageIndex() {
+  current_setting.language = language_choice_array[static_cast<size_t>(select_language_index)];
+  language_label_->set_key(select_language_index == 0 ? "setting_language_zh" : "setting_language_en");
+}
+
+// --- Controls ------------------------------------------------------------------------------
+
+void Setting::playClick() { effect_player_->play(kClickSound); }
+
+void Setting::on_full_screen_check_box_pressed() {
+  playClick();
+  log("Setting on_full_screen_check_box_pressed, pressed: {}", full_screen_box_->is_pressed());
+  current_setting.full_screen = full_screen_box_->is_pressed();
+}
+
+void Setting::on_music_check_button_pressed() {
+  playClick();
+  log("Setting on_music_check_button_pressed, pressed: {}", music_box_->is_pressed());
+  current_setting.music = music_box_->is_pressed();
+}
+
+void Setting::on_cutscene_check_button_pressed() {
+  playClick();
+  log("Setting on_cutscene_check_button_pressed, pressed: {}", cutscene_box_->is_pressed());
+  current_setting.cutscene = cutscene_box_->is_pressed();
+}
+
+void Setting::on_language_left_button_pressed() {
+  playClick();
+  log("Setting on_language_left_button_pressed");
+  int n = static_cast<int>(language_choice_array.size());
+  select_language_index = select_language_index <= 0 ? n - 1 : select_language_index - 1;
+  applyLanguageIndex();
+}
+
+void Setting::on_language_right_button_pressed() {
+  playClick();
+  log("Setting on_language_right_button_pressed");
+  select_language_index = (select_language_index + 1) % static_cast<int>(language_choice_array.size());
+  applyLanguageIndex();
+}
+
+void Setting::on_key_button_pressed() {
+  playClick();
+  log("Setting on_key_button_pressed");
+  fillKeyTable();
+  Rect home = centredRect(kKeyPanelSize);
+  scaleAbout(key_panel_, home, 0.5);
+  key_panel_->show();
+  tween_->interpolate([this, home](double k) { scaleAbout(key_panel_, home, k); }, 0.5, 1.0, 0.2,
+                      Trans::kCubic, Ease::kInOut);
+  close_button_->grab_focus();
+}
+
+void Setting::on_close_button_pressed() {
+  playClick();
+  log("Setting on_close_button_pressed");
+  run(closeKeyPanel());
+}
+
+Task Setting::closeKeyPanel() {
+  Rect home = centredRect(kKeyPanelSize);
+  tween_->interpolate([this, home](double k) { scaleAbout(key_panel_, home, k); }, 1.0, 0.8, 0.1,
+                      Trans::kCubic, Ease::kInOut);
+  co_await wait_always(0.1);
+  key_panel_->hide();
+  scaleAbout(key_panel_, home, 1.0);
+  back_button_->grab_focus();
+}
+
+void Setting::on_save_button_pressed() {
+  playClick();
+  log("Setting on_save_button_pressed");
+  saveItems();
+}
+
+void Setting::on_back_button_pressed() {
+  playClick();
+  log("Setting on_back_button_pressed");
+  if (!hasUnsavedChanges()) {
+    leave();
+    return;
+  }
+  Rect home = centredRect(kDialogSize);
+  scaleAbout(dialog_panel_, home, 0.5);
+  back_dialog_->show();
+  tween_->interpolate([this, home](double k) { scaleAbout(dialog_panel_, home, k); }, 0.5, 1.0, 0.2,
+                      Trans::kCubic, Ease::kInOut);
+  no_button_->grab_focus();
+}
+
+void Setting::on_yes_button_pressed() {
+  playClick();
+  log("Setting on_yes_button_pressed");
+  saveItems();
+  run(closeBackDialog(true));
+}
+
+void Setting::on_no_button_pressed() {
+  playClick();
+  log("Setting on_no_button_pressed");
+  run(closeBackDialog(false));
+}
+
+Task Setting::closeBackDialog(bool saved) {
+  Rect home = centredRect(kDialogSize);
+  Tween::Id id = tween_->interpolate([this, home](double k) { scaleAbout(dialog_panel_, home, k); }, 1.0, 0.8,
+                                     0.1, Trans::kCubic, Ease::kInOut);
+  co_await tween_->finished(id);
+  if (!saved) co_await wait_always(0.1);
+  back_dialog_->hide();
+  scaleAbout(dialog_panel_, home, 1.0);
+  leave();
+}
+
+void Setting::leave() {
+  auto* wf = context() ? context()->find<GameWorkflow>() : nullptr;
+  if (!wf) return;
+  if (auto* t = context()->find<SceneTransition>(); t && t->is_running()) {
+    log("Setting leave, ignored: a transition is running");
+    return;
+  }
+  wf->transferScene(wf->cur_game_scene, true);
+}
+
+// --- Per frame -----------------------------------------------------------------------------
+
+void Setting::_process(double) {
+  if (!visible()) return;
+  auto* input = context()->find<InputMap>();
+  if (!input) return;
+  using namespace actions;
+  for (std::string_view a : {kUiLeft, kUiRight, kUiUp, kUiDown}) {
+    if (input->is_action_just_pressed(a)) {
+      effect_player_->play(kChangeSound);
+      break;
+    }
+  }
+  if (!input->is_action_just_pressed(kUiCancel)) return;
+  auto* t = context()->find<SceneTransition>();
+  if (t && t->is_running()) return;
+  // Escape and the gamepad's back button: close the key panel, or go back (which may ask).
+  if (key_panel_->visible()) {
+    close_button_->press();
+  } else if (!back_dialog_->visible()) {
+    back_button_->press();
   }
 }
 

@@ -3,13 +3,18 @@
 #include <array>
 #include <string>
 
+#include "engine/core/task.h"
 #include "engine/render/camera.h"
 #include "global/global_struct.h"
 
 namespace zk {
 
 class Button;
+class CheckBox;
+class Control;
 class Label;
+class SoundPlayer;
+class Tween;
 
 // The settings screen: an overlay above any scene, hidden until the scene transition shows it.
 // It edits a working copy of the live settings, and applies the settings to the window, the
@@ -17,6 +22,8 @@ class Label;
 class Setting : public CanvasLayer {
  public:
   static constexpr int kLayer = 90;  // above scenes and their cameras, below the scene transition
+  static constexpr const char* kClickSound = "sfx/button_click.wav";
+  static constexpr const char* kChangeSound = "sfx/button_change.wav";
 
   Setting();
 
@@ -28,16 +35,54 @@ class Setting : public CanvasLayer {
   void loadItems();
   // Makes the working copy live, writes it and applies it.
   void saveItems();
+  // Whether the working copy differs from the live record in what the screen edits.
+  bool hasUnsavedChanges() const;
+
+  void on_full_screen_check_box_pressed();
+  void on_music_check_button_pressed();
+  void on_cutscene_check_button_pressed();
+  void on_language_left_button_pressed();
+  void on_language_right_button_pressed();
+  void on_key_button_pressed();
+  void on_close_button_pressed();
+  void on_save_button_pressed();
+  void on_back_button_pressed();
+  void on_yes_button_pressed();
+  void on_no_button_pressed();
 
  protected:
   void _ready() override;
+  void _process(double delta) override;
+  void _visibility_changed() override;
 
  private:
-  void apply_language_label();
+  void buildSettingPanel(Control& ui);
+  void buildKeyPanel(Control& ui);
+  void buildBackDialog(Control& ui);
+  void fillKeyTable();
+  void applyItems();
+  void applyLanguageIndex();
   void leave();
+  void playClick();
+  Task closeKeyPanel();
+  Task closeBackDialog(bool save);
 
+  SoundPlayer* effect_player_ = nullptr;
+  Tween* tween_ = nullptr;
+  Control* ui_ = nullptr;
+  CheckBox* full_screen_box_ = nullptr;
+  CheckBox* music_box_ = nullptr;
+  CheckBox* cutscene_box_ = nullptr;
   Label* language_label_ = nullptr;
   Button* back_button_ = nullptr;
+  Button* save_button_ = nullptr;
+  Button* key_button_ = nullptr;
+  Control* key_panel_ = nullptr;
+  Button* close_button_ = nullptr;
+  Control* back_dialog_ = nullptr;
+  Control* dialog_panel_ = nullptr;
+  Button* yes_button_ = nullptr;
+  Button* no_button_ = nullptr;
 };
 
 }  // namespace zk

@@ -218,8 +218,12 @@ Task StoryBoard::play() {
     Label* label = owned.get();
     label->set_position({0.0, kLineSpacing * static_cast<double>(i)});
     container_->add_child(std::move(owned));
-    tween_->interpolate([label](double a) { label->set_modulate({1.0, 1.0, 1.0, a}); }, 0.0, 1.0,
-                        kLineFadeIn, Trans::kLinear, Ease::kInOut);
+    // Weak: clearing the story frees its lines while one may still be fading in.
+    tween_->interpolate(
+        [ref = label->ref<Label>()](double a) {
+          if (Label* l = ref.get()) l->set_modulate({1.0, 1.0, 1.0, a});
+        },
+        0.0, 1.0, kLineFadeIn, Trans::kLinear, Ease::kInOut);
     co_await tween_->all_finished();
   }
   co_await finish();

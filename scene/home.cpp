@@ -461,6 +461,9 @@ Task Home::sailHotAirBalloon(Node2D* balloon) {
 void Home::_process(double) {
   rebuildTitleLetters();  // the scene's own title follows the language
   if (!input_) return;
+  // The settings overlay has its own sounds and keys while it shows.
+  auto* setting = context()->find<Setting>();
+  if (setting && setting->visible()) return;
   using namespace actions;
   for (std::string_view a : {kUiLeft, kUiRight, kUiUp, kUiDown}) {
     if (input_->is_action_just_pressed(a)) {
@@ -470,9 +473,8 @@ void Home::_process(double) {
   }
   if (!input_->is_action_just_pressed(kUiCancel)) return;
   // Escape and the gamepad's back button close what is open, or ask to quit from the menu.
-  auto* setting = context()->find<Setting>();
   auto* transition = context()->find<SceneTransition>();
-  if ((setting && setting->visible()) || (transition && transition->is_running())) return;
+  if (transition && transition->is_running()) return;
   if (credits_->visible()) {
     credits_back_button_->press();
   } else if (quit_dialog_->visible()) {

@@ -249,6 +249,26 @@ TEST(SettingTest, OpensWithTheBackButtonFocusedAndNothingChangedClosesAtOnce) {
   EXPECT_EQ(g.workflow().cur_game_scene, GameScene::HOME);
 }
 
+TEST(SettingTest, TakesTheInputOverADialogOfTheSceneUnderneath) {
+  // As over a paused level's pause dialog: the settings open above a modal dialog and give it
+  // back when they close.
+  HomeGame g;
+  g.toMenu();
+  g.accept(g.at("UI/MainMenu/QuitButton"));
+  ASSERT_TRUE(g.at<Control>("UI/QuitDialog")->visible());
+  g.workflow().transferScene(GameScene::SETTING, true);
+  g.settle();
+  EXPECT_EQ(g.focused(), g.in_setting("UI/BackButton"));
+  g.tap("ui_down");
+  EXPECT_TRUE(g.in_setting<Control>("UI")->is_ancestor_of(g.focused()));
+  g.tap("ui_cancel");  // Escape goes back, nothing changed: closes at once
+  g.settle();
+  EXPECT_FALSE(g.setting().visible());
+  EXPECT_TRUE(g.at<Control>("UI/QuitDialog")->visible());
+  g.at("UI/QuitDialog/DialogPanel/CancelButton")->grab_focus();
+  EXPECT_EQ(g.focused(), g.at("UI/QuitDialog/DialogPanel/CancelButton"));
+}
+
 TEST(SettingTest, ControlsEditTheWorkingCopyAndSavingMakesItLive) {
   HomeGame g;
   g.toMenu();

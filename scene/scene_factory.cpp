@@ -14,6 +14,7 @@
 #include "scene/level3_3.h"
 #include "scene/level_boss.h"
 #include "scene/level_endless.h"
+#include "scene/lobby.h"
 
 namespace zk {
 
@@ -28,6 +29,7 @@ SceneTransition::SceneFactory make() {
 
 void register_scene_factories(SceneTransition& t) {
   t.set_scene_factory(GameScene::HOME, make<Home>());
+  t.set_scene_factory(GameScene::LOBBY, make<Lobby>());
   t.set_scene_factory(GameScene::LEVEL0, make<Level0>());
   t.set_scene_factory(GameScene::LEVEL1_1, make<Level1_1>());
   t.set_scene_factory(GameScene::LEVEL1_2, make<Level1_2>());

@@ -45,6 +45,7 @@ constexpr int kTitleHanSize = 210;
 constexpr Rect kMenuRect{1820.0, 360.0, 560.0, 0.0};
 constexpr double kMenuButtonHeight = 112.0;
 constexpr Vec2 kQuitPanelSize{1080.0, 560.0};
+constexpr double kGreetingY = 1190.0;
 
 // Places a control scaled by `k` about the centre of `home`.
 void scaleAbout(Control* c, const Rect& home, double k) {
@@ -217,13 +218,13 @@ void Home::buildMenu() {
 
   greeting_label_ = ui->add<Label>("GreetingLabel");
   greeting_label_->set_key("home_greeting_key");
-  greeting_label_->set_position({0.0, 1190.0});
+  greeting_label_->set_position({0.0, kGreetingY});
   greeting_label_->set_size({Control::kFieldWidth, 140.0});
   greeting_label_->set_font_size(76);
   greeting_label_->set_align(Label::Align::kCenter);
   greeting_label_->set_valign(Label::VAlign::kCenter);
   greeting_label_->set_color(kPaper);
-  greeting_label_->set_outline(kInk, 10);
+  greeting_label_->set_outline(kInk, 12);
   run(pulseGreeting());
 }
 
@@ -386,9 +387,15 @@ Task Home::fadeInScreen() {
 
 Task Home::pulseGreeting() {
   for (;;) {
+    // A gentle heartbeat about the line's centre.
     Tween::Id id = tween_->interpolate(
-        [this](double t) { greeting_label_->set_self_modulate(Color{1, 1, 1, 0.8 + 0.2 * std::cos(2 * std::numbers::pi * t)}); },
-        0.0, 1.0, 2.0, Trans::kLinear);
+        [this](double t) {
+          double k = 1.0 + 0.045 * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * t));
+          Vec2 box = greeting_label_->size();
+          greeting_label_->set_scale({k, k});
+          greeting_label_->set_position({box.x * (1.0 - k) / 2.0, kGreetingY + box.y * (1.0 - k) / 2.0});
+        },
+        0.0, 1.0, 1.6, Trans::kLinear);
     co_await tween_->finished(id);
   }
 }

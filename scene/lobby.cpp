@@ -534,12 +534,12 @@ void Lobby::buildRoomPanel() {
     s.add_button->set_rect({slot.x + 30, slot.y + 120, slot.w - 60, slot.h - 240});
     s.add_button->set_focusable(true);
     s.add_button->set_picture(i == 0 ? "ui/hud/avatar_bear.svg" : i == 1 ? "ui/hud/avatar_fox.svg" : "ui/hud/avatar_pig.svg", 150);
-    auto* join = add_label(s.add_button, "Label", {10, 250, slot.w - 80, 100}, 46, kWhite, 5);
+    auto* join = add_label(s.add_button, "Label", {10, 316, slot.w - 80, 80}, 50, kWhite, 5);
     join->set_key("lobby_add_player");
-    auto* hint = add_label(s.add_button, "HintLabel", {10, 350, slot.w - 80, 70}, 36, kInk);
+    auto* hint = add_label(s.add_button, "HintLabel", {10, 392, slot.w - 80, 60}, 36, kInk);
     hint->set_key(fmt::format("lobby_join_hint_p{}", i + 1));
     s.remove_button = add_button(p, fmt::format("RemovePlayerButton{}", i + 1).c_str(), "lobby_remove_player",
-                                 {slot.x + slot.w - 150, slot.y + 710, 150, 74}, LobbyButton::kPink, LobbyButton::kPinkShade);
+                                 {slot.x + slot.w - 176, slot.y + 22, 150, 66}, LobbyButton::kPink, LobbyButton::kPinkShade);
     s.remove_button->set_font_size(36);
   }
   tip_label_ = add_label(p, "TipLabel", {0, 870, 2000, 80}, 44, kInk);
@@ -561,8 +561,9 @@ void Lobby::buildSideBar() {
   for (int i = 0; i < kMaxCharacterTypeNum; ++i) {
     auto c = static_cast<CharacterType>(i);
     auto* b = add_button(side_bar_, names[i], "", {60, 150.0 + i * 250.0, 360, 210}, fills[i], shades[i]);
-    b->set_picture(avatar_picture(c), 120);
-    add_label(b, "Label", {0, 140, 360, 70}, 44, kWhite, 5)->set_key(LobbySeatCard::characterKey(c));
+    b->set_picture(avatar_picture(c), 112);
+    b->set_picture_offset(-22);
+    add_label(b, "Label", {0, 148, 360, 56}, 44, kWhite, 5)->set_key(LobbySeatCard::characterKey(c));
     choose_buttons_[static_cast<size_t>(i)] = b;
   }
   pig_lock_ = choose_buttons_[2]->add<LobbyLockMark>("LockMark");

@@ -49,7 +49,7 @@ void LobbyButton::draw(Canvas& canvas) {
   if (!picture_.empty()) {
     double s = picture_size_;
     bool beside = text().empty();
-    Rect dest{face.center().x - s / 2, beside ? face.center().y - s / 2 : face.y + face.h * 0.12, s, s};
+    Rect dest{face.center().x - s / 2, beside ? face.center().y - s / 2 + picture_dy_ : face.y + face.h * 0.12, s, s};
     canvas.picture(picture_, dest, disabled() ? Color{1, 1, 1, 0.55} : Color{});
     if (!beside) {
       text_top = dest.bottom();

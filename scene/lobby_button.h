@@ -35,6 +35,8 @@ class LobbyButton : public Button {
     picture_size_ = size;
   }
   const std::string& picture() const { return picture_; }
+  // Moves a picture without text up (negative) or down from the middle.
+  void set_picture_offset(double dy) { picture_dy_ = dy; }
 
   void draw(Canvas& canvas) override;
 
@@ -43,6 +45,7 @@ class LobbyButton : public Button {
   Color shade_;
   std::string picture_;
   double picture_size_ = 0.0;
+  double picture_dy_ = 0.0;
 };
 
 }  // namespace zk

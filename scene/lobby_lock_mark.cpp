@@ -21,17 +21,15 @@ void LobbyLockMark::draw(Canvas& canvas) {
   Vec2 top{w * 0.5, h * 0.42};
   double radius = w * 0.26;
   auto arch = [&](double width, Color c) {
-    Vec2 prev{top.x - radius, top.y + 6};
-    for (int i = 0; i <= 12; ++i) {
-      double a = 3.14159265358979323846 * (1.0 + i / 12.0);
-      Vec2 p{top.x + std::cos(a) * radius, top.y + std::sin(a) * radius};
-      canvas.line(prev, p, c, width);
-      prev = p;
+    for (int i = 0; i <= 32; ++i) {
+      double a = 3.14159265358979323846 * (1.0 + i / 32.0);
+      canvas.fill_circle({top.x + std::cos(a) * radius, top.y + std::sin(a) * radius}, width / 2, c);
     }
-    canvas.line(prev, {top.x + radius, top.y + 6}, c, width);
+    canvas.fill_rect({top.x - radius - width / 2, top.y, width, 8}, c);
+    canvas.fill_rect({top.x + radius - width / 2, top.y, width, 8}, c);
   };
   arch(16, ink);
-  arch(8, Color::rgb8(214, 208, 200));
+  arch(7, Color::rgb8(214, 208, 200));
   Rect body{w * 0.06, h * 0.40, w * 0.88, h * 0.58};
   LobbyPlate::round_plate(canvas, body, 14, gold, ink, 5.0);
   canvas.fill_rect({body.x + 10, body.bottom() - 18, body.w - 20, 8}, gold_shade);

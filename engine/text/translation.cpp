@@ -46,6 +46,7 @@ void Translation::add(const std::string& key, const std::string& locale, std::st
 }
 
 std::string Translation::tr(std::string_view key) const {
+  if (key.empty()) return {};  // a cleared label
   auto it = table_.find(key);
   if (it != table_.end()) {
     if (auto t = it->second.find(locale_); t != it->second.end()) return t->second;

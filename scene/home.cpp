@@ -1,7 +1,5 @@
 #include "scene/home.h"
 
-#include <SDL2/SDL.h>
-
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -561,11 +559,7 @@ void Home::on_confirm_button_pressed() {
   log("Home on_confirm_button_pressed");
   quit_requested.emit();
   // A live game closes its window; a headless run only reports the request.
-  if (context()->find<Window>()) {
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-  }
+  if (auto* window = context()->find<Window>()) window->request_quit();
 }
 
 void Home::on_cancel_button_pressed() {

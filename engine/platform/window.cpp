@@ -59,7 +59,7 @@ bool Window::open(const Options& o) {
 
 bool Window::pump_events() {
   SDL_Event e;
-  bool keep = true;
+  bool keep = !quit_requested_;
   while (SDL_PollEvent(&e)) {
     event.emit(e);
     if (e.type == SDL_QUIT) keep = false;

@@ -39,6 +39,8 @@ class Window {
   // Handles pending window events, emitting `event` for each; returns false once the user asked
   // to quit. Alt+Enter and F11 toggle full screen.
   bool pump_events();
+  // Asks the loop to end after this frame, as closing the window does.
+  void request_quit() { quit_requested_ = true; }
   void set_fullscreen(bool on);
   void toggle_fullscreen() { set_fullscreen(!fullscreen_); }
   bool fullscreen() const { return fullscreen_; }
@@ -63,6 +65,7 @@ class Window {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   bool fullscreen_ = false;
+  bool quit_requested_ = false;
   bool sdl_started_ = false;
 };
 

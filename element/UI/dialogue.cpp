@@ -102,11 +102,12 @@ Dialogue::Dialogue() : CanvasLayer("Dialogue", kLayer) {
   arrow_->set_position(kArrowRest);
   arrow_->set_size({72.0, 60.0});
 
+  // The characters' pictures face left: the left speaker is mirrored to face the panel.
   left_drawing_ = add<RoleDrawing>("LeftRoleDrawing");
   left_drawing_->set_position(kLeftPortrait);
+  left_drawing_->set_flip_picture(true);
   right_drawing_ = add<RoleDrawing>("RightRoleDrawing");
   right_drawing_->set_position(kRightPortrait);
-  right_drawing_->set_flip_picture(true);  // faces the panel from the right
 
   tween_ = add<Tween>("Tween");
   sound_player_ = add<SoundPlayer>("SoundPlayer");

@@ -278,9 +278,10 @@ void Setting::loadItems() {
   if (!ctx) return;
   auto* gs = ctx->find<GlobalSetting>();
   if (gs) current_setting = gs->setting;
-  // The window keeps the size it opened with when windowed: the platform window offers no call to
-  // resize or centre it.
-  if (auto* window = ctx->find<Window>()) window->set_fullscreen(current_setting.full_screen);
+  if (auto* window = ctx->find<Window>()) {
+    window->set_fullscreen(current_setting.full_screen);
+    if (!current_setting.full_screen) window->set_windowed_size(960, 540);
+  }
   log("window_fullscreen: {}", current_setting.full_screen);
   if (auto* tr = ctx->find<Translation>()) tr->set_locale(current_setting.language);
   applyItems();
@@ -298,7 +299,17 @@ void Setting::saveItems() {
     gs->saveSetting();
   }
   if (auto* window = ctx->find<Window>()) {
-    if (window->fullscreen() != current_setting.full_screen) window->set_fullscreen(current_setting.full_screen);
+    if (window->fullscreen() != current_setting.full_screen) {
+      window->set_fullscreen(current_setting.full_screen);
+      int dw = 0, dh = 0;
+      window->display_size(dw, dh);
+      if (!current_setting.full_screen && dw > 0) {
+        // Half the screen's width, in the field's proportions.
+        int w = dw / 2, h = w * 1440 / 2560;
+        window->set_windowed_size(w, h);
+        log("change to window size: {}x{}", w, h);
+      }
+    }
   }
   if (auto* tr = ctx->find<Translation>()) tr->set_locale(current_setting.language);
   if (auto* wf = ctx->find<GameWorkflow>()) {

@@ -106,4 +106,21 @@ Vec2 Window::to_logical(int window_x, int window_y) const {
   return {(window_x - v.x) * kLogicalWidth / v.w, (window_y - v.y) * kLogicalHeight / v.h};
 }
 
+void Window::set_windowed_size(int width, int height) {
+  if (!window_ || fullscreen_ || width <= 0 || height <= 0) return;
+  SDL_SetWindowSize(window_, width, height);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void Window::display_size(int& w, int& h) const {
+  w = h = 0;
+  if (!window_) return;
+  SDL_DisplayMode mode;
+  int index = SDL_GetWindowDisplayIndex(window_);
+  if (index >= 0 && SDL_GetDesktopDisplayMode(index, &mode) == 0) {
+    w = mode.w;
+    h = mode.h;
+  }
+}
+
 }  // namespace zk

@@ -39,6 +39,10 @@ class Window {
   // Handles pending window events, emitting `event` for each; returns false once the user asked
   // to quit. Alt+Enter and F11 toggle full screen.
   bool pump_events();
+  // Gives a windowed (not full-screen) window this size and centres it on its display.
+  void set_windowed_size(int width, int height);
+  // The size of the display the window is on ({0, 0} when unknown).
+  void display_size(int& w, int& h) const;
   // Asks the loop to end after this frame, as closing the window does.
   void request_quit() { quit_requested_ = true; }
   void set_fullscreen(bool on);

@@ -1,0 +1,73 @@
+#include "element/UI/rank_row.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "engine/render/sprite.h"
+#include "engine/text/label.h"
+
+namespace zk {
+
+namespace {
+constexpr Color kRowText = Color::rgb8(0x3a, 0x28, 0x33);
+// The place badge is a circle at 70 / 900 of the picture's width.
+constexpr double kBadgeCentre = 70.0 / 900.0;
+}  // namespace
+
+RankRow::RankRow(std::string name) : Control(std::move(name)) {
+  set_focusable(true);
+  picture_ = add<Sprite>("Picture", rankPicture(0, false));
+  picture_->set_centered(false);
+  index_label_ = add<Label>("IndexLabel");
+  index_label_->set_font_size(44);
+  index_label_->set_color(kRowText);
+  index_label_->set_align(Label::Align::kCenter);
+  index_label_->set_valign(Label::VAlign::kCenter);
+  duration_label_ = add<Label>("DurationLabel");
+  duration_label_->set_font_size(48);
+  duration_label_->set_color(kRowText);
+  duration_label_->set_align(Label::Align::kLeft);
+  duration_label_->set_valign(Label::VAlign::kCenter);
+  focus_entered.connect(this, [this] { setHighlighted(true); });
+  focus_exited.connect(this, [this] { setHighlighted(false); });
+  mouse_entered.connect(this, [this] { setHighlighted(true); });
+  mouse_exited.connect(this, [this] { setHighlighted(false); });
+  set_minimum_size(kRowSize);
+  set_size(kRowSize);
+  on_resized();
+}
+
+std::string RankRow::rankPicture(int index, bool highlighted) {
+  int n = std::clamp(index + 1, 1, 4);
+  return fmt::format("ui/hud/rank_{}{}.svg", n, highlighted ? "_focus" : "");
+}
+
+void RankRow::setRankIndex(int index) {
+  rank_index = index;
+  picture_->set_picture(rankPicture(rank_index, highlighted_));
+}
+
+void RankRow::setIndexText(const std::string& text) { index_label_->set_text(text); }
+
+void RankRow::setDurationText(const std::string& text) { duration_label_->set_text(text); }
+
+void RankRow::setHighlighted(bool on) {
+  highlighted_ = on;
+  picture_->set_picture(rankPicture(rank_index, highlighted_));
+}
+
+void RankRow::on_resized() {
+  if (!picture_ || !duration_label_) return;  // still being built
+  const Vec2 s = size();
+  picture_->set_size(s);
+  const double badge = kBadgeCentre * s.x;
+  const double badge_w = s.y * 0.9;
+  index_label_->set_position({badge - badge_w * 0.5, 0.0});
+  index_label_->set_size({badge_w, s.y});
+  const double text_x = badge * 2.0 + 20.0;
+  duration_label_->set_position({text_x, 0.0});
+  duration_label_->set_size({std::max(0.0, s.x - text_x - 20.0), s.y});
+}
+
+}  // namespace zk

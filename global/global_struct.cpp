@@ -185,35 +185,19 @@ BossInfo BossInfo::from_json(const ordered_json& j, ReadIssues* issues) {
   return b;
 }
 
-ordered_json player_info_map_to_json(const PlayerInfoMap& m) {
-  ordered_json j = ordered_json::object();
-  for (const auto& [id, p] : m) j[id] = p.to_json();
-  return j;
-}
+namespace {
 
-PlayerInfoMap player_info_map_from_json(const ordered_json& j, ReadIssues* issues) {
-  PlayerInfoMap m;
-  if (!require_object(j, issues)) return m;
-  for (const auto& [id, value] : j.items()) {
-    size_t before = issues ? issues->size() : 0;
-    if (!value.is_object()) {
-      if (issues) issues->push_back(fmt::format("{}: not an object, dropped", id));
-      continue;
-    }
-    m[id] = PlayerInfo::from_json(value, issues);
-    prefix_issues(issues, before, id);
-  }
-  return m;
-}
-
-ordered_json monster_info_map_to_json(const MonsterInfoMap& m) {
+// Records keyed by id, in file order; an entry that is not an object is dropped.
+template <class Map, class Record>
+ordered_json record_map_to_json(const Map& m) {
   ordered_json j = ordered_json::object();
   for (const auto& [id, r] : m) j[id] = r.to_json();
   return j;
 }
 
-MonsterInfoMap monster_info_map_from_json(const ordered_json& j, ReadIssues* issues) {
-  MonsterInfoMap m;
+template <class Map, class Record>
+Map record_map_from_json(const ordered_json& j, ReadIssues* issues) {
+  Map m;
   if (!require_object(j, issues)) return m;
   for (const auto& [id, value] : j.items()) {
     size_t before = issues ? issues->size() : 0;
@@ -221,10 +205,28 @@ MonsterInfoMap monster_info_map_from_json(const ordered_json& j, ReadIssues* iss
       if (issues) issues->push_back(fmt::format("{}: not an object, dropped", id));
       continue;
     }
-    m[id] = MonsterInfo::from_json(value, issues);
+    m[id] = Record::from_json(value, issues);
     prefix_issues(issues, before, id);
   }
   return m;
+}
+
+}  // namespace
+
+ordered_json player_info_map_to_json(const PlayerInfoMap& m) {
+  return record_map_to_json<PlayerInfoMap, PlayerInfo>(m);
+}
+
+PlayerInfoMap player_info_map_from_json(const ordered_json& j, ReadIssues* issues) {
+  return record_map_from_json<PlayerInfoMap, PlayerInfo>(j, issues);
+}
+
+ordered_json monster_info_map_to_json(const MonsterInfoMap& m) {
+  return record_map_to_json<MonsterInfoMap, MonsterInfo>(m);
+}
+
+MonsterInfoMap monster_info_map_from_json(const ordered_json& j, ReadIssues* issues) {
+  return record_map_from_json<MonsterInfoMap, MonsterInfo>(j, issues);
 }
 
 ordered_json SettingRecord::to_json() const {

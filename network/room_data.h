@@ -5,6 +5,7 @@
 
 #include "engine/core/ordered_map.h"
 #include "global/global_struct.h"
+#include "network/net_record.h"
 
 namespace zk {
 
@@ -16,10 +17,16 @@ struct PlayerPickData {
   bool is_room_host = false;
   bool is_bot = false;
 
-  ordered_json to_json() const;
-  // Nothing when a field is missing or out of range (`issues` says which).
-  static std::optional<PlayerPickData> from_json(const ordered_json& j, ReadIssues* issues = nullptr);
-  bool operator==(const PlayerPickData&) const = default;
+  static constexpr auto fields() {
+    using T = PlayerPickData;
+    return std::tuple{net_record::field("client_id", &T::client_id),
+                      net_record::field("player_type", &T::player_type),
+                      net_record::field("character_type", &T::character_type),
+                      net_record::field("is_room_host", &T::is_room_host),
+                      net_record::field("is_bot", &T::is_bot)};
+  }
+  // from_json gives nothing when a key is missing or out of range (`issues` says which).
+  ZK_NET_RECORD(PlayerPickData)
 };
 
 // The room this device hosts or has joined.
@@ -31,9 +38,17 @@ struct RoomInfoData {
   bool cutscene = true;
   std::optional<GameMode> game_mode;  // once the host has opened the room
 
-  ordered_json to_json() const;
-  static std::optional<RoomInfoData> from_json(const ordered_json& j, ReadIssues* issues = nullptr);
-  bool operator==(const RoomInfoData&) const = default;
+  // "cutscene" and "game_mode" may be absent on the way in: a discovery reply carries neither.
+  static constexpr auto fields() {
+    using T = RoomInfoData;
+    return std::tuple{net_record::field("ip", &T::ip, 0, 64),
+                      net_record::field("port", &T::port, 0, 65535),
+                      net_record::field("room_title", &T::room_title),
+                      net_record::field("player_num", &T::player_num, 0, kMaxMultiplayerNum),
+                      net_record::field("cutscene", &T::cutscene, net_record::kOptionalKey),
+                      net_record::field("game_mode", &T::game_mode, net_record::kOptionalKey)};
+  }
+  ZK_NET_RECORD(RoomInfoData)
 };
 
 using PlayerPickMap = OrderedMap<std::string, PlayerPickData>;  // client id -> seat

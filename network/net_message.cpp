@@ -1,0 +1,251 @@
+#include "network/net_message.h"
+
+#include <array>
+#include <cmath>
+
+#include "engine/core/log.h"
+
+namespace zk {
+
+std::optional<int64_t> net_record::whole_number(const ordered_json& j, int64_t lo, int64_t hi) {
+  int64_t n = 0;
+  if (j.is_number_unsigned()) {
+    uint64_t u = j.get<uint64_t>();
+    if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    n = static_cast<int64_t>(u);
+  } else if (j.is_number_integer()) {
+    n = j.get<int64_t>();
+  } else if (j.is_number_float()) {
+    double d = j.get<double>();
+    // Whole reals only, and inside the range that converts exactly.
+    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.0e15) return std::nullopt;
+    n = static_cast<int64_t>(d);
+  } else {
+    return std::nullopt;
+  }
+  if (n < lo || n > hi) return std::nullopt;
+  return n;
+}
+
+ordered_json NetMessage::to_json() const {
+  ordered_json j = ordered_json::object();
+  j["method"] = method;
+  j["data"] = data.is_object() ? data : ordered_json::object();
+  j["ip"] = ip;
+  j["port"] = port;
+  j["ret_code"] = ret_code;
+  j["ret_desc"] = ret_desc;
+  return j;
+}
+
+std::string NetMessage::to_text() const {
+  return to_json().dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+namespace {
+
+using Check = bool (*)(const NetMessage&, ReadIssues*);
+
+template <class P>
+bool check_payload(const NetMessage& m, ReadIssues* issues) {
+  return net_record::read<P>(m.data, issues).has_value();
+}
+
+// A failed join is answered with the request's own data; a successful one with the room state.
+bool check_join_answer(const NetMessage& m, ReadIssues* issues) {
+  return m.ret_code == kRetCodeSuccess ? check_payload<RoomStateData>(m, issues)
+                                       : check_payload<JoinRoomData>(m, issues);
+}
+
+bool check_detect_either(const NetMessage& m, ReadIssues* issues) {
+  ReadIssues as_request;
+  if (check_payload<DetectRequestData>(m, &as_request)) return true;
+  return check_payload<RoomInfoData>(m, issues);
+}
+
+struct Entry {
+  NetMethodInfo info;
+  Check client;  // nullptr: not dispatched on the client side
+  Check server;  // nullptr: not dispatched on the server side
+};
+
+// A record that carries no keys the receivers read.
+struct NoPayload {
+  static constexpr auto fields() { return std::tuple<>{}; }
+};
+
+constexpr Check kNone = nullptr;
+template <class P>
+constexpr Check kBoth = &check_payload<P>;
+
+const std::array kCatalogue = {
+    Entry{{API_DETECT, "Detect", false, false}, &check_payload<RoomInfoData>, &check_payload<DetectRequestData>},
+    Entry{{API_HANDSHAKE, "Handshake", true, true}, kBoth<HandShakeData>, kBoth<HandShakeData>},
+    Entry{{API_JOIN_ROOM, "JoinRoom", true, true}, &check_join_answer, kBoth<JoinRoomData>},
+    Entry{{API_LEAVE_ROOM, "LeaveRoom", true, true}, kBoth<JoinRoomData>, kBoth<JoinRoomData>},
+    Entry{{API_UPDATE_ROOM_PLAYER, "UpdateRoomPlayer", false, true}, kNone, kBoth<PlayerPickData>},
+    Entry{{API_UPDATE_ROOM_INFO, "UpdateRoomInfo", false, true}, kNone, kBoth<RoomInfoData>},
+    Entry{{API_SYNC_ROOM_STATE, "SyncRoomState", true, false}, kBoth<RoomStateData>, kNone},
+    Entry{{API_LEVEL_START, "LevelStart", true, true}, kBoth<LevelStartData>, kBoth<LevelStartData>},
+    Entry{{API_SYNC_LEVEL_INFO, "SyncLevelInfo", true, true}, kBoth<LevelInfoData>, kBoth<LevelInfoData>},
+    Entry{{API_SYNC_LEVEL_STATE, "SyncLevelState", true, true}, kBoth<LevelStateData>, kBoth<LevelStateData>},
+    Entry{{API_DIALOGUE_NEXT, "DialogueNext", true, true}, kBoth<DialogueNextData>, kBoth<DialogueNextData>},
+    Entry{{API_PAUSE, "Pause", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
+    Entry{{API_PAUSE_REPLAY, "PauseReplay", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
+    Entry{{API_PAUSE_CONTINUE, "PauseContinue", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
+    Entry{{API_SHOW_CLUE, "ShowClue", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
+    Entry{{API_HIDE_CLUE, "HideClue", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
+    Entry{{API_COMPLETE, "Complete", true, true}, kBoth<GameCompleteData>, kBoth<GameCompleteData>},
+    Entry{{API_COMPLETE_REPLAY, "CompleteReplay", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
+    Entry{{API_COMPLETE_NEXT, "CompleteNext", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
+    Entry{{API_COMPLETE_REBORN, "CompleteReborn", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
+    Entry{{API_PLAYER_CHANGE_FACE_DIRECTION, "PlayerChangeFaceDirection", true, true},
+          kBoth<PlayerFaceDirectionData>, kBoth<PlayerFaceDirectionData>},
+    Entry{{API_PLAYER_THROW, "PlayerThrow", true, true}, kBoth<PlayerThrowData>, kBoth<PlayerThrowData>},
+    Entry{{API_PLAYER_INJURED, "PlayerInjured", true, true}, kBoth<PlayerInjuredData>, kBoth<PlayerInjuredData>},
+    Entry{{API_PLAYER_DIE, "PlayerDie", true, true}, kBoth<PlayerDieData>, kBoth<PlayerDieData>},
+    Entry{{API_PLAYER_REBORN, "PlayerReborn", true, true}, kBoth<PlayerRebornData>, kBoth<PlayerRebornData>},
+    Entry{{API_PLAYER_MEET_PROP, "PlayerMeetProp", true, true}, kBoth<PlayerMeetPropData>,
+          kBoth<PlayerMeetPropData>},
+    Entry{{API_PLAYER_GAIN_SCORE, "PlayerGainScore", true, true}, kBoth<PlayerGainScoreData>,
+          kBoth<PlayerGainScoreData>},
+    Entry{{API_PLAYER_GAIN_LIFE, "PlayerGainLife", true, true}, kBoth<PlayerGainLifeData>,
+          kBoth<PlayerGainLifeData>},
+    Entry{{API_PLAYER_LOST_LIFE, "PlayerLostLife", true, true}, kBoth<PlayerLostLifeData>,
+          kBoth<PlayerLostLifeData>},
+    Entry{{API_PLAYER_BORROW_LIFE, "PlayerBorrowLife", true, true}, kBoth<PlayerBorrowLifeData>,
+          kBoth<PlayerBorrowLifeData>},
+    Entry{{API_MONSTER_INJURED, "MonsterInjured", true, true}, kBoth<MonsterInjuredData>,
+          kBoth<MonsterInjuredData>},
+    Entry{{API_MONSTER_DIE, "MonsterDie", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
+    Entry{{API_MONSTER_KILLED, "MonsterKilled", true, true}, kBoth<MonsterKilledData>, kBoth<MonsterKilledData>},
+    Entry{{API_MONSTER_BORN, "MonsterBorn", true, true}, kBoth<MonsterBornData>, kBoth<MonsterBornData>},
+    Entry{{API_MONSTER_RECOVER, "MonsterRecover", true, true}, kBoth<MonsterRecoverdData>,
+          kBoth<MonsterRecoverdData>},
+    Entry{{API_GUARD_ATTACK, "GuardAttack", true, true}, kBoth<GuardAttackData>, kBoth<GuardAttackData>},
+    Entry{{API_BOSS_WEAK_INJURED, "BossWeakInjured", true, true}, kBoth<BossWeakInjuredData>,
+          kBoth<BossWeakInjuredData>},
+    Entry{{API_BOSS_CHANGE_PHASE, "BossChangePhase", true, true}, kBoth<BossChangePhaseData>,
+          kBoth<BossChangePhaseData>},
+    Entry{{API_BOSS_ACTION, "BossAction", true, true}, kBoth<BossActionData>, kBoth<BossActionData>},
+    Entry{{API_PROP_GENERATE, "PropGenerate", true, true}, kBoth<PropGenerateData>, kBoth<PropGenerateData>},
+};
+
+const Entry* find_entry(std::string_view method) {
+  for (const Entry& e : kCatalogue)
+    if (e.info.method == method) return &e;
+  return nullptr;
+}
+
+// Reads the optional keys of the envelope: absent keys keep their defaults.
+bool read_envelope_extras(const ordered_json& j, NetMessage& m, std::string& problem) {
+  net_record::Cursor c;
+  struct Extras {
+    std::string ip;
+    int port = 0;
+    int ret_code = kRetCodeSuccess;
+    std::string ret_desc;
+    static constexpr auto fields() {
+      using T = Extras;
+      return std::tuple{net_record::field("ip", &T::ip, 0, 64, net_record::kOptionalKey),
+                        net_record::field("port", &T::port, 0, 65535, net_record::kOptionalKey),
+                        net_record::field("ret_code", &T::ret_code, net_record::kOptionalKey),
+                        net_record::field("ret_desc", &T::ret_desc, net_record::kOptionalKey)};
+    }
+  } x;
+  c.path = "envelope";
+  if (!net_record::read_record(j, x, c)) {
+    problem = c.problem;
+    return false;
+  }
+  m.ip = std::move(x.ip);
+  m.port = x.port;
+  m.ret_code = x.ret_code;
+  m.ret_desc = std::move(x.ret_desc);
+  return true;
+}
+
+}  // namespace
+
+const NetMethodInfo* find_net_method(std::string_view method) {
+  const Entry* e = find_entry(method);
+  return e ? &e->info : nullptr;
+}
+
+std::string_view net_read_result_name(NetReadResult r) {
+  switch (r) {
+    case NetReadResult::kOk: return "ok";
+    case NetReadResult::kTooLarge: return "too large";
+    case NetReadResult::kNotJson: return "not json";
+    case NetReadResult::kNotEnvelope: return "not an envelope";
+    case NetReadResult::kNotDispatched: return "not dispatched";
+    case NetReadResult::kBadField: return "bad field";
+  }
+  return "?";
+}
+
+NetReadResult check_net_message(const NetMessage& msg, NetSide side, std::string* problem) {
+  const Entry* e = find_entry(msg.method);
+  if (!e) return NetReadResult::kNotDispatched;
+  Check check = nullptr;
+  switch (side) {
+    case NetSide::kClient: check = e->client; break;
+    case NetSide::kServer: check = e->server; break;
+    case NetSide::kDiscovery: check = msg.method == API_DETECT ? &check_detect_either : nullptr; break;
+  }
+  if (msg.method == API_DETECT && side != NetSide::kDiscovery) check = nullptr;
+  if (!check) return NetReadResult::kNotDispatched;
+  if (!msg.data.is_object()) return NetReadResult::kNotEnvelope;
+  ReadIssues issues;
+  if (!check(msg, &issues)) {
+    if (problem) {
+      std::string what = issues.empty() ? std::string("data: refused") : issues.back();
+      *problem = what.rfind("data:", 0) == 0 ? what : "data/" + what;
+    }
+    return NetReadResult::kBadField;
+  }
+  return NetReadResult::kOk;
+}
+
+NetRead read_net_message(std::string_view bytes, NetSide side) {
+  NetRead r;
+  if (bytes.size() > kMaxNetMessageBytes) {
+    r.result = NetReadResult::kTooLarge;
+    log("NetMessage read refused, {} bytes is over the limit of {}", bytes.size(), kMaxNetMessageBytes);
+    return r;
+  }
+  ordered_json j = ordered_json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded()) {
+    r.result = NetReadResult::kNotJson;
+    return r;
+  }
+  auto method = j.is_object() ? j.find("method") : j.end();
+  auto data = j.is_object() ? j.find("data") : j.end();
+  if (!j.is_object() || method == j.end() || data == j.end() || !method->is_string() || !data->is_object()) {
+    r.result = NetReadResult::kNotEnvelope;
+    return r;
+  }
+  r.message.method = method->get<std::string>();
+  if (!find_entry(r.message.method)) {
+    r.result = NetReadResult::kNotDispatched;
+    return r;
+  }
+  if (!read_envelope_extras(j, r.message, r.problem)) {
+    r.result = NetReadResult::kBadField;
+    log("NetMessage read refused, method: {}, {}", r.message.method, r.problem);
+    return r;
+  }
+  r.message.data = std::move(*data);
+  r.result = check_net_message(r.message, side, &r.problem);
+  if (r.result == NetReadResult::kBadField)
+    log("NetMessage read refused, method: {}, {}", r.message.method, r.problem);
+  return r;
+}
+
+std::string udp_channel_id(std::string_view ip, int port) { return fmt::format("{}:{}", ip, port); }
+
+bool udp_sender_matches(const NetMessage& msg, std::string_view source_ip) {
+  return !msg.ip.empty() && msg.ip == source_ip;
+}
+
+}  // namespace zk

@@ -298,13 +298,13 @@ void Dialogue::sendNext(const nlohmann::json& dialogue_next_data) {
 }
 
 void Dialogue::processNext(const nlohmann::json& dialogue_next_data) {
-  int index = 0;
+  int64_t index = 0;  // not used for turning; logged only
   if (dialogue_next_data.is_object()) {
     auto it = dialogue_next_data.find("index");
-    if (it != dialogue_next_data.end() && it->is_number()) index = it->get<int>();
+    if (it != dialogue_next_data.end() && it->is_number_integer()) index = it->get<int64_t>();
   }
   log("Dialogue processNext, index: {}", index);
-  next(index);
+  next();
 }
 
 void Dialogue::_process(double delta) {

@@ -167,8 +167,9 @@ TEST(Dialogue, GuestFollowsTheHostsTurnsAndDropsTheRestOfATypingLine) {
   g.seconds(1.1);
   EXPECT_TRUE(g.dialogue->nextIndicator()->visible());
 
-  // The last turn may also come while typing: the panel slides away as usual.
-  g.dialogue->processNext({{"index", 0}});
+  // The last turn may also come while typing (its data is only logged, even odd data): the
+  // panel slides away as usual.
+  g.dialogue->processNext({{"index", 1e300}});
   g.seconds(0.1);
   g.dialogue->processNext({{"index", 0}});  // one turn too many is ignored
   g.seconds(0.4);

@@ -1,0 +1,216 @@
+// <utility> first: Boost 1.74's Asio needs it under C++20.
+#include <utility>
+
+#include "network/websocket_server.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <deque>
+#include <map>
+
+#include "engine/core/log.h"
+#include "network/net_message.h"
+
+namespace zk {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr int kMaxHandlersPerPoll = 1000;
+// Connections beyond this are closed at once: a room has four seats, the rest is only a guard
+// against a flood of sockets.
+constexpr size_t kMaxConnections = 64;
+
+}  // namespace
+
+struct WebSocketServer::Impl {
+  enum class EventKind { kConnected, kMessage, kDisconnected };
+  struct Event {
+    EventKind kind;
+    int id;
+    std::string data;
+  };
+  struct Session {
+    explicit Session(tcp::socket s) : ws(std::move(s)) {}
+    websocket::stream<beast::tcp_stream> ws;
+    beast::flat_buffer in;
+    std::deque<std::string> out;
+    bool writing = false;
+    bool open = false;  // the WebSocket handshake is done
+    bool dead = false;
+  };
+
+  asio::io_context io;  // first: outlives the sockets and handlers below
+  tcp::acceptor acceptor{io};
+  std::map<int, std::shared_ptr<Session>> sessions;  // by channel id, in the order they connected
+  int next_id = 1;
+  int bound_port = 0;
+  std::deque<Event> events;
+
+  void accept() {
+    acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+      if (!ec) {
+        if (sessions.size() >= kMaxConnections) {
+          log("websocket_server refused a connection, {} are open", sessions.size());
+          beast::error_code ignored;
+          socket.close(ignored);
+        } else {
+          begin(std::move(socket));
+        }
+      }
+      accept();
+    });
+  }
+
+  void begin(tcp::socket socket) {
+    int id = next_id++;
+    auto s = std::make_shared<Session>(std::move(socket));
+    sessions[id] = s;
+    s->ws.read_message_max(kMaxNetMessageBytes);
+    s->ws.text(true);
+    s->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    s->ws.async_accept([this, id, s](beast::error_code ec) {
+      if (s->dead) return;
+      if (ec) return drop(id, s, false);
+      s->open = true;
+      events.push_back({EventKind::kConnected, id, {}});
+      read(id, s);
+      write(id, s);
+    });
+  }
+
+  void read(int id, const std::shared_ptr<Session>& s) {
+    s->ws.async_read(s->in, [this, id, s](beast::error_code ec, size_t) {
+      if (s->dead) return;
+      if (ec == websocket::error::closed) {
+        const websocket::close_reason& why = s->ws.reason();
+        log("websocket_server _on_close_request by client {} with code: {}, reason: {}", id,
+            static_cast<int>(why.code), std::string(why.reason.data(), why.reason.size()));
+        return drop(id, s, true);
+      }
+      if (ec) return drop(id, s, true);
+      events.push_back({EventKind::kMessage, id, beast::buffers_to_string(s->in.data())});
+      s->in.consume(s->in.size());
+      read(id, s);
+    });
+  }
+
+  void write(int id, const std::shared_ptr<Session>& s) {
+    if (s->writing || s->out.empty() || !s->open || s->dead) return;
+    s->writing = true;
+    s->ws.async_write(asio::buffer(s->out.front()), [this, id, s](beast::error_code ec, size_t) {
+      if (s->dead) return;
+      s->writing = false;
+      if (ec) return drop(id, s, true);
+      s->out.pop_front();
+      write(id, s);
+    });
+  }
+
+  // Forgets a session; `report` for one that had been reported connected.
+  void drop(int id, const std::shared_ptr<Session>& s, bool report) {
+    if (s->dead) return;
+    s->dead = true;
+    beast::error_code ignored;
+    beast::get_lowest_layer(s->ws).socket().close(ignored);
+    sessions.erase(id);
+    if (report && s->open) events.push_back({EventKind::kDisconnected, id, {}});
+  }
+
+  void stop() {
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    for (auto& [id, s] : sessions) {
+      s->dead = true;
+      beast::get_lowest_layer(s->ws).socket().close(ignored);
+    }
+    sessions.clear();
+    events.clear();
+    bound_port = 0;
+  }
+};
+
+WebSocketServer::WebSocketServer(std::string name) : Node(std::move(name)), impl_(std::make_unique<Impl>()) {
+  set_pause_mode(PauseMode::kAlways);
+}
+
+WebSocketServer::~WebSocketServer() {
+  *alive_ = false;
+  impl_->stop();
+}
+
+bool WebSocketServer::Start(int port, const std::string& bind_ip) {
+  Impl& im = *impl_;
+  im.stop();
+  beast::error_code ec;
+  asio::ip::address address = asio::ip::address_v4::any();
+  if (!bind_ip.empty()) address = asio::ip::make_address(bind_ip, ec);
+  if (!ec && (port < 0 || port > 65535)) ec = asio::error::invalid_argument;
+  tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+  if (!ec) im.acceptor.open(endpoint.protocol(), ec);
+  // Restarting right after a closed room must not wait for old connections to time out; a port
+  // with a live listener still refuses the bind.
+  if (!ec) im.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) im.acceptor.bind(endpoint, ec);
+  if (!ec) im.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    log("websocket_server Start failed, port: {}, {}", port, ec.message());
+    im.stop();
+    return false;
+  }
+  im.bound_port = im.acceptor.local_endpoint(ec).port();
+  if (im.io.stopped()) im.io.restart();
+  im.accept();
+  log("websocket_server Start, listen at port: {}", im.bound_port);
+  return true;
+}
+
+bool WebSocketServer::Send(int id, const std::string& msg) {
+  auto it = impl_->sessions.find(id);
+  if (it == impl_->sessions.end() || !it->second->open || it->second->dead) return false;
+  it->second->out.push_back(msg);
+  impl_->write(id, it->second);
+  return true;
+}
+
+void WebSocketServer::Stop() { impl_->stop(); }
+
+bool WebSocketServer::is_listening() const { return impl_->acceptor.is_open(); }
+
+int WebSocketServer::port() const { return impl_->bound_port; }
+
+std::vector<int> WebSocketServer::channel_ids() const {
+  std::vector<int> ids;
+  for (const auto& [id, s] : impl_->sessions)
+    if (s->open) ids.push_back(id);
+  return ids;
+}
+
+void WebSocketServer::poll() {
+  Impl& im = *impl_;
+  for (int i = 0; i < kMaxHandlersPerPoll && im.io.poll_one() > 0; ++i) {
+  }
+  if (im.io.stopped()) im.io.restart();
+  std::shared_ptr<bool> alive = alive_;
+  while (*alive && !im.events.empty()) {
+    Impl::Event e = std::move(im.events.front());
+    im.events.pop_front();
+    switch (e.kind) {
+      case Impl::EventKind::kConnected: on_ws_server_connected.emit(e.id); break;
+      case Impl::EventKind::kMessage: on_ws_server_message.emit(e.id, e.data); break;
+      case Impl::EventKind::kDisconnected: on_ws_server_disconnected.emit(e.id); break;
+    }
+  }
+}
+
+void WebSocketServer::_process(double) { poll(); }
+
+}  // namespace zk

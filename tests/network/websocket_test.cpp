@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "network/net_message.h"
+#include "network/websocket_client.h"
+#include "network/websocket_server.h"
+#include "transport_fixture.h"
+
+namespace zk {
+namespace {
+
+struct WebSocketTest : test::TransportFixture {
+  WebSocketServer* server = nullptr;
+  std::vector<int> connected, disconnected;
+  std::vector<std::pair<int, std::string>> received;
+
+  void SetUpServer() {
+    server = scene()->add<WebSocketServer>();
+    server->on_ws_server_connected.connect([this](int id) { connected.push_back(id); });
+    server->on_ws_server_disconnected.connect([this](int id) { disconnected.push_back(id); });
+    server->on_ws_server_message.connect([this](int id, const std::string& d) { received.emplace_back(id, d); });
+    ASSERT_TRUE(server->Start(0, "127.0.0.1"));
+    ASSERT_GT(server->port(), 0);
+  }
+
+  struct Client {
+    WebSocketClient* ws = nullptr;
+    int connected = 0;
+    int disconnected = 0;
+    std::vector<std::string> received;
+  };
+  // Clients are kept by address: `std::vector` would move them under the listeners.
+  std::vector<std::unique_ptr<Client>> clients;
+
+  Client& connect_client() {
+    auto c = std::make_unique<Client>();
+    Client* raw = c.get();
+    raw->ws = scene()->add<WebSocketClient>();
+    raw->ws->on_ws_client_connected.connect([raw] { ++raw->connected; });
+    raw->ws->on_ws_client_disconnected.connect([raw] { ++raw->disconnected; });
+    raw->ws->on_ws_client_message.connect([raw](const std::string& d) { raw->received.push_back(d); });
+    EXPECT_TRUE(raw->ws->Connect("ws://127.0.0.1:" + std::to_string(server->port())));
+    clients.push_back(std::move(c));
+    return *raw;
+  }
+};
+
+TEST_F(WebSocketTest, ClientAndServerExchangeMessagesThroughThePollLoop) {
+  SetUpServer();
+  Client& a = connect_client();
+  Client& b = connect_client();
+  ASSERT_TRUE(frames_until([&] { return a.connected == 1 && b.connected == 1 && connected.size() == 2; }));
+  EXPECT_GT(connected[0], 0);
+  EXPECT_NE(connected[0], connected[1]);
+  EXPECT_EQ(server->channel_ids(), connected);
+
+  PlayerDieData die{"zephyrkin_127.0.0.1_20260101000000"};
+  const std::string request = NetMessage(API_PLAYER_DIE, die).to_text();
+  // A large merged level state goes through as one message too.
+  LevelStateData state;
+  for (int i = 0; i < 3000; ++i) state.props["prop_" + std::to_string(i)].prop_id = "prop_" + std::to_string(i);
+  const std::string big = NetMessage(API_SYNC_LEVEL_STATE, state).to_text();
+  ASSERT_GT(big.size(), 300000u);
+  EXPECT_TRUE(a.ws->Send(request));
+  EXPECT_TRUE(b.ws->Send(big));
+  ASSERT_TRUE(frames_until([&] { return received.size() == 2; }));
+  for (const auto& [id, data] : received) {
+    NetRead r = read_net_message(data, NetSide::kServer);
+    ASSERT_TRUE(r.ok()) << r.problem;
+    if (id == connected[0]) {
+      EXPECT_EQ(r.message.payload<PlayerDieData>(), die);
+    } else {
+      EXPECT_EQ(id, connected[1]);
+      EXPECT_EQ(r.message.payload<LevelStateData>(), state);
+    }
+  }
+
+  // Answers reach only the client they are sent to, in order.
+  EXPECT_TRUE(server->Send(connected[1], "first"));
+  EXPECT_TRUE(server->Send(connected[1], "second"));
+  EXPECT_FALSE(server->Send(999, "nobody"));
+  ASSERT_TRUE(frames_until([&] { return b.received.size() == 2; }));
+  EXPECT_EQ(b.received, (std::vector<std::string>{"first", "second"}));
+  EXPECT_TRUE(a.received.empty());
+}
+
+TEST_F(WebSocketTest, ServerGoingAwayIsReportedOnceAndTheClientStopsPolling) {
+  SetUpServer();
+  Client& a = connect_client();
+  ASSERT_TRUE(frames_until([&] { return a.connected == 1 && !connected.empty(); }));
+  server->Stop();
+  ASSERT_TRUE(frames_until([&] { return a.disconnected == 1; }));
+  EXPECT_FALSE(a.ws->is_polling());
+  EXPECT_FALSE(a.ws->Send("late"));
+  frames_for(0.1);
+  EXPECT_EQ(a.disconnected, 1);
+  EXPECT_TRUE(disconnected.empty());  // Stop drops clients without notifications
+  EXPECT_FALSE(server->Send(connected[0], "gone"));
+}
+
+TEST_F(WebSocketTest, ClientClosingIsLoggedAndReportedOnTheServer) {
+  SetUpServer();
+  Client& a = connect_client();
+  ASSERT_TRUE(frames_until([&] { return !connected.empty(); }));
+  a.ws->Close();
+  ASSERT_TRUE(frames_until([&] { return disconnected.size() == 1; }));
+  EXPECT_EQ(disconnected[0], connected[0]);
+  EXPECT_TRUE(logged(fmt::format("websocket_server _on_close_request by client {} with code: 1000", connected[0])));
+  frames_for(0.05);
+  EXPECT_EQ(a.disconnected, 0);  // a chosen close reports nothing on the client
+  EXPECT_FALSE(a.ws->Send("after close"));
+}
+
+TEST_F(WebSocketTest, FailuresToStartReturnFalse) {
+  SetUpServer();
+  WebSocketServer* second = scene()->add<WebSocketServer>();
+  EXPECT_FALSE(second->Start(server->port(), "127.0.0.1"));
+  EXPECT_FALSE(second->is_listening());
+  EXPECT_TRUE(logged("websocket_server Start failed, port: "));
+
+  WebSocketClient* c = scene()->add<WebSocketClient>();
+  for (const char* url : {"http://127.0.0.1:80", "ws://127.0.0.1", "ws://127.0.0.1:0", "ws://127.0.0.1:99999", "ws://:7768"})
+    EXPECT_FALSE(c->Connect(url)) << url;
+  EXPECT_FALSE(c->is_polling());
+}
+
+TEST_F(WebSocketTest, RefusedConnectionReportsDisconnectedOnce) {
+  // A port that just stopped listening refuses the connection.
+  SetUpServer();
+  int port = server->port();
+  server->Stop();
+  WebSocketClient* c = scene()->add<WebSocketClient>();
+  int disconnects = 0;
+  c->on_ws_client_disconnected.connect([&] { ++disconnects; });
+  ASSERT_TRUE(c->Connect("ws://127.0.0.1:" + std::to_string(port)));
+  ASSERT_TRUE(frames_until([&] { return disconnects == 1; }));
+  EXPECT_TRUE(logged("websocket_client _on_error, clean: false"));
+  frames_for(0.05);
+  EXPECT_EQ(disconnects, 1);
+}
+
+}  // namespace
+}  // namespace zk

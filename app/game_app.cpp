@@ -22,6 +22,7 @@
 #include "engine/render/renderer.h"
 #include "scene/dev_arena.h"
 #include "scene/dev_scenes.h"
+#include "scene/dev_story.h"
 
 namespace zk {
 
@@ -127,6 +128,7 @@ std::unique_ptr<Node> GameApp::make_first_scene() {
   if (s == "ui_test") return make_ui_test_scene();
   if (s == "gallery") return make_gallery_scene();
   if (s == "arena") return make_arena_scene();
+  if (s == "story") return make_story_scene();
   if (s == "sandbox") {
     DevSceneOptions dev;
     if (options_.bots) dev.bots = *options_.bots;

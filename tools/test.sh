@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install_deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ZK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,9 @@ TEST_F(WebSocketTest, ClientAndServerExchangeMessagesThroughThePollLoop) {
   ASSERT_TRUE(frames_until([&] { return a.connected == 1 && b.connected == 1 && connected.size() == 2; }));
   EXPECT_GT(connected[0], 0);
   EXPECT_NE(connected[0], connected[1]);
-  EXPECT_EQ(server->channel_ids(), connected);
+  std::vector<int> sorted = connected;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(server->channel_ids(), sorted);
 
   PlayerDieData die{"zephyrkin_127.0.0.1_20260101000000"};
   const std::string request = NetMessage(API_PLAYER_DIE, die).to_text();
@@ -66,20 +69,26 @@ TEST_F(WebSocketTest, ClientAndServerExchangeMessagesThroughThePollLoop) {
   EXPECT_TRUE(a.ws->Send(request));
   EXPECT_TRUE(b.ws->Send(big));
   ASSERT_TRUE(frames_until([&] { return received.size() == 2; }));
+  // The server may finish either handshake first: the channels are told apart by what they sent.
+  int a_id = 0, b_id = 0;
   for (const auto& [id, data] : received) {
     NetRead r = read_net_message(data, NetSide::kServer);
     ASSERT_TRUE(r.ok()) << r.problem;
-    if (id == connected[0]) {
+    if (r.message.method == API_PLAYER_DIE) {
+      a_id = id;
       EXPECT_EQ(r.message.payload<PlayerDieData>(), die);
     } else {
-      EXPECT_EQ(id, connected[1]);
+      b_id = id;
       EXPECT_EQ(r.message.payload<LevelStateData>(), state);
     }
   }
+  ASSERT_NE(a_id, b_id);
+  EXPECT_TRUE(a_id == connected[0] || a_id == connected[1]);
+  EXPECT_TRUE(b_id == connected[0] || b_id == connected[1]);
 
   // Answers reach only the client they are sent to, in order.
-  EXPECT_TRUE(server->Send(connected[1], "first"));
-  EXPECT_TRUE(server->Send(connected[1], "second"));
+  EXPECT_TRUE(server->Send(b_id, "first"));
+  EXPECT_TRUE(server->Send(b_id, "second"));
   EXPECT_FALSE(server->Send(999, "nobody"));
   ASSERT_TRUE(frames_until([&] { return b.received.size() == 2; }));
   EXPECT_EQ(b.received, (std::vector<std::string>{"first", "second"}));

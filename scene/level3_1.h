@@ -1,12 +1,12 @@
 #pragma once
 
-#include "scene/base_level.h"
+#include "scene/level3.h"
 
 namespace zk {
 
 // Story level 3-1 on the snowy valley: its stage, its pre-placed actors and what
 // play begins with.
-class Level3_1 : public BaseLevel {
+class Level3_1 : public Level3 {
  public:
   Level3_1();
 

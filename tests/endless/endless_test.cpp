@@ -7,6 +7,7 @@
 
 #include "element/UI/rank_row.h"
 #include "element/monster_pivot.h"
+#include "element/player.h"
 #include "engine/physics/static_body.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/sprite.h"
@@ -282,6 +283,26 @@ TEST(EndlessRankTest, RankPanelListsTheTableAndTogglesWithTheButton) {
   EXPECT_EQ(hud->rankList()->child_count(), 0u);
 }
 
+TEST(EndlessRankTest, GuestOfANetworkGameKeepsItsOwnTableButCannotOpenThePanel) {
+  EndlessGame g(2, 0);
+  g.wf().is_network_game = true;
+  g.wf().is_room_host = false;
+  g.wf().client_id = LevelGame::id(1);
+  ASSERT_TRUE(g.start());
+  LevelEndless* level = g.endless();
+  g.seconds(2.0);
+  // The guest never decides the end itself; the host's completion message ends it here.
+  EXPECT_TRUE(g.wf().game_playing);
+  level->complete_endless(false);
+  EXPECT_FALSE(g.wf().game_playing);
+  EXPECT_TRUE(level->hud()->rankButton()->disabled());
+  ASSERT_EQ(g.durations(), (std::vector<int64_t>{2}));
+  EXPECT_TRUE(std::filesystem::exists(g.rank().filePath()));
+  // The message repeated does not enter the game twice.
+  level->complete_endless(false);
+  EXPECT_EQ(g.rank().rank_total.size(), 1u);
+}
+
 TEST(EndlessRankTest, RowLightsUpWithFocusOrMouseAndBackWhenItGoes) {
   RankRow row;
   row.setRankIndex(5);
@@ -337,6 +358,27 @@ TEST(EndlessBarTest, BarsFadeOutAtTheirEdgeAndComeBackOnTheOtherSide) {
   g.game.tree.set_paused(true);
   g.seconds(2.0);
   EXPECT_EQ(level->spaceBar(2).body->position(), before);
+}
+
+TEST(EndlessBarTest, RisingBarCarriesAPlayerStandingOnIt) {
+  EndlessGame g;
+  ASSERT_TRUE(g.begin());
+  LevelEndless* level = g.endless();
+  level->normal_monster_num = 0;
+  level->removeMonsters();
+  g.seconds(1.2);
+  const LevelEndless::SpaceBar& bar = level->spaceBar(0);
+  PlayerPivot* pivot = level->player_node_map.get(LevelGame::id(0));
+  ASSERT_NE(pivot, nullptr);
+  Player* body = pivot->getPlayer();
+  const Vec2 above = bar.body->position() + Vec2{0.0, -100.0};
+  body->set_position(above - pivot->position());
+  g.seconds(2.0);
+  // Resting on the bar's top and risen with it.
+  const double bar_y = bar.body->position().y;
+  EXPECT_LT(body->levelPosition().y, bar_y);
+  EXPECT_GT(body->levelPosition().y, bar_y - 120.0);
+  EXPECT_LT(body->levelPosition().y, above.y - 100.0);
 }
 
 }  // namespace

@@ -101,11 +101,17 @@ std::string Guard::kindName(GuardType type) {
   return "shark";
 }
 
-std::string Guard::attackSound(GuardType type) { return "sfx/" + kindName(type) + "_attack.wav"; }
+std::string Guard::attackSound(GuardType type) {
+  return "sfx/" + kindName(type) + "_attack.wav";
+}
 
-void Guard::_entered_tree() { level_ = dynamic_cast<ActorLevel*>(parent()); }
+void Guard::_entered_tree() {
+  level_ = dynamic_cast<ActorLevel*>(parent());
+}
 
-void Guard::_exiting_tree() { level_ = nullptr; }
+void Guard::_exiting_tree() {
+  level_ = nullptr;
+}
 
 // --- Settings -----------------------------------------------------------------------------------
 
@@ -117,7 +123,9 @@ void Guard::setType(GuardType type) {
   if (action == GuardAction::PATROL) sprite_->play(kindName(type) + "_patrol");
 }
 
-void Guard::setControlMode(ControlMode mode) { control_mode = mode; }
+void Guard::setControlMode(ControlMode mode) {
+  control_mode = mode;
+}
 
 // --- Actions ------------------------------------------------------------------------------------
 

@@ -19,7 +19,9 @@ namespace {
 
 constexpr double kFallenY = kViewSize.y + kBottomDeathMargin;  // 1690
 
-double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double radians(double degrees) {
+  return degrees * std::numbers::pi / 180.0;
+}
 
 }  // namespace
 
@@ -57,8 +59,8 @@ void Level3::startUp() {
     }
     c.start = c.trap->position();
     if (left)
-      c.trap->body_entered.connect(this,
-                                   [this](PhysicsBody* b) { on_ice_cliff_left_trap_body_entered(b); });
+      c.trap->body_entered.connect(
+          this, [this](PhysicsBody* b) { on_ice_cliff_left_trap_body_entered(b); });
     else
       c.trap->body_entered.connect(
           this, [this](PhysicsBody* b) { on_ice_cliff_right_trap_body_entered(b); });
@@ -74,7 +76,9 @@ void Level3::startUp() {
 
 // --- Touching a slab ----------------------------------------------------------------------------
 
-void Level3::on_ice_cliff_left_trap_body_entered(PhysicsBody* body) { trapBodyEntered(left_, body); }
+void Level3::on_ice_cliff_left_trap_body_entered(PhysicsBody* body) {
+  trapBodyEntered(left_, body);
+}
 
 void Level3::on_ice_cliff_right_trap_body_entered(PhysicsBody* body) {
   trapBodyEntered(right_, body);
@@ -99,8 +103,12 @@ void Level3::trapBodyEntered(Cliff& c, PhysicsBody* body) {
 
 // --- Breaking and falling -----------------------------------------------------------------------
 
-void Level3::dropLeftTrap() { dropTrap(left_); }
-void Level3::dropRightTrap() { dropTrap(right_); }
+void Level3::dropLeftTrap() {
+  dropTrap(left_);
+}
+void Level3::dropRightTrap() {
+  dropTrap(right_);
+}
 
 void Level3::dropTrap(Cliff& c) {
   if (!c.trap) return;
@@ -151,8 +159,12 @@ void Level3::fall(Cliff& c, double delta) {
 
 // --- Growing back -------------------------------------------------------------------------------
 
-void Level3::recoverLeftTrap() { recoverTrap(left_); }
-void Level3::recoverRightTrap() { recoverTrap(right_); }
+void Level3::recoverLeftTrap() {
+  recoverTrap(left_);
+}
+void Level3::recoverRightTrap() {
+  recoverTrap(right_);
+}
 
 void Level3::recoverTrap(Cliff& c) {
   if (!c.trap) return;

@@ -113,7 +113,8 @@ TEST(Guard, KillsAPlayerWithOneOrTwoBalloonsAtOnceAndTellsTheRoom) {
     ASSERT_EQ(sender.count(kAttack), 1);
     for (const auto& [method, payload] : sender.sent)
       if (method == kAttack) {
-        EXPECT_EQ(payload, (nlohmann::ordered_json{{"player_id", p->player_id}, {"monster_id", ""}}));
+        EXPECT_EQ(payload,
+                  (nlohmann::ordered_json{{"player_id", p->player_id}, {"monster_id", ""}}));
       }
   }
 }

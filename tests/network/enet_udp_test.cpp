@@ -75,6 +75,24 @@ TEST_F(EnetTest, ClientStoppingIsSeenByTheServerAndBusyPortsFail) {
   ASSERT_TRUE(frames_until([&] { return disconnected.size() == 1; }));
   EXPECT_EQ(server->channel_ids().size(), 1u);
   EXPECT_FALSE(a->Connect("not an address", server->port()));
+
+  // A server for one client leaves the second one waiting, unreported on both sides.
+  EnetServer* single = scene()->add<EnetServer>();
+  int single_connections = 0;
+  single->on_enet_server_connected.connect([&](int) { ++single_connections; });
+  ASSERT_TRUE(single->Start(0, 1, "127.0.0.1"));
+  EnetClient* first = scene()->add<EnetClient>();
+  EnetClient* extra = scene()->add<EnetClient>();
+  int extra_events = 0;
+  extra->on_enet_client_connected.connect([&] { ++extra_events; });
+  extra->on_enet_client_disconnected.connect([&] { ++extra_events; });
+  ASSERT_TRUE(first->Connect("127.0.0.1", single->port()));
+  ASSERT_TRUE(frames_until([&] { return first->is_connected(); }));
+  ASSERT_TRUE(extra->Connect("127.0.0.1", single->port()));
+  frames_for(0.3);
+  EXPECT_EQ(single_connections, 1);
+  EXPECT_FALSE(extra->is_connected());
+  EXPECT_EQ(extra_events, 0);
 }
 
 using UdpTest = test::TransportFixture;

@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -93,6 +97,33 @@ TEST_F(WebSocketTest, ClientAndServerExchangeMessagesThroughThePollLoop) {
   ASSERT_TRUE(frames_until([&] { return b.received.size() == 2; }));
   EXPECT_EQ(b.received, (std::vector<std::string>{"first", "second"}));
   EXPECT_TRUE(a.received.empty());
+}
+
+TEST_F(WebSocketTest, UntrustedBytesNeverReachTheGame) {
+  SetUpServer();
+  // A raw socket that speaks no WebSocket: never reported, and the server keeps serving.
+  int raw = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(raw, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(server->port()));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(raw, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const std::string junk = "GET / HTTP/1.1\r\nHost: x\r\n\r\n\x00\xff{\"method\":";
+  ASSERT_EQ(::send(raw, junk.data(), junk.size(), 0), static_cast<ssize_t>(junk.size()));
+
+  // A message over the size limit ends its connection before any of it is handed on.
+  Client& big = connect_client();
+  Client& fine = connect_client();
+  ASSERT_TRUE(frames_until([&] { return big.connected == 1 && fine.connected == 1 && connected.size() == 2; }));
+  EXPECT_TRUE(big.ws->Send(std::string(kMaxNetMessageBytes + 1, 'x')));
+  ASSERT_TRUE(frames_until([&] { return disconnected.size() == 1 && big.disconnected == 1; }, 10.0));
+  EXPECT_TRUE(received.empty());
+  EXPECT_TRUE(fine.ws->Send("still here"));
+  ASSERT_TRUE(frames_until([&] { return received.size() == 1; }));
+  EXPECT_EQ(received[0].second, "still here");
+  EXPECT_EQ(connected.size(), 2u);
+  ::close(raw);
 }
 
 TEST_F(WebSocketTest, ServerGoingAwayIsReportedOnceAndTheClientStopsPolling) {

@@ -4,6 +4,7 @@
 #include "element/monster.h"
 #include "element/monster_pivot.h"
 #include "element/net_sender.h"
+#include "global/advert_plugin.h"
 #include "element/player.h"
 #include "element/player_pivot.h"
 #include "element/prop.h"
@@ -39,10 +40,6 @@ namespace {
 constexpr double kEdgeMargin = 10.0;
 constexpr Color kBlack{0.0, 0.0, 0.0, 1.0};
 constexpr Color kWhite{1.0, 1.0, 1.0, 1.0};
-
-bool is_advert_store(DistributeMarket m) {
-  return m == DistributeMarket::TAPTAP_CN || m == DistributeMarket::HAOYOUKUAIBAO;
-}
 
 }  // namespace
 
@@ -173,56 +170,16 @@ void BaseLevel::baseStartUp() {
   // 3. Buttons.
   h.clueMedalButton()->pressed.connect(this, [this] { on_clue_medal_button_pressed(); });
   h.pauseButton()->pressed.connect(this, [this] { on_pause_button_pressed(); });
-  h.pauseContinueButton()->pressed.connect(this, [this] { pause_continue(); });
-  h.pauseReplayButton()->pressed.connect(this, [this] {
-    if (auto* w = workflow()) {
-      w->game_playing = false;
-      playEffect(kClickSound);
-      revertGameInfo();
-      w->transferScene(w->cur_game_scene);
-    }
-  });
-  h.pauseSettingButton()->pressed.connect(this, [this] {
-    playEffect(kClickSound);
-    if (auto* w = workflow()) w->transferScene(GameScene::SETTING, true);
-  });
-  h.pauseHomeButton()->pressed.connect(this, [this] {
-    playEffect(kClickSound);
-    hud_->confirmDialog()->show();
-    hud_->confirmNoButton()->grab_focus();
-  });
-  h.completeReplayButton()->pressed.connect(this, [this] {
-    if (auto* w = workflow()) {
-      playEffect(kClickSound);
-      revertGameInfo();
-      w->transferScene(w->cur_game_scene);
-    }
-  });
-  h.completeHomeButton()->pressed.connect(this, [this] {
-    playEffect(kClickSound);
-    hud_->confirmDialog()->show();
-    hud_->confirmNoButton()->grab_focus();
-  });
-  h.nextButton()->pressed.connect(this, [this] {
-    if (auto* w = workflow()) {
-      playEffect(kClickSound);
-      auto next = enum_from_number<GameScene>(to_int(w->cur_game_scene) + 1);
-      w->transferScene(next && is_story_scene(*next) ? *next : GameScene::HOME);
-    }
-  });
-  h.confirmYesButton()->pressed.connect(this, [this] {
-    playEffect(kClickSound);
-    if (tree()) tree()->set_paused(false);
-    if (auto* w = workflow()) w->transferScene(GameScene::HOME);
-  });
-  h.confirmNoButton()->pressed.connect(this, [this] {
-    playEffect(kClickSound);
-    hud_->confirmDialog()->hide();
-    if (hud_->pauseDialog()->visible())
-      hud_->pauseContinueButton()->grab_focus();
-    else if (hud_->completeDialog()->visible())
-      hud_->completeHomeButton()->grab_focus();
-  });
+  h.pauseContinueButton()->pressed.connect(this, [this] { on_pause_continue_button_pressed(); });
+  h.pauseReplayButton()->pressed.connect(this, [this] { on_pause_replay_button_pressed(); });
+  h.pauseSettingButton()->pressed.connect(this, [this] { on_pause_setting_button_pressed(); });
+  h.pauseHomeButton()->pressed.connect(this, [this] { on_pause_home_button_pressed(); });
+  h.completeReplayButton()->pressed.connect(this, [this] { on_complete_replay_button_pressed(); });
+  h.completeHomeButton()->pressed.connect(this, [this] { on_complete_home_button_pressed(); });
+  h.nextButton()->pressed.connect(this, [this] { on_complete_next_button_pressed(); });
+  h.rebornButton()->pressed.connect(this, [this] { on_complete_reborn_button_pressed(); });
+  h.confirmYesButton()->pressed.connect(this, [this] { on_confirm_yes_button_pressed(); });
+  h.confirmNoButton()->pressed.connect(this, [this] { on_confirm_no_button_pressed(); });
 
   // 4. The completion dialog by game mode.
   bool endless = wf && wf->game_mode == GameMode::ENDLESS;
@@ -239,10 +196,15 @@ void BaseLevel::baseStartUp() {
     h.rankButton()->set_disabled(true);
   }
 
-  // 6. Rebirth by advert only in the two stores that carry adverts.
-  bool ads = wf && is_advert_store(wf->build.distribute_market);
+  // 6. Rebirth by advert only where adverts play (the two stores that carry them, on Android);
+  // elsewhere the button would promise a video that never comes, so replay stands there.
+  bool ads = wf && wf->advertsEnabled();
   h.completeReplayButton()->set_visible(!ads);
   h.rebornButton()->set_visible(ads);
+  if (ads)
+    if (auto* plugin = ctx->find<AdvertPlugin>())
+      plugin->reward_video_result.connect(
+          this, [this](const std::string& type) { onRewardVideoADrResult(type); });
 
   // 7. The life boost only in a local game; the borrow touch button only on a mobile device.
   if (!isNetworkGame())
@@ -949,8 +911,41 @@ void BaseLevel::removeMonsters() {
 // ---------------------------------------------------------------------------------------------
 // Pause, clue and completion
 
+namespace {
+
+// A panel pops in from half its size with a small overshoot and shrinks away quickly.
+constexpr double kPopDuration = 0.2;
+constexpr double kShrinkDuration = 0.1;
+
+void pop_in(Tween& tween, Node2D* panel, double from = 0.5, double duration = kPopDuration,
+            double delay = 0.0) {
+  panel->set_scale({from, from});
+  tween.interpolate_value<Vec2>([panel](const Vec2& s) { panel->set_scale(s); }, {from, from},
+                                {1.0, 1.0}, duration, Trans::kBack, Ease::kOut, delay);
+}
+
+void shrink_away(Tween& tween, Node2D* panel) {
+  tween.interpolate_value<Vec2>([panel](const Vec2& s) { panel->set_scale(s); }, {1.0, 1.0},
+                                {0.8, 0.8}, kShrinkDuration, Trans::kCubic, Ease::kInOut);
+}
+
+}  // namespace
+
+bool BaseLevel::isPaused() const { return tree() && tree()->paused() && hud_->pauseDialog()->visible(); }
+
+bool BaseLevel::leaveTo(GameScene scene) {
+  auto* wf = workflow();
+  if (!wf || leaving_) return false;
+  leaving_ = true;
+  wf->game_playing = false;
+  wf->transferScene(scene);
+  return true;
+}
+
 void BaseLevel::on_pause_button_pressed() {
   log("BaseLevel on_pause_button_pressed");
+  // No pausing before play starts, once the clue shows or after the end: the button is hidden.
+  if (!hud_->pauseButton()->visible() || hud_->pauseDialog()->visible()) return;
   if (isNetworkGame())
     send("zephyrkin.game.pause");
   else
@@ -958,19 +953,112 @@ void BaseLevel::on_pause_button_pressed() {
 }
 
 void BaseLevel::pause() {
+  log("BaseLevel pause");
+  if (hud_->pauseDialog()->visible() || !hud_->pauseButton()->visible() || leaving_) return;
   playEffect(kPanelSound);
   if (tree()) tree()->set_paused(true);
-  Node2D* panel = hud_->pausePanel();
+  pause_closing_ = false;
   hud_->pauseDialog()->show();
-  tween_->interpolate_value<Vec2>([panel](const Vec2& s) { panel->set_scale(s); }, {0.5, 0.5},
-                                  {1.0, 1.0}, 0.2, Trans::kCubic, Ease::kInOut);
+  pop_in(*tween_, hud_->pausePanel());
   hud_->pauseContinueButton()->grab_focus();
+  auto* wf = workflow();
+  if (wf && wf->advertsEnabled())
+    if (auto* ads = context()->find<AdvertPlugin>()) ads->loadInterstitial(wf->build.interstitial_ad_id);
+}
+
+void BaseLevel::on_pause_continue_button_pressed() {
+  log("BaseLevel on_pause_continue_button_pressed");
+  if (isNetworkGame())
+    send("zephyrkin.game.pause_continue");
+  else
+    pause_continue();
 }
 
 void BaseLevel::pause_continue() {
+  if (!hud_->pauseDialog()->visible() || pause_closing_) return;
+  log("BaseLevel pause_continue");
   playEffect(kClickSound);
+  pause_closing_ = true;
+  shrink_away(*tween_, hud_->pausePanel());
+  run(pauseContinueTask());
+}
+
+Task BaseLevel::pauseContinueTask() {
+  co_await wait_always(kShrinkDuration);
+  pause_closing_ = false;
   hud_->pauseDialog()->hide();
+  hud_->confirmDialog()->hide();
   if (tree()) tree()->set_paused(false);
+}
+
+void BaseLevel::on_pause_replay_button_pressed() {
+  log("BaseLevel on_pause_replay_button_pressed");
+  if (isNetworkGame())
+    send("zephyrkin.game.pause_replay");
+  else
+    pause_replay();
+}
+
+void BaseLevel::pause_replay() {
+  auto* wf = workflow();
+  if (!wf || leaving_) return;
+  log("BaseLevel pause_replay");
+  wf->game_playing = false;
+  playEffect(kClickSound);
+  revertGameInfo();
+  leaveTo(wf->cur_game_scene);
+}
+
+void BaseLevel::on_pause_setting_button_pressed() {
+  log("BaseLevel on_pause_setting_button_pressed");
+  playEffect(kClickSound);
+  if (auto* wf = workflow()) wf->transferScene(GameScene::SETTING, true);
+}
+
+void BaseLevel::on_pause_home_button_pressed() {
+  log("BaseLevel on_pause_home_button_pressed");
+  playEffect(kClickSound);
+  openConfirmDialog();
+}
+
+void BaseLevel::on_complete_home_button_pressed() {
+  log("BaseLevel on_complete_home_button_pressed");
+  playEffect(kClickSound);
+  openConfirmDialog();
+}
+
+void BaseLevel::openConfirmDialog() {
+  confirm_closing_ = false;
+  hud_->confirmDialog()->show();
+  pop_in(*tween_, hud_->confirmPanel());
+  hud_->confirmNoButton()->grab_focus();
+}
+
+void BaseLevel::on_confirm_yes_button_pressed() {
+  log("BaseLevel on_confirm_yes_button_pressed");
+  // Only this device leaves, also in a network game.
+  playEffect(kClickSound);
+  if (!leaveTo(GameScene::HOME)) return;
+  if (tree()) tree()->set_paused(false);
+}
+
+void BaseLevel::on_confirm_no_button_pressed() {
+  log("BaseLevel on_confirm_no_button_pressed");
+  if (!hud_->confirmDialog()->visible() || confirm_closing_) return;
+  playEffect(kClickSound);
+  confirm_closing_ = true;
+  shrink_away(*tween_, hud_->confirmPanel());
+  run(confirmNoTask());
+}
+
+Task BaseLevel::confirmNoTask() {
+  co_await wait_always(kShrinkDuration);
+  confirm_closing_ = false;
+  hud_->confirmDialog()->hide();
+  if (hud_->pauseDialog()->visible())
+    hud_->pauseContinueButton()->grab_focus();
+  else if (hud_->completeDialog()->visible())
+    hud_->completeHomeButton()->grab_focus();
 }
 
 void BaseLevel::showClue() {
@@ -993,7 +1081,10 @@ void BaseLevel::on_clue_body_entered(PhysicsBody* body) {
   if (!player || !player->is_in_group("Player")) return;
   log("BaseLevel on_clue_body_entered by player:{}", player->player_id);
   if (!player->is_in_screen) return;
-  if (Area* clue = clue_node.get()) {
+  Area* clue = clue_node.get();
+  // Two players reaching it in one frame catch it once.
+  if (clue && !clue->monitoring()) return;
+  if (clue) {
     clue->set_monitoring(false);
     clue->set_monitorable(false);
     clue->hide();
@@ -1001,17 +1092,23 @@ void BaseLevel::on_clue_body_entered(PhysicsBody* body) {
   displayClueMedal();
 }
 
+BaseLevel::ClueMedalLook BaseLevel::clueMedalLook(GameScene scene) {
+  switch (scene) {
+    case GameScene::LEVEL1_3: return {"clue1", "clue1_shine", "level_1_clue"};
+    case GameScene::LEVEL2_3: return {"clue2", "clue2_shine", "level_2_clue"};
+    case GameScene::LEVEL3_3: return {"clue3", "clue3_shine", "level_3_clue"};
+    case GameScene::LEVEL_BOSS: return {"clue_boss", "clue_boss_shine", "level_boss_clue"};
+    default: return {"clue0", "clue0_shine", "level_0_clue"};
+  }
+}
+
 void BaseLevel::displayClueMedal() {
   log("BaseLevel displayClueMedal");
   playEffect(kClueCaughtSound);
-  std::string anim = "clue0", label = "level_0_clue";
-  if (scene_ == GameScene::LEVEL1_3) anim = "clue1", label = "level_1_clue";
-  if (scene_ == GameScene::LEVEL2_3) anim = "clue2", label = "level_2_clue";
-  if (scene_ == GameScene::LEVEL3_3) anim = "clue3", label = "level_3_clue";
-  if (scene_ == GameScene::LEVEL_BOSS) anim = "clue_boss", label = "level_boss_clue";
-  hud_->clueMedalSprite()->play(anim);
-  hud_->clueMedalShine()->play(anim + "_shine");
-  hud_->clueMedalLabel()->set_key(label);
+  ClueMedalLook look = clueMedalLook(scene_);
+  hud_->clueMedalSprite()->play(look.animation);
+  hud_->clueMedalShine()->play(look.shine);
+  hud_->clueMedalLabel()->set_key(look.label);
   run(clueMedalTask(0.5));
 }
 
@@ -1019,21 +1116,25 @@ Task BaseLevel::clueMedalTask(double delay) {
   Node2D* medal = hud_->clueMedal();
   AnimatedSprite* picture = hud_->clueMedalSprite();
   Label* label = hud_->clueMedalLabel();
+  Button* button = hud_->clueMedalButton();
+  medal_hiding_ = false;
   medal->set_opacity(1.0);
   picture->show();
   label->set_opacity(0.0);
   label->show();
-  hud_->clueMedalButton()->hide();
+  button->hide();
   medal->show();
+  // Each step waits for its own duration: the level's tween also runs hints and notices.
   tween_->interpolate_value<Vec2>([picture](const Vec2& s) { picture->set_scale(s); }, {0.3, 0.3},
                                   {1.0, 1.0}, 0.5, Trans::kCubic, Ease::kInOut);
-  co_await tween_->all_finished();
+  co_await wait_always(0.5);
   tween_->interpolate([label](double a) { label->set_opacity(a); }, 0.0, 1.0, 1.0, Trans::kCubic,
                       Ease::kInOut);
-  co_await tween_->all_finished();
+  co_await wait_always(1.0);
   co_await wait_always(delay);
-  hud_->clueMedalButton()->show();
-  if (!hud_->clueMedalButton()->disabled()) hud_->clueMedalButton()->grab_focus();
+  if (medal_hiding_ || !medal->visible()) co_return;
+  button->show();
+  if (!button->disabled()) button->grab_focus();
 }
 
 void BaseLevel::on_clue_medal_button_pressed() {
@@ -1045,7 +1146,9 @@ void BaseLevel::on_clue_medal_button_pressed() {
 }
 
 void BaseLevel::hideClueMedal() {
-  if (!hud_->clueMedal()->visible()) return;
+  if (!hud_->clueMedal()->visible() || medal_hiding_) return;
+  log("BaseLevel hideClueMedal");
+  medal_hiding_ = true;
   playEffect(kClickSound);
   run(hideClueMedalTask());
 }
@@ -1053,11 +1156,11 @@ void BaseLevel::hideClueMedal() {
 Task BaseLevel::hideClueMedalTask() {
   Node2D* medal = hud_->clueMedal();
   hud_->clueMedalSprite()->hide();
+  hud_->clueMedalButton()->hide();
   tween_->interpolate([medal](double a) { medal->set_opacity(a); }, 1.0, 0.0, 0.5, Trans::kCubic,
                       Ease::kInOut);
-  co_await tween_->all_finished();
+  co_await wait_always(0.5);
   hud_->clueMedalLabel()->hide();
-  hud_->clueMedalButton()->hide();
   medal->hide();
   co_await wait_always(0.3);
   is_clue_found = true;
@@ -1070,8 +1173,8 @@ void BaseLevel::complete(bool is_win) {
   log("BaseLevel complete, is_win: {}", is_win);
   wf->game_playing = false;
   hideProps();
+  auto* progress = context()->find<GlobalProgress>();
   if (is_win) {
-    auto* progress = context()->find<GlobalProgress>();
     if (scene_ == GameScene::LEVEL1_3 && progress &&
         progress->progress.game_max_level == GameScene::LEVEL1_3)
       showUnlockNotice("ui/hud/unlock_endless.svg", "unlock_endless_scene");
@@ -1083,12 +1186,29 @@ void BaseLevel::complete(bool is_win) {
   if (isGuardedLevel())
     if (Node2D* g = guard_node.get()) g->hide();
   showCompleteDialog(is_win);
-  if (is_win && isDecidingDevice()) {
-    if (auto* progress = context()->find<GlobalProgress>()) {
-      progress->updateProgress(scene_, false);
-      progress->saveProgress();
-    }
+  if (is_win && isDecidingDevice() && progress) {
+    progress->updateProgress(scene_, false);
+    progress->saveProgress();
   }
+}
+
+std::string BaseLevel::levelTitleKey(GameScene scene) {
+  switch (scene) {
+    case GameScene::LEVEL0: return "level_title_0";
+    case GameScene::LEVEL_BOSS: return "level_title_boss";
+    case GameScene::LEVEL_ENDLESS: return "level_title_endless";
+    default: break;
+  }
+  if (scene_in_range(scene, GameScene::LEVEL1_1, GameScene::LEVEL3_3)) {
+    int n = to_int(scene) - to_int(GameScene::LEVEL1_1);
+    return fmt::format("level_title_{}_{}", n / 3 + 1, n % 3 + 1);
+  }
+  return "";
+}
+
+GameScene BaseLevel::nextScene(GameScene scene) {
+  if (!is_story_scene(scene) || scene == GameScene::LEVEL_TAIL) return GameScene::HOME;
+  return static_cast<GameScene>(to_int(scene) + 1);
 }
 
 void BaseLevel::showCompleteDialog(bool is_win) {
@@ -1104,29 +1224,29 @@ void BaseLevel::showCompleteDialog(bool is_win) {
     h.throwTouchButton()->hide();
     h.borrowTouchButton()->hide();
   }
-  bool ads = is_advert_store(wf->build.distribute_market);
+  // The completion dialog replaces the pause dialog should both meet (a late message).
+  if (h.pauseDialog()->visible()) {
+    h.pauseDialog()->hide();
+    if (tree()) tree()->set_paused(false);
+  }
+  bool ads = wf->advertsEnabled();
+  bool endless = wf->game_mode == GameMode::ENDLESS;
   if (is_win) {
     h.completePicture()->set_picture("ui/panel/success.svg");
     playEffect(kLevelSummarySound);
-    h.completeReplayButton()->set_visible(!ads);
-    h.nextButton()->show();
+    h.completeReplayButton()->show();
+    h.nextButton()->set_visible(!endless);
     h.completeLabel()->set_key("level_passed");
-    if (ads) h.rebornButton()->hide();
+    h.rebornButton()->hide();
   } else {
-    bool endless = wf->game_mode == GameMode::ENDLESS;
     h.completePicture()->set_picture(endless ? "ui/panel/game_over.svg" : "ui/panel/failure.svg");
     h.completeLabel()->set_key(endless ? "level_game_over" : "level_failed");
     h.nextButton()->hide();
     if (ads) h.rebornButton()->show();
   }
-  static constexpr const char* kTitles[] = {
-      "level_title_0",   "level_title_1_1", "level_title_1_2", "level_title_1_3",
-      "level_title_2_1", "level_title_2_2", "level_title_2_3", "level_title_3_1",
-      "level_title_3_2", "level_title_3_3", "level_title_boss", "",
-      "level_title_endless"};
-  int s = to_int(scene_);
-  if (s >= 0 && s < 13) h.levelLabel()->set_key(kTitles[s]);
+  h.levelLabel()->set_key(levelTitleKey(scene_));
   for (int i = 0; i < 4; ++i) h.playerSummary(static_cast<PlayerType>(i)).root->hide();
+  int shown = 0;
   for (const auto& [id, info] : wf->player_info_map) {
     HUD::PlayerSummary& sum = h.playerSummary(info.player_type);
     sum.frame->set_picture(HUD::summaryPicture(info.player_type));
@@ -1134,12 +1254,105 @@ void BaseLevel::showCompleteDialog(bool is_win) {
     sum.score->set_text(std::to_string(info.score));
     sum.lives->set_text(std::to_string(info.lives));
     sum.root->show();
+    // The summaries land one after another once the panel has popped in.
+    pop_in(*tween_, sum.frame, 0.4, 0.3, kPopDuration + 0.08 * shown++);
   }
-  Node2D* panel = h.completePanel();
+  h.layoutCompleteButtons();
   h.completeDialog()->show();
+  pop_in(*tween_, h.completePanel());
   h.completeHomeButton()->grab_focus();
-  tween_->interpolate_value<Vec2>([panel](const Vec2& v) { panel->set_scale(v); }, {0.5, 0.5},
-                                  {1.0, 1.0}, 0.2, Trans::kCubic, Ease::kInOut);
+}
+
+void BaseLevel::on_complete_replay_button_pressed() {
+  log("BaseLevel on_complete_replay_button_pressed");
+  if (isNetworkGame())
+    send("zephyrkin.game.complete_replay");
+  else
+    complete_replay();
+}
+
+void BaseLevel::complete_replay() {
+  auto* wf = workflow();
+  if (!wf || leaving_) return;
+  log("BaseLevel complete_replay");
+  playEffect(kClickSound);
+  revertGameInfo();
+  leaveTo(wf->cur_game_scene);
+}
+
+void BaseLevel::on_complete_next_button_pressed() {
+  log("BaseLevel on_complete_next_button_pressed");
+  if (isNetworkGame())
+    send("zephyrkin.game.complete_next");
+  else
+    complete_next();
+}
+
+void BaseLevel::complete_next() {
+  if (leaving_) return;
+  log("BaseLevel complete_next");
+  playEffect(kClickSound);
+  // The records carry over as they are.
+  leaveTo(nextScene(scene_));
+}
+
+void BaseLevel::on_complete_reborn_button_pressed() {
+  log("BaseLevel on_complete_reborn_button_pressed");
+  auto* wf = workflow();
+  if (!wf || !tree()) return;
+  int64_t t = now();
+  double d = tree()->random().randf_range(1.0, static_cast<double>(kADClickMaxInterval));
+  if (static_cast<double>(t - wf->latest_ad_click_time) < d) {
+    log("BaseLevel click AD too frequently, please click after {:f} seconds", d);
+    return;
+  }
+  wf->latest_ad_click_time = t;
+  if (GlobalUtil::OSName() != "Android") return;
+  if (auto* ads = context()->find<AdvertPlugin>()) ads->loadRewardVideo(wf->build.reward_video_ad_id);
+}
+
+void BaseLevel::onRewardVideoADrResult(const std::string& type) {
+  log("BaseLevel onRewardVideoADrResult, type: {}", type);
+  if (type == "onADLoaded") {
+    if (auto* ads = context()->find<AdvertPlugin>()) ads->showRewardVideo();
+  } else if (type == "onReward") {
+    hud_->pauseButton()->show();
+    if (isNetworkGame())
+      send("zephyrkin.game.complete_reborn");
+    else
+      complete_reborn();
+  }
+}
+
+void BaseLevel::complete_reborn() {
+  auto* wf = workflow();
+  if (!wf || leaving_ || !hud_->completeDialog()->visible()) return;
+  log("BaseLevel complete_reborn");
+  playEffect(kClickSound);
+  hud_->completeDialog()->hide();
+  hud_->confirmDialog()->hide();
+  for (auto& [id, info] : wf->player_info_map) {
+    playEffect(kRebornSound);
+    info.lives = 1;
+    hud_->setIndicatorLives(info.player_type, 1);
+    if (PlayerPivot* old = player_node_map.get(id)) {
+      old->queue_free();
+      player_node_map.erase(id);
+    }
+    spawnPlayer(info);
+  }
+  showProps();
+  if (isGuardedLevel())
+    if (Node2D* g = guard_node.get()) g->show();
+  if (is_mobile_) {
+    hud_->virtualJoystick()->show();
+    hud_->flyTouchButton()->show();
+    hud_->throwTouchButton()->show();
+    hud_->borrowTouchButton()->show();
+  }
+  hud_->pauseButton()->show();
+  hud_->magicButton()->show();
+  wf->game_playing = true;
 }
 
 void BaseLevel::revertGameInfo() {

@@ -119,24 +119,61 @@ class BaseLevel : public Node2D, public ActorLevel {
   void hideMonsters();
   void removeMonsters();
 
-  // --- Pause, clue and completion (the parts play needs; the dialogs' full behaviour is
-  // completed with the pause and completion screens) -----------------------------------------
+  // --- Pause, clue and completion -----------------------------------------------------------
+  // Button handlers. Those that change the game for everybody act at once in a local game and
+  // only send their message in a network game (the action runs when the message comes back).
   void on_pause_button_pressed();
+  void on_pause_continue_button_pressed();
+  void on_pause_replay_button_pressed();
+  void on_pause_setting_button_pressed();
+  void on_pause_home_button_pressed();
+  void on_confirm_yes_button_pressed();
+  void on_confirm_no_button_pressed();
+  void on_clue_medal_button_pressed();
+  void on_complete_replay_button_pressed();
+  void on_complete_next_button_pressed();
+  void on_complete_home_button_pressed();
+  void on_complete_reborn_button_pressed();
+  // Results of the rewarded-video advert ("onADLoaded", "onReward"; others change nothing).
+  void onRewardVideoADrResult(const std::string& type);
+
+  // Actions, run on every device of a network game when their message arrives.
   virtual void pause();
   virtual void pause_continue();
+  virtual void pause_replay();
   virtual void showClue();
   // In a network game every device shows the clue when the room passes this on.
   void sendClientShowClue() { send("zephyrkin.game.show_clue"); }
-  void on_clue_body_entered(PhysicsBody* body);
-  virtual void displayClueMedal();
-  void on_clue_medal_button_pressed();
   virtual void hideClueMedal();
   // Ends a story level; both a loss and a win in one frame run, the loss first.
   virtual void complete(bool is_win);
+  virtual void complete_replay();
+  virtual void complete_next();
+  virtual void complete_reborn();
+
+  void on_clue_body_entered(PhysicsBody* body);
+  virtual void displayClueMedal();
   virtual void showCompleteDialog(bool is_win);
   // Puts the players' records back as they were when the level was set up.
   void revertGameInfo();
   virtual void on_archive_update(bool save_img_flag = true);
+
+  // Whether the game stands paused under the pause dialog.
+  bool isPaused() const;
+  // Whether a replay, the next scene or home has been asked for: the level is on its way out.
+  bool isLeaving() const { return leaving_; }
+
+  // What the clue medal shows in a scene: its animation, its shine and its label's key.
+  struct ClueMedalLook {
+    const char* animation;
+    const char* shine;
+    const char* label;
+  };
+  static ClueMedalLook clueMedalLook(GameScene scene);
+  // The completion dialog's title for a scene ("" for scenes without one).
+  static std::string levelTitleKey(GameScene scene);
+  // The scene the "next" button leads to: the following story scene, home after the last.
+  static GameScene nextScene(GameScene scene);
 
   // --- ActorLevel ---------------------------------------------------------------------------
   bool isGamePlaying() const override;
@@ -211,6 +248,11 @@ class BaseLevel : public Node2D, public ActorLevel {
   Task unlockNoticeTask();
   Task clueMedalTask(double delay);
   Task hideClueMedalTask();
+  Task pauseContinueTask();
+  Task confirmNoTask();
+  void openConfirmDialog();
+  // Leaves the level for `scene` once; later requests are ignored.
+  bool leaveTo(GameScene scene);
   Task propSchedule(std::vector<std::pair<double, PropType>> schedule);
   bool isGuardedLevel() const;
   bool isClueLevel() const;
@@ -226,6 +268,10 @@ class BaseLevel : public Node2D, public ActorLevel {
   bool is_mobile_ = false;
   bool is_desktop_ = true;
   bool showing_hint_ = false;
+  bool leaving_ = false;
+  bool pause_closing_ = false;
+  bool confirm_closing_ = false;
+  bool medal_hiding_ = false;
 };
 
 }  // namespace zk

@@ -17,6 +17,7 @@
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_button.h"
 #include "global/scene_transition.h"
+#include "global/setting.h"
 
 namespace zk {
 
@@ -259,6 +260,20 @@ void HUD::buildCompleteDialog() {
   rank_button_->hide();
 }
 
+void HUD::layoutCompleteButtons() {
+  constexpr double kWidth = 290.0, kHeight = 110.0, kGap = 30.0, kTop = 250.0;
+  std::vector<Button*> row;
+  for (Button* b : {complete_home_, complete_replay_, reborn_button_, rank_button_, next_button_})
+    if (b->visible()) row.push_back(b);
+  double total = static_cast<double>(row.size()) * kWidth +
+                 static_cast<double>(row.empty() ? 0 : row.size() - 1) * kGap;
+  double x = -total * 0.5;
+  for (Button* b : row) {
+    b->set_rect({x, kTop, kWidth, kHeight});
+    x += kWidth + kGap;
+  }
+}
+
 void HUD::buildRankPanel() {
   rank_panel_ = add<Control>("RankPanel");
   rank_panel_->set_rect({1700.0, 200.0, 820.0, 1040.0});
@@ -297,6 +312,20 @@ void HUD::_process(double) {
     rank_panel_->hide();
     complete_home_->grab_focus();
   }
+  // Back out of the dialogs the way players expect: cancel (or the pause key again) answers "no"
+  // on the confirm dialog and "continue" on the pause dialog. Not while the settings overlay is
+  // up, and not in the frame the pause dialog opened (the same key opens it).
+  auto* setting = context()->find<Setting>();
+  bool overlay = setting && setting->visible();
+  bool back = input->is_action_just_pressed(actions::kUiCancel) ||
+              input->is_action_just_pressed("ui_pause");
+  if (back && !overlay && was_dialog_up_) {
+    if (confirm_dialog_->visible())
+      confirm_no_->press();
+    else if (pause_dialog_->visible())
+      pause_continue_->press();
+  }
+  was_dialog_up_ = pause_dialog_->visible() || confirm_dialog_->visible();
 }
 
 // --- Indicators --------------------------------------------------------------------------------

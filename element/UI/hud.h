@@ -119,6 +119,8 @@ class HUD : public CanvasLayer {
   PlayerSummary& playerSummary(PlayerType type) {
     return summaries_[static_cast<size_t>(to_int(type))];
   }
+  // Sets the completion dialog's visible buttons side by side, centred along the panel's foot.
+  void layoutCompleteButtons();
   Control* rankPanel() const { return rank_panel_; }
   ScrollContainer* rankScroll() const { return rank_scroll_; }
   VBoxContainer* rankList() const { return rank_list_; }
@@ -144,6 +146,7 @@ class HUD : public CanvasLayer {
   void buildRankPanel();
   void on_setting_hide();
 
+  bool was_dialog_up_ = false;
   std::array<Indicator, 4> indicators_{};
   std::array<PlayerSummary, 4> summaries_{};
   SoundPlayer* effect_player_ = nullptr;

@@ -11,6 +11,7 @@ namespace zk {
 
 namespace {
 constexpr Color kRowText = Color::rgb8(0x3a, 0x28, 0x33);
+constexpr Color kPaper = Color::rgb8(0xff, 0xfa, 0xf0);
 // The place badge is a circle at 70 / 900 of the picture's width.
 constexpr double kBadgeCentre = 70.0 / 900.0;
 }  // namespace
@@ -22,6 +23,8 @@ RankRow::RankRow(std::string name) : Control(std::move(name)) {
   index_label_ = add<Label>("IndexLabel");
   index_label_->set_font_size(44);
   index_label_->set_color(kRowText);
+  // Readable over the medal's star.
+  index_label_->set_outline(kPaper, 6);
   index_label_->set_align(Label::Align::kCenter);
   index_label_->set_valign(Label::VAlign::kCenter);
   duration_label_ = add<Label>("DurationLabel");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "element/UI/credits.h"
 #include "engine/audio/sound_player.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -254,37 +255,14 @@ void Home::buildQuitDialog() {
   cancel_button_->set_font_size(54);
 }
 
-// A stand-in for the credits page until it joins the home screen: the team line and a way back.
+// The credits page, on a layer of its own above the menu; Escape presses its back button.
 void Home::buildCredits() {
-  credits_ = add<Control>("Credits");
-  credits_->set_rect({0.0, 0.0, Control::kFieldWidth, Control::kFieldHeight});
-  credits_->set_modal(true);
-  credits_->add<ColorRect>("Background")->set_color(Color::rgb8(29, 35, 64));
-  auto* panel = credits_->add<Control>("AuthorPanel");
-  panel->set_rect({0.0, 380.0, Control::kFieldWidth, 600.0});
-  auto* title = panel->add<Label>("Title");
-  title->set_key("home_credits");
-  title->set_size({Control::kFieldWidth, 200.0});
-  title->set_font_size(120);
-  title->set_align(Label::Align::kCenter);
-  title->set_color(kSeatColours[2]);
-  title->set_outline(kInk, 10);
-  auto* team = panel->add<Label>("Team");
-  team->set_key("home_credits_team");
-  team->set_position({0.0, 260.0});
-  team->set_size({Control::kFieldWidth, 120.0});
-  team->set_font_size(64);
-  team->set_align(Label::Align::kCenter);
-  team->set_color(kPaper);
-  credits_back_button_ = credits_->add<Button>("BackButton", "home_credits_back");
-  credits_back_button_->set_rect({1030.0, 1120.0, 500.0, 120.0});
-  credits_back_button_->set_font_size(54);
+  auto* credits = Credits::addTo(*this);
+  credits_ = credits;
+  credits_back_button_ = credits->backButton();
   credits_back_button_->pressed.connect(this, [this] {
-    playClick();
-    log("Credits on_back_button_pressed");
-    if (auto* wf = context()->find<GameWorkflow>()) wf->transferScene(GameScene::HOME);
+    if (credits_back_button_->is_visible_in_tree()) playClick();
   });
-  credits_->hide();
 }
 
 // --- Entry ---------------------------------------------------------------------------------
@@ -515,7 +493,7 @@ void Home::on_credits_button_pressed() {
   playClick();
   log("Home on_credits_button_pressed");
   credits_->show();
-  credits_back_button_->grab_focus();
+  static_cast<Credits*>(credits_)->enter(true);
 }
 
 void Home::on_encourage_button_pressed() {

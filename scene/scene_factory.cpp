@@ -14,6 +14,7 @@
 #include "scene/level3_3.h"
 #include "scene/level_boss.h"
 #include "scene/level_endless.h"
+#include "scene/level_tail.h"
 #include "scene/lobby.h"
 
 namespace zk {
@@ -41,6 +42,7 @@ void register_scene_factories(SceneTransition& t) {
   t.set_scene_factory(GameScene::LEVEL3_2, make<Level3_2>());
   t.set_scene_factory(GameScene::LEVEL3_3, make<Level3_3>());
   t.set_scene_factory(GameScene::LEVEL_BOSS, make<LevelBoss>());
+  t.set_scene_factory(GameScene::LEVEL_TAIL, make<LevelTail>());
   t.set_scene_factory(GameScene::LEVEL_ENDLESS, make<LevelEndless>());
 }
 

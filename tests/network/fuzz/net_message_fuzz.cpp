@@ -1,0 +1,28 @@
+// libFuzzer harness for the message reader. Not part of the CMake build (it needs clang):
+//   tests/network/fuzz/build_and_run.sh [seconds]
+// Every side reads the same bytes; whatever is accepted must write back to text that reads again
+// to the same message.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "engine/core/log.h"
+#include "network/net_message.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  static const bool quiet = [] {
+    zk::Log::set_stdout_enabled(false);
+    return true;
+  }();
+  (void)quiet;
+  std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  for (zk::NetSide side : {zk::NetSide::kClient, zk::NetSide::kServer, zk::NetSide::kDiscovery}) {
+    zk::NetRead r = zk::read_net_message(text, side);
+    if (!r.ok()) continue;
+    zk::NetRead again = zk::read_net_message(r.message.to_text(), side);
+    if (!again.ok() || !(again.message == r.message)) std::abort();
+  }
+  return 0;
+}

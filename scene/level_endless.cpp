@@ -78,6 +78,12 @@ void LevelEndless::startUp() {
 }
 
 void LevelEndless::buildSpaceBars() {
+  // A lid just above the view: monsters and players rising on their balloons stay in play
+  // instead of drifting away above the field for good.
+  auto* ceiling = add<StaticBody>("Ceiling");
+  move_child(ceiling, static_cast<size_t>(hud()->index_in_parent()));
+  ceiling->set_position({kViewSize.x * 0.5, -kCeilingThickness * 0.5});
+  ceiling->add_rect_shape({kViewSize.x * 3.0, kCeilingThickness});
   for (int i = 0; i < 4; ++i) {
     SpaceBar& bar = bars_[static_cast<size_t>(i)];
     const BarStart& start = kBarStarts[static_cast<size_t>(i)];

@@ -37,6 +37,7 @@ class LevelEndless : public BaseLevel {
   static constexpr Vec2 kBarSize{520.0, 56.0};
   // The bars' solid part, a little inside the drawn rim.
   static constexpr Vec2 kBarSolidSize{500.0, 40.0};
+  static constexpr double kCeilingThickness = 80.0;
   static constexpr const char* kClockPicture = "ui/hud/clock.svg";
 
   LevelEndless();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "element/UI/rank_row.h"
+#include "element/monster.h"
 #include "element/monster_pivot.h"
 #include "element/player.h"
 #include "engine/physics/static_body.h"
@@ -113,6 +114,18 @@ TEST(EndlessMonsterTest, CrowdedFieldLeavesTheRestForLaterFrames) {
   EXPECT_LE(after_one, 6u + 64u);
   g.step();
   EXPECT_GT(level->monster_node_map.size(), after_one);
+}
+
+TEST(EndlessMonsterTest, RisingMonstersStayInTheField) {
+  EndlessGame g(1, 3);
+  ASSERT_TRUE(g.begin());
+  g.seconds(20.0);
+  ASSERT_FALSE(g.level()->monster_node_map.empty());
+  for (const auto& [id, ref] : g.level()->monster_node_map) {
+    Monster* body = ref->getMonster();
+    ASSERT_NE(body, nullptr);
+    EXPECT_GT(body->levelPosition().y, -LevelEndless::kCeilingThickness) << id;
+  }
 }
 
 TEST(EndlessTimerTest, SurvivalTimeCountsSimulatedPlayOnly) {

@@ -475,6 +475,8 @@ Task BaseLevel::controlHintTask(std::string icon, std::string hint) {
 
 Task BaseLevel::hintAfter(double seconds, std::string hint) {
   co_await wait(seconds);
+  // No pointing at the clue once somebody has caught it.
+  if (hint == "hint_level_clue" && (hud_->clueMedal()->visible() || is_clue_found)) co_return;
   showControlHint("", hint);
 }
 
@@ -1105,6 +1107,8 @@ BaseLevel::ClueMedalLook BaseLevel::clueMedalLook(GameScene scene) {
 void BaseLevel::displayClueMedal() {
   log("BaseLevel displayClueMedal");
   playEffect(kClueCaughtSound);
+  // The hint to go for the clue has done its work.
+  hud_->controlHint()->hide();
   ClueMedalLook look = clueMedalLook(scene_);
   hud_->clueMedalSprite()->play(look.animation);
   hud_->clueMedalShine()->play(look.shine);
@@ -1255,7 +1259,7 @@ void BaseLevel::showCompleteDialog(bool is_win) {
     sum.lives->set_text(std::to_string(info.lives));
     sum.root->show();
     // The summaries land one after another once the panel has popped in.
-    pop_in(*tween_, sum.frame, 0.4, 0.3, kPopDuration + 0.08 * shown++);
+    pop_in(*tween_, sum.root, 0.4, 0.3, kPopDuration + 0.08 * shown++);
   }
   h.layoutCompleteButtons();
   h.completeDialog()->show();

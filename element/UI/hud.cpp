@@ -225,43 +225,53 @@ void HUD::buildPauseDialogs() {
 
 void HUD::buildCompleteDialog() {
   complete_dialog_ = make_dialog(*this, "CompleteDialog", complete_panel_, 0.45);
+  // The panel pictures are 1400 x 900 with their ribbon along the top edge.
   complete_picture_ = complete_panel_->add<Sprite>("Picture", "ui/panel/success.svg");
-  complete_label_ = make_label(*complete_panel_, "CompleteLabel", {-600.0, -400.0, 1200.0, 110.0}, 80, kDarkText);
+  complete_label_ = make_label(*complete_panel_, "CompleteLabel", {-600.0, -418.0, 1200.0, 92.0}, 70, kDarkText);
   complete_label_->set_outline(kPaper, 6);
-  level_label_ = make_label(*complete_panel_, "LevelLabel", {-600.0, -300.0, 1200.0, 80.0}, 56, kDarkText);
+  // The title sits on a plate of its own, clear of the pictures' decorations.
+  auto* title_plate = complete_panel_->add<Panel>("LevelPlate");
+  title_plate->set_rect({-430.0, -208.0, 860.0, 76.0});
+  title_plate->set_color(kPaper);
+  title_plate->set_border(Color::rgb8(0x3a, 0x28, 0x33, 90), 3.0);
+  level_label_ = make_label(*complete_panel_, "LevelLabel", {-420.0, -208.0, 840.0, 76.0}, 48, kDarkText);
   for (int i = 0; i < 4; ++i) {
     PlayerSummary& s = summaries_[static_cast<size_t>(i)];
     s.root = complete_panel_->add<Node2D>(fmt::format("PlayerSummary{}", i + 1));
-    // Four frames of 240 x 315 side by side.
-    s.root->set_position({-540.0 + i * 270.0, -200.0});
+    // Four frames side by side, one slot per seat; each pivots about its centre when it pops in.
+    s.root->set_position({-kSummaryGap * 1.5 - kSummarySize.x * 1.5 + i * (kSummarySize.x + kSummaryGap),
+                          -110.0 + kSummarySize.y * 0.5});
     s.frame = s.root->add<Sprite>("Frame", summaryPicture(static_cast<PlayerType>(i)));
     s.frame->set_centered(false);
-    s.frame->set_size({240.0, 315.0});
+    s.frame->set_size(kSummarySize);
+    s.frame->set_position({-kSummarySize.x * 0.5, -kSummarySize.y * 0.5});
     s.avatar = s.frame->add<Sprite>("Avatar", avatarPicture(CharacterType::BEAR));
-    s.avatar->set_position({120.0, 105.0});
-    s.avatar->set_size({140.0, 140.0});
-    s.score = make_label(*s.frame, "ScoreLabel", {10.0, 185.0, 220.0, 60.0}, 50, kDarkText);
-    s.lives = make_label(*s.frame, "LivesLabel", {10.0, 245.0, 220.0, 56.0}, 44, kDarkText);
+    s.avatar->set_position({kSummarySize.x * 0.5, 96.0});
+    s.avatar->set_size({128.0, 128.0});
+    // The frame's two slots carry a star (score) and a heart (lives) at their left end.
+    s.score = make_label(*s.frame, "ScoreLabel", {34.0, 176.0, 176.0, 44.0}, 42, kDarkText);
+    s.lives = make_label(*s.frame, "LivesLabel", {34.0, 226.0, 176.0, 42.0}, 40, kDarkText);
     s.root->hide();
   }
-  rank_label_ = make_label(*complete_panel_, "RankLabel", {-600.0, 130.0, 1200.0, 80.0}, 56, kDarkText);
+  rank_label_ = make_label(*complete_panel_, "RankLabel", {-600.0, 182.0, 1200.0, 52.0}, 44, kDarkText);
   new_badge_ = rank_label_->add<Sprite>("NewBadge", "ui/hud/rank_1_focus.svg");
-  new_badge_->set_position({1010.0, 40.0});
+  new_badge_->set_position({1010.0, 26.0});
   new_badge_->set_size({180.0, 22.0});
   rank_label_->hide();
   new_badge_->hide();
-  // One row of buttons along the bottom of the panel.
-  complete_home_ = make_button(*complete_panel_, "HomeButton", "complete_home", {-620.0, 250.0, 290.0, 110.0});
-  complete_replay_ = make_button(*complete_panel_, "ReplayButton", "complete_replay", {-300.0, 250.0, 290.0, 110.0});
-  reborn_button_ = make_button(*complete_panel_, "RebornButton", "complete_reborn", {-300.0, 250.0, 290.0, 110.0});
-  rank_button_ = make_button(*complete_panel_, "RankButton", "complete_rank", {20.0, 250.0, 290.0, 110.0});
-  next_button_ = make_button(*complete_panel_, "NextButton", "complete_next", {330.0, 250.0, 290.0, 110.0});
+  // One row of buttons along the foot of the panel (laid out when the dialog opens).
+  complete_home_ = make_button(*complete_panel_, "HomeButton", "complete_home", {});
+  complete_replay_ = make_button(*complete_panel_, "ReplayButton", "complete_replay", {});
+  reborn_button_ = make_button(*complete_panel_, "RebornButton", "complete_reborn", {});
+  rank_button_ = make_button(*complete_panel_, "RankButton", "complete_rank", {});
+  next_button_ = make_button(*complete_panel_, "NextButton", "complete_next", {});
   reborn_button_->hide();
   rank_button_->hide();
+  layoutCompleteButtons();
 }
 
 void HUD::layoutCompleteButtons() {
-  constexpr double kWidth = 290.0, kHeight = 110.0, kGap = 30.0, kTop = 250.0;
+  constexpr double kWidth = 290.0, kHeight = 104.0, kGap = 30.0, kTop = 236.0;
   std::vector<Button*> row;
   for (Button* b : {complete_home_, complete_replay_, reborn_button_, rank_button_, next_button_})
     if (b->visible()) row.push_back(b);

@@ -33,6 +33,8 @@ class HUD : public CanvasLayer {
   static constexpr Vec2 kIndicatorSize{420.0, 140.0};
   static constexpr Vec2 kControlHintSize{1200.0, 200.0};
   static constexpr double kThrowableIconSize = 56.0;
+  static constexpr Vec2 kSummarySize{220.0, 289.0};
+  static constexpr double kSummaryGap = 24.0;
 
   // One player type's status panel: "PlayerIndicatorN" with "Picture", "Avator", "Lives",
   // "Score" (a pivot at the text's centre holding "Text" and "Tween") and "Throwables".

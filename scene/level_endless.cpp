@@ -44,8 +44,12 @@ constexpr std::array<BarStart, 4> kBarStarts{
     BarStart{{900.0, 280.0}, {1.0, 0.0}, LevelEndless::kFastBarSpeed},
     BarStart{{1660.0, 1020.0}, {-1.0, 0.0}, LevelEndless::kFastBarSpeed}};
 
-std::string appearName(int bar) { return fmt::format("space_bar{}_appear", bar + 1); }
-std::string disappearName(int bar) { return fmt::format("space_bar{}_disappear", bar + 1); }
+std::string appearName(int bar) {
+  return fmt::format("space_bar{}_appear", bar + 1);
+}
+std::string disappearName(int bar) {
+  return fmt::format("space_bar{}_disappear", bar + 1);
+}
 
 }  // namespace
 
@@ -187,10 +191,18 @@ void LevelEndless::on_animation_finished(int i, const std::string& anim_name) {
   SpaceBar& bar = bars_[static_cast<size_t>(i)];
   Vec2 p = bar.body->position();
   switch (i) {
-    case 0: p.y = kViewSize.y - vertical_margin; break;
-    case 1: p.y = vertical_margin; break;
-    case 2: p.x = 0.0; break;
-    default: p.x = kViewSize.x; break;
+    case 0:
+      p.y = kViewSize.y - vertical_margin;
+      break;
+    case 1:
+      p.y = vertical_margin;
+      break;
+    case 2:
+      p.x = 0.0;
+      break;
+    default:
+      p.x = kViewSize.x;
+      break;
   }
   bar.body->set_position(p);
   bar.disappearing = false;

@@ -51,9 +51,13 @@ void RankRow::setRankIndex(int index) {
   picture_->set_picture(rankPicture(rank_index, highlighted_));
 }
 
-void RankRow::setIndexText(const std::string& text) { index_label_->set_text(text); }
+void RankRow::setIndexText(const std::string& text) {
+  index_label_->set_text(text);
+}
 
-void RankRow::setDurationText(const std::string& text) { duration_label_->set_text(text); }
+void RankRow::setDurationText(const std::string& text) {
+  duration_label_->set_text(text);
+}
 
 void RankRow::setHighlighted(bool on) {
   highlighted_ = on;

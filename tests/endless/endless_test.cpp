@@ -58,12 +58,18 @@ TEST(EndlessDurationTextTest, WholeSecondsReadAsHoursMinutesAndSeconds) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "en", "Duration 0s"},          {59, "en", "Duration 59s"},
-      {60, "en", "Duration 1m0s"},       {75, "en", "Duration 1m15s"},
-      {3600, "en", "Duration 1h0m0s"},   {3605, "en", "Duration 1h0m5s"},
-      {90061, "en", "Duration 25h1m1s"}, {75, "zh", "时长 1分15秒"},
-      {3605, "zh", "时长 1时0分5秒"},    {8, "zh", "时长 8秒"},
-      {75, "es", ""},                    {75, "", ""},
+      {0, "en", "Duration 0s"},
+      {59, "en", "Duration 59s"},
+      {60, "en", "Duration 1m0s"},
+      {75, "en", "Duration 1m15s"},
+      {3600, "en", "Duration 1h0m0s"},
+      {3605, "en", "Duration 1h0m5s"},
+      {90061, "en", "Duration 25h1m1s"},
+      {75, "zh", "时长 1分15秒"},
+      {3605, "zh", "时长 1时0分5秒"},
+      {8, "zh", "时长 8秒"},
+      {75, "es", ""},
+      {75, "", ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LevelEndless::formatDurationText(c.seconds, c.language), c.text)
@@ -343,8 +349,8 @@ TEST(EndlessBarTest, BarsFadeOutAtTheirEdgeAndComeBackOnTheOtherSide) {
     Vec2 reset;  // the coordinate the bar comes back at (the other stays)
     bool vertical;
   };
-  const Case cases[] = {{0, {0, 1240}, true}, {1, {0, 200}, true}, {2, {0, 0}, false},
-                        {3, {2560, 0}, false}};
+  const Case cases[] = {
+      {0, {0, 1240}, true}, {1, {0, 200}, true}, {2, {0, 0}, false}, {3, {2560, 0}, false}};
   for (const Case& c : cases) {
     const LevelEndless::SpaceBar& bar = level->spaceBar(c.bar);
     const Vec2 start = bar.body->position();

@@ -37,9 +37,13 @@ constexpr int kBalloonZ = 5;
 
 LevelTail::LevelTail() : BaseLevel("LevelTail", GameScene::LEVEL_TAIL, "level/level0.json") {}
 
-bool LevelTail::isDecidingDevice() const { return !isNetworkGame() || isRoomHost(); }
+bool LevelTail::isDecidingDevice() const {
+  return !isNetworkGame() || isRoomHost();
+}
 
-bool LevelTail::hasThreePassengers() const { return pig_passenger_ && pig_passenger_->visible(); }
+bool LevelTail::hasThreePassengers() const {
+  return pig_passenger_ && pig_passenger_->visible();
+}
 
 // --- The scene ---------------------------------------------------------------------------------
 
@@ -177,7 +181,9 @@ void LevelTail::on_story_finished() {
 
 // --- The flight --------------------------------------------------------------------------------
 
-void LevelTail::showBothEmoji() { run(bothEmojiTask()); }
+void LevelTail::showBothEmoji() {
+  run(bothEmojiTask());
+}
 
 Task LevelTail::bothEmojiTask() {
   playEffect(Player::kEmojiPopSound);

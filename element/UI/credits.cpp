@@ -25,7 +25,7 @@ constexpr Color kThanksInk = Color::rgb8(255, 111, 168);
 constexpr double kRoleTop = 220.0;
 constexpr double kRolePitch = 205.0;
 constexpr double kRoleHeight = 190.0;
-constexpr Rect kBackRect{90.0, 1260.0, 380.0, 120.0};
+constexpr Rect kBackRect{90.0, 70.0, 380.0, 120.0};
 
 // The roles' translation keys, in the order the page shows them.
 struct RoleText {
@@ -71,8 +71,8 @@ class EveningSky : public Node2D {
   }
 };
 
-Label* addLine(Node& parent, const char* name, const char* key, double y, double height,
-               int size, Color color, int outline) {
+Label* addLine(Node& parent, const char* name, const char* key, double y, double height, int size,
+               Color color, int outline) {
   auto* label = parent.add<Label>(name);
   label->set_key(key);
   label->set_position({0.0, y});
@@ -114,7 +114,8 @@ void Credits::buildBackground() {
   background_ = add<Node2D>("Background");
   background_->add<EveningSky>();
   // The friends watch the names go by from the corners.
-  auto* balloon = background_->add<Sprite>("HotAirBalloon", "background/meadow/hot_air_balloon.svg");
+  auto* balloon =
+      background_->add<Sprite>("HotAirBalloon", "background/meadow/hot_air_balloon.svg");
   balloon->set_position({2250.0, 520.0});
   balloon->set_scale({0.8, 0.8});
   constexpr std::array<const char*, 3> kFriends{"actor/bear/idle_0.svg", "actor/fox/idle_0.svg",

@@ -41,9 +41,9 @@ class Credits : public Control {
   static constexpr double kExitDelay = 2.0;
   static constexpr double kExitFadeSeconds = 1.5;
   // From enter() to the change to the home screen.
-  static constexpr double kRunSeconds =
-      kRoleCount * (kRoleDelay + kRoleFadeSeconds) + kScrollDelay + kScrollSeconds + kExitDelay +
-      kExitFadeSeconds;
+  static constexpr double kRunSeconds = kRoleCount * (kRoleDelay + kRoleFadeSeconds) +
+                                        kScrollDelay + kScrollSeconds + kExitDelay +
+                                        kExitFadeSeconds;
   static constexpr double kRunSecondsWithMask = kRunSeconds + 2.0 * kMaskFadeSeconds;
 
   Credits();

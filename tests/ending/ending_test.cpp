@@ -18,8 +18,8 @@
 #include "engine/physics/kinematic_body.h"
 #include "engine/render/animated_sprite.h"
 #include "engine/ui/button.h"
-#include "engine/ui/texture_button.h"
 #include "engine/ui/focus_manager.h"
+#include "engine/ui/texture_button.h"
 #include "global/global_progress.h"
 #include "scene/home.h"
 #include "scene/level_tail.h"
@@ -191,7 +191,8 @@ TEST(Credits, TheFiveRolesAppearOneByOneInTheirFixedOrder) {
         shown[static_cast<size_t>(i)] = g.tree.time() - start;
     for (int i = 1; i < Credits::kRoleCount; ++i)
       if (credits->rolePanel(i)->visible()) {
-        EXPECT_GE(credits->rolePanel(i - 1)->opacity(), 1.0) << Credits::kRoleNames[static_cast<size_t>(i)];
+        EXPECT_GE(credits->rolePanel(i - 1)->opacity(), 1.0)
+            << Credits::kRoleNames[static_cast<size_t>(i)];
       }
   }
   for (int i = 0; i < Credits::kRoleCount; ++i)
@@ -303,10 +304,12 @@ TEST(Ending, TheJourneyCrossesFivePanelsPicksThePigUpOnceAndSavesTheBossLevel) {
   EXPECT_GT(f.max_y, LevelTail::bottom_limit);
   EXPECT_GT(f.min_y, 300.0);
   EXPECT_LT(f.max_y, 1000.0);
-  EXPECT_NEAR(tail->hotAirBalloon()->position().x, LevelTail::kRestPlace.x, LevelTail::speed / 60.0);
+  EXPECT_NEAR(tail->hotAirBalloon()->position().x, LevelTail::kRestPlace.x,
+              LevelTail::speed / 60.0);
   EXPECT_EQ(tail->velocity, Vec2{});
 
-  auto archive = nlohmann::json::parse(readFile(g.data_dir + "/archive/game_save.json"), nullptr, false);
+  auto archive =
+      nlohmann::json::parse(readFile(g.data_dir + "/archive/game_save.json"), nullptr, false);
   ASSERT_TRUE(archive.is_object());
   ASSERT_FALSE(archive.empty());
   EXPECT_EQ(archive.begin()->value("game_level", -1), to_int(GameScene::LEVEL_BOSS));

@@ -1,5 +1,7 @@
 #include "scene/base_level.h"
 
+#include <cmath>
+
 #include "element/UI/hud.h"
 #include "element/monster.h"
 #include "element/monster_pivot.h"
@@ -918,6 +920,7 @@ namespace {
 // A panel pops in from half its size with a small overshoot and shrinks away quickly.
 constexpr double kPopDuration = 0.2;
 constexpr double kShrinkDuration = 0.1;
+constexpr double kScoreCountDuration = 0.6;
 
 void pop_in(Tween& tween, Node2D* panel, double from = 0.5, double duration = kPopDuration,
             double delay = 0.0) {
@@ -1255,11 +1258,21 @@ void BaseLevel::showCompleteDialog(bool is_win) {
     HUD::PlayerSummary& sum = h.playerSummary(info.player_type);
     sum.frame->set_picture(HUD::summaryPicture(info.player_type));
     sum.avatar->set_picture(HUD::avatarPicture(info.character_type));
-    sum.score->set_text(std::to_string(info.score));
     sum.lives->set_text(std::to_string(info.lives));
     sum.root->show();
-    // The summaries land one after another once the panel has popped in.
-    pop_in(*tween_, sum.root, 0.4, 0.3, kPopDuration + 0.08 * shown++);
+    // The summaries land one after another once the panel has popped in, then the scores
+    // count up to what each player earned.
+    double land = kPopDuration + 0.08 * shown++;
+    pop_in(*tween_, sum.root, 0.4, 0.3, land);
+    Label* score = sum.score;
+    int64_t earned = info.score;
+    score->set_text(earned > 0 ? "0" : std::to_string(earned));
+    if (earned > 0)
+      tween_->interpolate(
+          [score, earned](double k) {
+            score->set_text(std::to_string(static_cast<int64_t>(std::llround(k * static_cast<double>(earned)))));
+          },
+          0.0, 1.0, kScoreCountDuration, Trans::kCubic, Ease::kOut, land + 0.3);
   }
   h.layoutCompleteButtons();
   h.completeDialog()->show();

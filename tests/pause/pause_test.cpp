@@ -189,7 +189,7 @@ TEST(PauseTest, LossShowsTheFailurePanelWithASummaryPerSeat) {
   g.record(0).score = 1250;
   g.loseLastLife(0);
   g.loseLastLife(1);
-  g.seconds(0.5);
+  g.seconds(1.5);  // the panel pops in and the scores count up
   HUD* hud = g.level()->hud();
   ASSERT_TRUE(hud->completeDialog()->visible());
   EXPECT_EQ(hud->completePicture()->picture(), "ui/panel/failure.svg");

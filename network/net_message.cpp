@@ -4,8 +4,69 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "network/net_record_io.h"
 
 namespace zk {
+
+// The game records of a level's info, described here for the messages that carry them.
+template <>
+struct net_record::RecordFields<PlayerInfo> {
+  static constexpr bool kExternal = true;
+  static constexpr auto fields() {
+    using T = PlayerInfo;
+    return std::tuple{field("client_id", &T::client_id, 1, kMaxNetTextBytes),
+                      field("player_type", &T::player_type),
+                      field("character_type", &T::character_type),
+                      field("is_bot", &T::is_bot),
+                      field("lives", &T::lives, 0, INT32_MAX),
+                      field("balloons", &T::balloons, 0, INT32_MAX),
+                      field("throwables", &T::throwables, 0, INT32_MAX),
+                      field("score", &T::score)};
+  }
+};
+template <>
+struct net_record::RecordFields<MonsterInfo> {
+  static constexpr bool kExternal = true;
+  static constexpr auto fields() {
+    using T = MonsterInfo;
+    return std::tuple{field("monster_id", &T::monster_id), field("monster_type", &T::monster_type)};
+  }
+};
+
+ZK_NET_RECORD_DEFINE(DetectRequestData)
+ZK_NET_RECORD_DEFINE(JoinRoomData)
+ZK_NET_RECORD_DEFINE(HandShakeData)
+ZK_NET_RECORD_DEFINE(RoomStateData)
+ZK_NET_RECORD_DEFINE(LevelStartData)
+ZK_NET_RECORD_DEFINE(LevelInfoData)
+ZK_NET_RECORD_DEFINE(PlayerStateData)
+ZK_NET_RECORD_DEFINE(MonsterStateData)
+ZK_NET_RECORD_DEFINE(GuardStateData)
+ZK_NET_RECORD_DEFINE(ThrowableStateData)
+ZK_NET_RECORD_DEFINE(PropStateData)
+ZK_NET_RECORD_DEFINE(LevelStateData)
+ZK_NET_RECORD_DEFINE(GameCompleteData)
+ZK_NET_RECORD_DEFINE(DialogueNextData)
+ZK_NET_RECORD_DEFINE(PlayerFaceDirectionData)
+ZK_NET_RECORD_DEFINE(PlayerThrowData)
+ZK_NET_RECORD_DEFINE(PlayerInjuredData)
+ZK_NET_RECORD_DEFINE(PlayerMeetPropData)
+ZK_NET_RECORD_DEFINE(PlayerGainScoreData)
+ZK_NET_RECORD_DEFINE(PlayerGainLifeData)
+ZK_NET_RECORD_DEFINE(MonsterInjuredData)
+ZK_NET_RECORD_DEFINE(MonsterBornData)
+ZK_NET_RECORD_DEFINE(GuardAttackData)
+ZK_NET_RECORD_DEFINE(BossWeakInjuredData)
+ZK_NET_RECORD_DEFINE(BossChangePhaseData)
+ZK_NET_RECORD_DEFINE(BossActionData)
+ZK_NET_RECORD_DEFINE(PropGenerateData)
+ZK_NET_RECORD_DEFINE(PlayerDieData)
+ZK_NET_RECORD_DEFINE(PlayerLostLifeData)
+ZK_NET_RECORD_DEFINE(PlayerBorrowLifeData)
+ZK_NET_RECORD_DEFINE(PlayerRebornData)
+ZK_NET_RECORD_DEFINE(MonsterRecoverdData)
+ZK_NET_RECORD_DEFINE(MonsterKilledData)
+
 
 std::optional<int64_t> net_record::whole_number(const ordered_json& j, int64_t lo, int64_t hi) {
   int64_t n = 0;

@@ -6,6 +6,8 @@
 // message with a missing, mistyped or out-of-range key is refused as a whole, with a log line
 // naming the key.
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,31 +20,6 @@ namespace zk {
 // Largest message accepted from a transport, checked before anything is parsed. The merged level
 // state of a long game (every throwable ever thrown keeps its last snapshot) stays well below it.
 inline constexpr size_t kMaxNetMessageBytes = size_t{4} << 20;
-
-// The game records of a level's info, described here for the messages that carry them.
-template <>
-struct net_record::RecordFields<PlayerInfo> {
-  static constexpr bool kExternal = true;
-  static constexpr auto fields() {
-    using T = PlayerInfo;
-    return std::tuple{field("client_id", &T::client_id, 1, kMaxNetTextBytes),
-                      field("player_type", &T::player_type),
-                      field("character_type", &T::character_type),
-                      field("is_bot", &T::is_bot),
-                      field("lives", &T::lives, 0, INT32_MAX),
-                      field("balloons", &T::balloons, 0, INT32_MAX),
-                      field("throwables", &T::throwables, 0, INT32_MAX),
-                      field("score", &T::score)};
-  }
-};
-template <>
-struct net_record::RecordFields<MonsterInfo> {
-  static constexpr bool kExternal = true;
-  static constexpr auto fields() {
-    using T = MonsterInfo;
-    return std::tuple{field("monster_id", &T::monster_id), field("monster_type", &T::monster_type)};
-  }
-};
 
 // --- Method names ---------------------------------------------------------------------------
 
@@ -526,7 +503,7 @@ struct NetMessage {
   // The payload as the record `P`; nothing when it does not fit.
   template <class P>
   std::optional<P> payload(ReadIssues* issues = nullptr) const {
-    return net_record::read<P>(data, issues);
+    return P::from_json(data, issues);
   }
 
   ordered_json to_json() const;

@@ -464,10 +464,9 @@ Task BaseLevel::controlHintTask(std::string icon, std::string hint) {
   banner->show();
   auto fade = [banner](double a) { banner->set_opacity(a); };
   for (int i = 0; i < 3; ++i) {
-    tween_->interpolate(fade, 0.0, 1.0, 0.5, Trans::kSine, Ease::kInOut);
-    co_await tween_->all_finished();
-    tween_->interpolate(fade, 1.0, 0.0, 0.5, Trans::kSine, Ease::kInOut, 0.5);
-    co_await tween_->all_finished();
+    co_await tween_->finished(tween_->interpolate(fade, 0.0, 1.0, 0.5, Trans::kSine, Ease::kInOut));
+    co_await tween_->finished(
+        tween_->interpolate(fade, 1.0, 0.0, 0.5, Trans::kSine, Ease::kInOut, 0.5));
   }
   hud_->controlHintIcon()->set_picture("");
   hud_->controlHintLabel()->set_text("");
@@ -493,10 +492,9 @@ Task BaseLevel::saveMarkTask() {
   mark->show();
   auto fade = [mark](double a) { mark->set_opacity(a); };
   for (int i = 0; i < 3; ++i) {
-    tween_->interpolate(fade, 0.0, 1.0, 0.3, Trans::kSine, Ease::kInOut);
-    co_await tween_->all_finished();
-    tween_->interpolate(fade, 1.0, 0.0, 0.3, Trans::kSine, Ease::kInOut, 0.2);
-    co_await tween_->all_finished();
+    co_await tween_->finished(tween_->interpolate(fade, 0.0, 1.0, 0.3, Trans::kSine, Ease::kInOut));
+    co_await tween_->finished(
+        tween_->interpolate(fade, 1.0, 0.0, 0.3, Trans::kSine, Ease::kInOut, 0.2));
   }
   mark->hide();
 }
@@ -514,9 +512,9 @@ Task BaseLevel::unlockNoticeTask() {
   notice->show();
   Vec2 from = notice->position();
   Vec2 to{kViewSize.x - 760.0 - 10.0, from.y};
-  tween_->interpolate_value<Vec2>([notice](const Vec2& p) { notice->set_position(p); }, from, to,
-                                  1.0, Trans::kSine, Ease::kInOut);
-  co_await tween_->all_finished();
+  // Each notice waits for its own animation only: the level's tween also runs the dialogs.
+  co_await tween_->finished(tween_->interpolate_value<Vec2>(
+      [notice](const Vec2& p) { notice->set_position(p); }, from, to, 1.0, Trans::kSine, Ease::kInOut));
   co_await wait_always(3.0);
   notice->hide();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -13,6 +14,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
 #include "engine/ui/texture_button.h"
+#include "global/global_archive.h"
 #include "global/global_progress.h"
 #include "global/global_util.h"
 #include "global/setting.h"
@@ -298,6 +300,7 @@ TEST(PauseTest, ClueIsCaughtOnceAndItsMedalWinsTheLevel) {
     EXPECT_EQ(hud->clueMedalLabel()->key(), "level_1_clue");
     EXPECT_FALSE(hud->clueMedalButton()->visible());
     g.seconds(2.1);
+    EXPECT_FALSE(hud->controlHint()->visible());  // no pointing at a clue already caught
     ASSERT_TRUE(hud->clueMedalButton()->visible());
     EXPECT_TRUE(hud->clueMedalButton()->has_focus());
 
@@ -328,6 +331,34 @@ TEST(PauseTest, ClueMedalLooksFollowTheScene) {
     EXPECT_EQ(look.animation, c.animation);
     EXPECT_EQ(look.shine, c.shine);
     EXPECT_EQ(look.label, c.label);
+  }
+}
+
+TEST(PauseTest, TheDecidingDeviceSavesTheGameWithThePlayTimeSoFar) {
+  {
+    LevelGame g("level1_1", 1, 0);
+    ASSERT_TRUE(g.start());
+    auto& archive = g.game.context.get<GlobalArchive>();
+    ASSERT_TRUE(std::filesystem::exists(archive.filePath()));
+    ASSERT_EQ(archive.archive_total.size(), 1u);
+    EXPECT_EQ(archive.archive_total[0].game_level, GameScene::LEVEL1_1);
+    int64_t before = g.wf().total_duration;
+    g.record(0).score = 90;
+    g.seconds(4.0);
+    g.level()->on_archive_update(false);
+    EXPECT_GE(g.wf().total_duration - before, 4);
+    GlobalArchive stored(g.game.data_dir, g.game.context.get<GlobalUtil>());
+    stored.loadArchive();
+    ASSERT_EQ(stored.archive_total.size(), 1u);
+    EXPECT_EQ(stored.archive_total[0].total_duration, g.wf().total_duration);
+    EXPECT_EQ(stored.archive_total[0].players.at(LevelGame::id(0)).score, 90);
+  }
+  {
+    LevelGame g("level1_1", 1, 0);
+    g.wf().is_network_game = true;
+    g.wf().is_room_host = false;
+    ASSERT_TRUE(g.start());
+    EXPECT_FALSE(std::filesystem::exists(g.game.context.get<GlobalArchive>().filePath()));
   }
 }
 

@@ -100,7 +100,13 @@ ordered_json NetMessage::to_json() const {
 }
 
 std::string NetMessage::to_text() const {
-  return to_json().dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  // Written piece by piece so that the payload is not copied into an envelope first.
+  auto text = [](const ordered_json& j) { return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace); };
+  std::string out = "{\"method\":" + text(method) + ",\"data\":";
+  out += data.is_object() ? text(data) : std::string("{}");
+  out += ",\"ip\":" + text(ip) + ",\"port\":" + std::to_string(port) + ",\"ret_code\":" + std::to_string(ret_code) +
+         ",\"ret_desc\":" + text(ret_desc) + "}";
+  return out;
 }
 
 namespace {

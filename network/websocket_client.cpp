@@ -28,6 +28,9 @@ namespace {
 
 // Handlers run per poll, so a flood of ready work cannot stall one frame for long.
 constexpr int kMaxHandlersPerPoll = 1000;
+// A peer that sends nothing, not even an answer to a ping, for half a minute is gone (a device
+// switched off or out of reach never closes its socket).
+const websocket::stream_base::timeout kTimeouts{std::chrono::seconds(10), std::chrono::seconds(30), true};
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
 
 struct Url {
@@ -110,7 +113,7 @@ struct WebSocketClient::Impl {
         if (!current(gen)) return;
         if (ec2) return fail(ec2, false);
         beast::get_lowest_layer(*ws).expires_never();
-        ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        ws->set_option(kTimeouts);
         ws->async_handshake(url.host + ":" + url.port, url.target, [this, gen](beast::error_code ec3) {
           if (!current(gen)) return;
           if (ec3) return fail(ec3, false);

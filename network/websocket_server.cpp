@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <chrono>
 #include <deque>
 #include <map>
 
@@ -24,6 +25,9 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr int kMaxHandlersPerPoll = 1000;
+// A peer that sends nothing, not even an answer to a ping, for half a minute is gone (a device
+// switched off or out of reach never closes its socket).
+const websocket::stream_base::timeout kTimeouts{std::chrono::seconds(10), std::chrono::seconds(30), true};
 // Connections beyond this are closed at once: a room has four seats, the rest is only a guard
 // against a flood of sockets.
 constexpr size_t kMaxConnections = 64;
@@ -76,7 +80,7 @@ struct WebSocketServer::Impl {
     sessions[id] = s;
     s->ws.read_message_max(kMaxNetMessageBytes);
     s->ws.text(true);
-    s->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    s->ws.set_option(kTimeouts);
     s->ws.async_accept([this, id, s](beast::error_code ec) {
       if (s->dead) return;
       if (ec) return drop(id, s, false);

@@ -158,7 +158,8 @@ void LevelTail::startUp() {
   if (wf && gs && gs->setting.music) wf->playMusic();
   scene_index = 0;
   background_series_->set_position({-kPanelWidth * (kPanelCount - 1), 0.0});
-  stopBalloon();
+  velocity = {};
+  balloon_moving = false;
   balloon_->set_position(kRestPlace);
   set_physics_process(false);
   run(creditsEnding(kCreditsDelay));
@@ -198,7 +199,7 @@ Task LevelTail::bothEmojiTask() {
 }
 
 void LevelTail::stopBalloon() {
-  velocity = {};
+  velocity.x = 0.0;
   balloon_moving = false;
 }
 

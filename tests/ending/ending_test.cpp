@@ -306,7 +306,8 @@ TEST(Ending, TheJourneyCrossesFivePanelsPicksThePigUpOnceAndSavesTheBossLevel) {
   EXPECT_LT(f.max_y, 1000.0);
   EXPECT_NEAR(tail->hotAirBalloon()->position().x, LevelTail::kRestPlace.x,
               LevelTail::speed / 60.0);
-  EXPECT_EQ(tail->velocity, Vec2{});
+  EXPECT_EQ(tail->velocity.x, 0.0);
+  EXPECT_FALSE(tail->balloon_moving);
 
   auto archive =
       nlohmann::json::parse(readFile(g.data_dir + "/archive/game_save.json"), nullptr, false);

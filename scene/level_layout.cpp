@@ -372,6 +372,9 @@ void LevelLayout::build(Node& level) const {
   for (const Rect& r : solidRects())
     for (double shift : {-kWrap, 0.0, kWrap})
       solid->add_rect_shape({r.w, r.h}, {r.x + shift + r.w * 0.5, r.y + r.h * 0.5});
+  // The sky has a lid just above the view: whoever flaps or floats up stays in play.
+  constexpr double kLid = 120.0;
+  solid->add_rect_shape({3.0 * kWrap, kLid}, {kWrap * 0.5, -kLid * 0.5});
 
   if (!ice_cliffs) return;
   for (bool left : {true, false}) {

@@ -1261,7 +1261,7 @@ void BaseLevel::showCompleteDialog(bool is_win) {
     // The summaries land one after another once the panel has popped in, then the scores
     // count up to what each player earned.
     double land = kPopDuration + 0.08 * shown++;
-    pop_in(*tween_, sum.root, 0.4, 0.3, land);
+    pop_in(*tween_, sum.root, 0.0, 0.3, land);
     Label* score = sum.score;
     int64_t earned = info.score;
     score->set_text(earned > 0 ? "0" : std::to_string(earned));

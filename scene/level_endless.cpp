@@ -63,6 +63,7 @@ void LevelEndless::startUp() {
   if (tree()) tree()->random().seed(tree()->random().next_u64());
   if (auto* wf = workflow()) wf->cur_game_scene = GameScene::LEVEL_ENDLESS;
   on_base_level_ready.connect(this, [this] { setupCustomLevelScene(); });
+  buildCeiling();
   buildSpaceBars();
 
   duration_timer = add<Timer>("DurationTimer");
@@ -81,13 +82,16 @@ void LevelEndless::startUp() {
   for (SpaceBar& bar : bars_) bar.body->set_opacity(0.0);
 }
 
-void LevelEndless::buildSpaceBars() {
+void LevelEndless::buildCeiling() {
   // A lid just above the view: monsters and players rising on their balloons stay in play
   // instead of drifting away above the field for good.
   auto* ceiling = add<StaticBody>("Ceiling");
   move_child(ceiling, static_cast<size_t>(hud()->index_in_parent()));
   ceiling->set_position({kViewSize.x * 0.5, -kCeilingThickness * 0.5});
   ceiling->add_rect_shape({kViewSize.x * 3.0, kCeilingThickness});
+}
+
+void LevelEndless::buildSpaceBars() {
   for (int i = 0; i < 4; ++i) {
     SpaceBar& bar = bars_[static_cast<size_t>(i)];
     const BarStart& start = kBarStarts[static_cast<size_t>(i)];

@@ -70,6 +70,7 @@ class LevelEndless : public BaseLevel {
   void levelPhysicsStep(double delta) override;
 
  private:
+  void buildCeiling();
   void buildSpaceBars();
   void moveSpaceBars(double delta);
   void on_animation_finished(int bar, const std::string& anim_name);

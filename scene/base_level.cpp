@@ -691,7 +691,9 @@ void BaseLevel::playerReborn(const std::string& player_id) {
   playEffect(kRebornSound);
   pivot->queue_free();
   player_node_map.erase(player_id);
-  spawnPlayer(it->second);
+  // Wrappers start hidden (and a hidden body takes no part in physics); one born in play shows.
+  PlayerPivot* reborn = spawnPlayer(it->second);
+  if (wf->game_playing) reborn->show();
 }
 
 void BaseLevel::playerBorrowLife(const std::string& player_id) {
@@ -706,7 +708,8 @@ void BaseLevel::playerBorrowLife(const std::string& player_id) {
   }
   it->second.lives = 1;
   hud_->setIndicatorLives(it->second.player_type, 1);
-  spawnPlayer(it->second);
+  PlayerPivot* back = spawnPlayer(it->second);
+  if (wf->game_playing) back->show();
   if (isNetworkGame() && player_id == clientId())
     send("zephyrkin.game.player_borrow_life", {{"client_id", player_id}});
 }

@@ -4,6 +4,7 @@
 
 #include "element/monster.h"
 #include "element/monster_pivot.h"
+#include "element/player.h"
 #include "element/prop.h"
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
@@ -351,3 +352,35 @@ TEST(LevelPropTest, ThrowsCountDownTheRowAndVanishOnce) {
 
 }  // namespace
 }  // namespace zk
+
+namespace zk::test {
+namespace {
+
+// A player born again lands on the level (a hidden wrapper would fall through it), and a monster
+// that floats up stays under the lid instead of leaving the view and the win condition.
+TEST(LevelRulesTest, RebornPlayerStandsAndRisingMonstersStayInTheView) {
+  LevelGame g("level1_1", 1, 0);
+  ASSERT_TRUE(g.start());
+  g.record(0).lives = 3;
+  g.level()->playerLostLife(LevelGame::id(0));
+  g.level()->playerReborn(LevelGame::id(0));
+  g.seconds(3.0);
+  PlayerPivot* p = g.level()->player_node_map.get(LevelGame::id(0));
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->visible());
+  EXPECT_TRUE(p->getPlayer()->is_on_floor());
+  EXPECT_LT(p->getPlayer()->levelPosition().y, kViewSize.y);
+
+  MonsterPivot* m = g.level()->monster_node_map.begin()->second.get();
+  ASSERT_NE(m, nullptr);
+  Monster* body = m->getMonster();
+  for (int f = 0; f < 240; ++f) {
+    body->velocity.y = -900.0;  // flapping up for four seconds
+    g.step();
+  }
+  EXPECT_GT(body->levelPosition().y, 0.0);
+  EXPECT_FALSE(g.level()->conditionWin());
+}
+
+}  // namespace
+}  // namespace zk::test

@@ -1357,7 +1357,8 @@ void BaseLevel::complete_reborn() {
       old->queue_free();
       player_node_map.erase(id);
     }
-    spawnPlayer(info);
+    // Wrappers start hidden, and a hidden body takes no part in play.
+    spawnPlayer(info)->show();
   }
   showProps();
   if (isGuardedLevel())

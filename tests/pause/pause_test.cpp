@@ -386,7 +386,9 @@ TEST(PauseTest, AdvertRebirthBringsEveryoneBackWithOneLifeAndKeepsTheMonsters) {
   EXPECT_TRUE(g.wf().game_playing);
   for (int seat : {0, 1}) {
     EXPECT_EQ(g.record(seat).lives, 1);
-    EXPECT_NE(level->player_node_map.get(LevelGame::id(seat)), nullptr);
+    PlayerPivot* back = level->player_node_map.get(LevelGame::id(seat));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->visible());
     EXPECT_EQ(g.livesText(seat == 0 ? PlayerType::P1 : PlayerType::P2), "1");
   }
   EXPECT_EQ(level->monster_node_map.size(), monsters);

@@ -92,6 +92,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
     if (gs) gs->setting.language = options.language;
     translation.set_locale(options.language);
   }
+  if (options.cutscene || !options.language.empty()) ctx.get<Setting>().reloadWorkingCopy();
   if (!first || *first == GameScene::SETTING) return false;  // a developer scene, or none
   if (*first != GameScene::HOME && *first != GameScene::LOBBY) {
     wf->game_mode = *first == GameScene::LEVEL_ENDLESS ? GameMode::ENDLESS : GameMode::STORY;

@@ -287,6 +287,13 @@ void Setting::loadItems() {
   applyItems();
 }
 
+void Setting::reloadWorkingCopy() {
+  auto* gs = context() ? context()->find<GlobalSetting>() : nullptr;
+  if (!gs) return;
+  current_setting = gs->setting;
+  applyItems();
+}
+
 void Setting::saveItems() {
   log("Setting saveItems");
   Context* ctx = context();

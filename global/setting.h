@@ -33,6 +33,9 @@ class Setting : public CanvasLayer {
 
   // Start-up: applies the loaded settings to the window and the language.
   void loadItems();
+  // Takes the live settings as the working copy again (after something outside the screen, such
+  // as a command-line option, changed them).
+  void reloadWorkingCopy();
   // Makes the working copy live, writes it and applies it.
   void saveItems();
   // Whether the working copy differs from the live record in what the screen edits.

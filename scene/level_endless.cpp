@@ -63,7 +63,6 @@ void LevelEndless::startUp() {
   if (tree()) tree()->random().seed(tree()->random().next_u64());
   if (auto* wf = workflow()) wf->cur_game_scene = GameScene::LEVEL_ENDLESS;
   on_base_level_ready.connect(this, [this] { setupCustomLevelScene(); });
-  buildCeiling();
   buildSpaceBars();
 
   duration_timer = add<Timer>("DurationTimer");
@@ -80,15 +79,6 @@ void LevelEndless::startUp() {
   h.rankButton()->pressed.connect(this, [this] { on_complete_rank_button_pressed(); });
   h.endlessTimerLabel()->set_text(formatDurationText(0));
   for (SpaceBar& bar : bars_) bar.body->set_opacity(0.0);
-}
-
-void LevelEndless::buildCeiling() {
-  // A lid just above the view: monsters and players rising on their balloons stay in play
-  // instead of drifting away above the field for good.
-  auto* ceiling = add<StaticBody>("Ceiling");
-  move_child(ceiling, static_cast<size_t>(hud()->index_in_parent()));
-  ceiling->set_position({kViewSize.x * 0.5, -kCeilingThickness * 0.5});
-  ceiling->add_rect_shape({kViewSize.x * 3.0, kCeilingThickness});
 }
 
 void LevelEndless::buildSpaceBars() {

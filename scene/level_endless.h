@@ -37,7 +37,6 @@ class LevelEndless : public BaseLevel {
   static constexpr Vec2 kBarSize{520.0, 56.0};
   // The bars' solid part, a little inside the drawn rim.
   static constexpr Vec2 kBarSolidSize{500.0, 40.0};
-  static constexpr double kCeilingThickness = 80.0;
   static constexpr const char* kClockPicture = "ui/hud/clock.svg";
 
   LevelEndless();
@@ -70,7 +69,6 @@ class LevelEndless : public BaseLevel {
   void levelPhysicsStep(double delta) override;
 
  private:
-  void buildCeiling();
   void buildSpaceBars();
   void moveSpaceBars(double delta);
   void on_animation_finished(int bar, const std::string& anim_name);

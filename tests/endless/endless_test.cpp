@@ -130,7 +130,7 @@ TEST(EndlessMonsterTest, RisingMonstersStayInTheField) {
   for (const auto& [id, ref] : g.level()->monster_node_map) {
     Monster* body = ref->getMonster();
     ASSERT_NE(body, nullptr);
-    EXPECT_GT(body->levelPosition().y, -LevelEndless::kCeilingThickness) << id;
+    EXPECT_GT(body->levelPosition().y, 0.0) << id;  // under the lid of the sky
   }
 }
 

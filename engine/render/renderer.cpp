@@ -437,7 +437,18 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
     jobs.push_back({p.doc.get(), b, &slot, {}});
   }
   bool straight = !premultiplied_;
-  parallel(jobs.size(), [&](size_t i) { jobs[i].image = jobs[i].doc->rasterise(bucket_scale(jobs[i].bucket), straight); });
+  // A document is not safe to render from two threads at once, so all the sizes wanted of one
+  // picture are rasterised by the same worker, one after the other.
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [](const Job& a, const Job& b) { return a.doc < b.doc; });
+  std::vector<size_t> group_starts;
+  for (size_t i = 0; i < jobs.size(); ++i)
+    if (i == 0 || jobs[i].doc != jobs[i - 1].doc) group_starts.push_back(i);
+  group_starts.push_back(jobs.size());
+  parallel(group_starts.size() - 1, [&](size_t g) {
+    for (size_t i = group_starts[g]; i < group_starts[g + 1]; ++i)
+      jobs[i].image = jobs[i].doc->rasterise(bucket_scale(jobs[i].bucket), straight);
+  });
   for (Job& j : jobs) {
     j.slot->tex = m.upload(j.image, !straight);
     j.slot->w = j.image.width;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/core/task.h"
 #include "scene/base_level.h"
 
 namespace zk {
+
+class StoryDirector;
 
 // Story level 1-2 on the sea island: its stage, its pre-placed actors and what
 // play begins with.
@@ -10,9 +13,16 @@ class Level1_2 : public BaseLevel {
  public:
   Level1_2();
 
+  StoryDirector* director() const { return director_; }
+
  protected:
   void startUp() override;
   void setupCustomLevelScene() override;
+
+ private:
+  Task introduction();
+
+  StoryDirector* director_ = nullptr;
 };
 
 }  // namespace zk

@@ -1,7 +1,9 @@
 #include "scene/level1_3.h"
 
 #include "element/guard.h"
+#include "element/player.h"
 #include "global/game_workflow.h"
+#include "scene/story_director.h"
 
 namespace zk {
 
@@ -16,10 +18,32 @@ void Level1_3::startUp() {
                               isDecidingDevice() ? ControlMode::LOCAL : ControlMode::REMOTE)
                      ->ref<Node2D>();
   registerClue();
+  director_ = add<StoryDirector>("level1_3");
+  if (!cutsceneOn()) {
+    director_->hideCast();
+    return;
+  }
 }
 
 void Level1_3::setupCustomLevelScene() {
+  if (cutsceneOn()) {
+    run(introduction());
+    return;
+  }
   run(playWithoutIntro({}));
+}
+
+Task Level1_3::introduction() {
+  StoryDirector* d = director_;
+  co_await d->baseReady();
+  d->step(d->arrival({2246, 679}, PlayerEmotion::ANGRY, PlayerEmotion::SAD));
+  co_await wait(4.5);
+  co_await d->phase(1);
+  allMonstersAppear();
+  playEffect(kMonsterArrivalSound);
+  d->allDisappear();
+  co_await wait(1.5);
+  readyForPlay();
 }
 
 }  // namespace zk

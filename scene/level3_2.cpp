@@ -1,7 +1,9 @@
 #include "scene/level3_2.h"
 
 #include "element/guard.h"
+#include "element/player.h"
 #include "global/game_workflow.h"
+#include "scene/story_director.h"
 
 namespace zk {
 
@@ -16,10 +18,36 @@ void Level3_2::startUp() {
     guard_node = Guard::addTo(*this, g->type, g->position,
                               isDecidingDevice() ? ControlMode::LOCAL : ControlMode::REMOTE)
                      ->ref<Node2D>();
+  director_ = add<StoryDirector>("level3_2");
+  if (!cutsceneOn()) {
+    director_->hideCast();
+    return;
+  }
 }
 
 void Level3_2::setupCustomLevelScene() {
+  if (cutsceneOn()) {
+    run(introduction());
+    return;
+  }
   run(playWithoutIntro({}));
+}
+
+Task Level3_2::introduction() {
+  StoryDirector* d = director_;
+  co_await d->baseReady();
+  d->step(d->arrival({1515, 337}, PlayerEmotion::PUZZLED, PlayerEmotion::PUZZLED));
+  co_await wait(4.5);
+  co_await d->phase(1);
+  allMonstersAppear();
+  playEffect(kMonsterArrivalSound);
+  co_await wait(1.5);
+  d->step(d->reaction(false, {-100, 100}, PlayerEmotion::SAD, PlayerEmotion::SAD, true));
+  co_await wait(2.5);
+  co_await d->phase(2);
+  d->allDisappear();
+  co_await wait(1.5);
+  readyForPlay();
 }
 
 }  // namespace zk

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/core/task.h"
 #include "scene/level3.h"
 
 namespace zk {
+
+class StoryDirector;
 
 // Story level 3-3 on the snowy valley: its stage, its pre-placed actors and what
 // play begins with.
@@ -10,9 +13,16 @@ class Level3_3 : public Level3 {
  public:
   Level3_3();
 
+  StoryDirector* director() const { return director_; }
+
  protected:
   void startUp() override;
   void setupCustomLevelScene() override;
+
+ private:
+  Task introduction();
+
+  StoryDirector* director_ = nullptr;
 };
 
 }  // namespace zk

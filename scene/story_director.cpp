@@ -1,0 +1,235 @@
+#include "scene/story_director.h"
+
+#include <memory>
+#include <utility>
+
+#include "element/UI/dialogue.h"
+#include "element/UI/hud.h"
+#include "element/player.h"
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/tween.h"
+#include "engine/render/asset_locator.h"
+#include "global/game_workflow.h"
+#include "global/global_setting.h"
+#include "scene/base_level.h"
+
+namespace zk {
+
+StoryDirector::StoryDirector(std::string story, bool with_pig)
+    : Node("StoryDirector"), story_(std::move(story)), with_pig_(with_pig) {}
+
+BaseLevel* StoryDirector::level() const { return dynamic_cast<BaseLevel*>(parent()); }
+
+Vec2 StoryDirector::startPlace(const char* npc, Vec2 fallback) const {
+  if (BaseLevel* lv = level())
+    if (auto p = lv->layout().npcPlace(npc)) return *p;
+  return fallback;
+}
+
+void StoryDirector::_ready() {
+  dialogue_ = add<Dialogue>();
+  storyboard_ = add<StoryBoard>();
+  tween_ = add<Tween>("Tween");
+  if (const auto* assets = context() ? context()->find<AssetLocator>() : nullptr)
+    StoryScript::load(*assets, story_, script_);
+  BaseLevel* lv = level();
+  Vec2 bear_place = startPlace("BearNPC", lv ? lv->layout().bornPlace(PlayerType::P1) : Vec2{});
+  bear_ = addCharacter("BearNPC", CharacterType::BEAR, PlayerType::P1, bear_place);
+  fox_ = addCharacter("FoxNPC", CharacterType::FOX, PlayerType::P2,
+                      startPlace("FoxNPC", bear_place + Vec2{200.0, -50.0}));
+  if (with_pig_)
+    pig_ = addCharacter("PigNPC", CharacterType::PIG, PlayerType::P3,
+                        startPlace("PigNPC", bear_place + Vec2{-200.0, 0.0}));
+  log("StoryDirector ready, story: {}, storyboard lines: {}, phases: {}", story_,
+      script_.storyboard.size(), script_.phases.size());
+}
+
+Player* StoryDirector::addCharacter(const char* name, CharacterType character, PlayerType type,
+                                    Vec2 place) {
+  BaseLevel* lv = level();
+  if (!lv) return nullptr;
+  auto body = std::make_unique<Player>(name);
+  body->character_type = character;
+  body->player_type = type;
+  body->is_npc = true;
+  body->set_position(place);
+  Player* p = body.get();
+  lv->add_child(std::move(body));
+  // Under the HUD, like the players.
+  if (HUD* hud = lv->hud()) lv->move_child(p, static_cast<size_t>(hud->index_in_parent()));
+  p->showBalloons();
+  return p;
+}
+
+// --- Coroutine steps ---------------------------------------------------------------------------
+
+Task StoryDirector::baseReady() {
+  BaseLevel* lv = level();
+  if (lv && !lv->base_level_ready) co_await until(lv->on_base_level_ready);
+}
+
+Task StoryDirector::storyboard(bool start_music) {
+  log("StoryDirector storyboard, {} lines", script_.storyboard.size());
+  if (start_music)
+    storyboard_->story_almost_finished.connect_once([this] { run(musicLater()); });
+  storyboard_->loadData(script_.storyboard);
+  storyboard_->start();
+  if (storyboard_->isPlaying()) co_await until(storyboard_->story_finished);
+  co_await baseReady();
+}
+
+Task StoryDirector::musicLater() {
+  co_await wait(kMusicDelay);
+  startMusic();
+}
+
+void StoryDirector::startMusic() {
+  auto* gs = context() ? context()->find<GlobalSetting>() : nullptr;
+  BaseLevel* lv = level();
+  GameWorkflow* wf = lv ? lv->workflow() : nullptr;
+  if (wf && gs && gs->setting.music) wf->playMusic();
+}
+
+Task StoryDirector::phase(int n) {
+  dialogue_phase = n;
+  log("StoryDirector phase {} of {}", n, story_);
+  dialogue_->loadData(script_.roles, script_.phase(n));
+  dialogue_->start();
+  if (dialogue_->isRunning()) co_await until(dialogue_->dialogue_finished);
+}
+
+void StoryDirector::step(Task cut_scene_step) { run(std::move(cut_scene_step)); }
+
+// --- Pieces ------------------------------------------------------------------------------------
+
+void StoryDirector::face(Player* who, bool right) {
+  if (!who) return;
+  who->face_direction = {right ? 1.0 : -1.0, 0.0};
+  // A puppet turns on every device by itself: nothing is sent.
+  who->updateToward();
+}
+
+Task StoryDirector::moveTo(Player* who, Vec2 to) {
+  if (!who) co_return;
+  Vec2 from = who->position();
+  double seconds = (to - from).length() / kMoveSpeed;
+  if (seconds <= 0.0) co_return;
+  auto id = tween_->interpolate_value<Vec2>([who](const Vec2& p) { who->set_position(p); }, from,
+                                            to, seconds, Trans::kLinear, Ease::kInOut);
+  co_await tween_->finished(id);
+}
+
+Task StoryDirector::moveBoth(Vec2 bear_to, Vec2 fox_to) {
+  if (!bear_ || !fox_) co_return;
+  Vec2 bear_from = bear_->position();
+  Vec2 fox_from = fox_->position();
+  double seconds = (bear_to - bear_from).length() / kMoveSpeed;
+  if (seconds <= 0.0) {
+    fox_->set_position(fox_to);
+    co_return;
+  }
+  Player* bear = bear_;
+  Player* fox = fox_;
+  tween_->interpolate_value<Vec2>([bear](const Vec2& p) { bear->set_position(p); }, bear_from,
+                                  bear_to, seconds, Trans::kLinear, Ease::kInOut);
+  auto id = tween_->interpolate_value<Vec2>([fox](const Vec2& p) { fox->set_position(p); },
+                                            fox_from, fox_to, seconds, Trans::kLinear,
+                                            Ease::kInOut);
+  co_await tween_->finished(id);
+}
+
+Task StoryDirector::feelings(PlayerEmotion bear_feeling, PlayerEmotion fox_feeling) {
+  if (bear_) bear_->showEmoji(bear_feeling);
+  co_await wait(kEmotionGap);
+  if (fox_) fox_->showEmoji(fox_feeling);
+  co_await wait(kEmotionGap);
+}
+
+void StoryDirector::allDisappear() {
+  for (Player* p : {bear_, fox_, pig_})
+    if (p) p->disappear();
+}
+
+void StoryDirector::hideCast() {
+  for (Player* p : {bear_, fox_, pig_})
+    if (p) p->hide();
+}
+
+Task StoryDirector::flight(Vec2 bear_to, Vec2 fox_to, PlayerEmotion bear_feeling,
+                           PlayerEmotion fox_feeling, bool fox_turns) {
+  if (!bear_ || !fox_) co_return;
+  for (Player* p : {bear_, fox_}) {
+    p->bodyFloat();
+    face(p, true);
+    p->fly();
+  }
+  co_await moveBoth(bear_to, fox_to);
+  bear_->glide();
+  fox_->glide();
+  if (fox_turns) face(fox_, false);
+  co_await wait(1.0);
+  co_await feelings(bear_feeling, fox_feeling);
+  face(bear_, false);
+  if (!fox_turns) face(fox_, false);
+  bear_->idle();
+  fox_->idle();
+}
+
+Task StoryDirector::arrival(Vec2 bear_target, PlayerEmotion bear_feeling,
+                            PlayerEmotion fox_feeling, bool fox_turns) {
+  if (!bear_ || !fox_) co_return;
+  Vec2 bear_start = startPlace("BearNPC", bear_->position());
+  bear_->set_position(bear_start);
+  fox_->set_position(startPlace("FoxNPC", bear_start + Vec2{200.0, -50.0}));
+  co_await flight(bear_target, bear_target + Vec2{200.0, -50.0}, bear_feeling, fox_feeling,
+                  fox_turns);
+}
+
+Task StoryDirector::arrivalBy(Vec2 offset, PlayerEmotion bear_feeling, PlayerEmotion fox_feeling,
+                              bool fox_turns) {
+  if (!bear_ || !fox_) co_return;
+  Vec2 bear_start = startPlace("BearNPC", bear_->position());
+  Vec2 fox_start = startPlace("FoxNPC", bear_start + Vec2{200.0, -50.0});
+  bear_->set_position(bear_start);
+  fox_->set_position(fox_start);
+  co_await flight(bear_start + offset, fox_start + offset, bear_feeling, fox_feeling, fox_turns);
+}
+
+Task StoryDirector::reaction(bool face_right, Vec2 offset, PlayerEmotion bear_feeling,
+                             PlayerEmotion fox_feeling, bool bear_faces_left) {
+  if (!bear_ || !fox_) co_return;
+  for (Player* p : {bear_, fox_}) {
+    face(p, face_right);
+    p->fly();
+  }
+  co_await moveBoth(bear_->position() + offset, fox_->position() + offset);
+  bear_->glide();
+  fox_->glide();
+  co_await wait(1.0);
+  co_await feelings(bear_feeling, fox_feeling);
+  if (bear_faces_left) face(bear_, false);
+  bear_->idle();
+  fox_->idle();
+}
+
+Task StoryDirector::schedule(std::vector<Cue> cues) {
+  BaseLevel* lv = level();
+  if (!lv) co_return;
+  double at = 0.0;
+  for (const Cue& cue : cues) {
+    if (cue.at > at) co_await wait(cue.at - at);
+    at = std::max(at, cue.at);
+    if (cue.prop) {
+      if (lv->isDecidingDevice()) lv->on_prop_generate(true, *cue.prop);
+      continue;
+    }
+    if (!cue.family) {
+      lv->showControlHint(cue.icon, cue.hint);
+    } else if (auto icon = lv->deviceHintIcon(cue.icon)) {
+      lv->showControlHint(*icon, cue.hint);
+    }
+  }
+}
+
+}  // namespace zk

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "element/UI/dialogue.h"
+#include "element/UI/storyboard.h"
+#include "element/monster_pivot.h"
+#include "element/player.h"
+#include "element/prop.h"
+#include "engine/core/log.h"
+#include "engine/core/timer.h"
+#include "engine/render/asset_locator.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite.h"
+#include "engine/ui/base_button.h"
+#include "scene/base_level.h"
+#include "scene/level0.h"
+#include "scene/story_director.h"
+#include "tests/workflow/game_fixture.h"
+
+namespace zk::test {
+namespace {
+
+// A headless one-player game booted straight into a story level, quiet on stdout.
+struct StoryGame {
+  struct Quiet {
+    Quiet() { Log::set_stdout_enabled(false); }
+    ~Quiet() { Log::set_stdout_enabled(true); }
+  } quiet;
+  GameFixture game;
+
+  static CommandLine options(const std::string& scene, bool cutscene) {
+    CommandLine o;
+    o.scene = scene;
+    o.players = 1;
+    o.bots = 0;
+    o.cutscene = cutscene;
+    return o;
+  }
+  StoryGame(const std::string& scene, bool cutscene) : game(options(scene, cutscene)) {}
+
+  BaseLevel* level() { return dynamic_cast<BaseLevel*>(game.tree.current_scene()); }
+  StoryDirector* director() {
+    BaseLevel* lv = level();
+    return lv ? lv->find_as<StoryDirector>("StoryDirector") : nullptr;
+  }
+  Player* npc(const char* name) {
+    BaseLevel* lv = level();
+    return lv ? lv->find_as<Player>(name) : nullptr;
+  }
+  void seconds(double s) { game.tree.step_frames(static_cast<int>(s * 60.0 + 0.5)); }
+  bool until(const std::function<bool()>& cond, double max_seconds) {
+    return game.tree.step_until(cond, static_cast<int>(max_seconds * 60.0));
+  }
+  // Runs the introduction, turning each page as soon as its line is shown, until play starts.
+  bool playThrough(double max_seconds) {
+    return until(
+        [this] {
+          StoryDirector* d = director();
+          if (d && d->dialogue()->isRunning() && d->dialogue()->nextIndicator()->visible())
+            d->dialogue()->on_next_pressed();
+          return level() && level()->level_ready;
+        },
+        max_seconds);
+  }
+  int visibleMonsters() {
+    int n = 0;
+    for (const auto& [id, ref] : level()->monster_node_map)
+      if (ref && ref->visible()) ++n;
+    return n;
+  }
+};
+
+TEST(StoryLevelsTest, WithoutCutScenesPlayStartsAtOnceAndTheCastStaysHidden) {
+  struct Case {
+    const char* scene;
+    int monsters;
+    bool pig;
+  };
+  const std::vector<Case> cases = {
+      {"level1_1", 3, false}, {"level1_3", 6, false}, {"level2_2", 5, true},
+      {"level2_3", 6, true},  {"level3_1", 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    StoryGame g(c.scene, false);
+    ASSERT_TRUE(g.until([&] { return g.level() && g.level()->base_level_ready; }, 10.0));
+    EXPECT_FALSE(g.level()->level_ready);
+    EXPECT_EQ(g.visibleMonsters(), c.monsters);
+    g.seconds(1.05);
+    EXPECT_TRUE(g.level()->level_ready);
+    StoryDirector* d = g.director();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->storyBoard()->hasPlayed());
+    EXPECT_FALSE(d->dialogue()->isRunning());
+    EXPECT_EQ(d->dialogue_phase, 0);
+    for (const char* name : {"BearNPC", "FoxNPC"}) {
+      ASSERT_NE(g.npc(name), nullptr) << name;
+      EXPECT_FALSE(g.npc(name)->visible()) << name;
+    }
+    if (c.pig) {
+      ASSERT_NE(g.npc("PigNPC"), nullptr);
+      EXPECT_FALSE(g.npc("PigNPC")->visible());
+    } else {
+      EXPECT_EQ(g.npc("PigNPC"), nullptr);
+    }
+  }
+}
+
+TEST(StoryLevelsTest, WithoutCutScenesLevelOneOneHandsOutTheThrowPropAfterTwentyTwoSeconds) {
+  StoryGame g("level1_1", false);
+  ASSERT_TRUE(g.until([&] { return g.level() && g.level()->level_ready; }, 12.0));
+  BaseLevel* lv = g.level();
+  lv->prop_generate_timer->stop();  // only the schedule releases props now
+  auto throws = [lv] {
+    int n = 0;
+    for (const auto& [id, ref] : lv->prop_node_map)
+      if (ref && ref->prop_type == PropType::THROW) ++n;
+    return n;
+  };
+  g.seconds(21.8);
+  EXPECT_EQ(throws(), 0);
+  g.seconds(0.4);
+  EXPECT_EQ(throws(), 1);
+}
+
+TEST(StoryLevelsTest, WithoutCutScenesTheBalloonIsGoneAndTheClueComesASecondLater) {
+  StoryGame g("level0", false);
+  ASSERT_TRUE(g.until([&] { return g.level() && g.level()->level_ready; }, 10.0));
+  auto* lv = dynamic_cast<Level0*>(g.level());
+  ASSERT_NE(lv, nullptr);
+  EXPECT_DOUBLE_EQ(lv->camera()->zoom(), 1.0);
+  EXPECT_GE(lv->hotBalloon()->position().x - lv->kHotBalloonPlace.x, Level0::kBalloonTaken);
+  EXPECT_FALSE(lv->is_clue_showed);
+  g.seconds(1.05);
+  EXPECT_TRUE(lv->is_clue_showed);
+}
+
+TEST(StoryLevelsTest, WithCutScenesTheStoryboardThenTheFirstPhasePlayBeforePlay) {
+  StoryGame g("level1_1", true);
+  ASSERT_TRUE(g.until([&] { return g.director() != nullptr; }, 1.0));
+  StoryDirector* d = g.director();
+  EXPECT_TRUE(d->storyBoard()->isPlaying());
+  EXPECT_EQ(g.visibleMonsters(), 0);
+  ASSERT_TRUE(g.until([&] { return d->storyBoard()->hasPlayed(); }, 20.0));
+  EXPECT_EQ(d->dialogue_phase, 0);
+  // The friends fly in, then they talk.
+  ASSERT_TRUE(g.until([&] { return d->dialogue()->isRunning(); }, 6.0));
+  EXPECT_EQ(d->dialogue_phase, 1);
+  EXPECT_EQ(d->dialogue()->contentList().size(), d->script().phase(1).size());
+  EXPECT_TRUE(g.npc("BearNPC")->visible());
+  EXPECT_NEAR(g.npc("BearNPC")->position().x, 300.0, 1e-6);
+  EXPECT_NEAR(g.npc("FoxNPC")->position().x, 500.0, 1e-6);
+  // Nobody turns the page: the level waits on the talk.
+  g.seconds(30.0);
+  EXPECT_FALSE(g.level()->level_ready);
+  EXPECT_EQ(g.visibleMonsters(), 0);
+  ASSERT_TRUE(g.playThrough(60.0));
+  EXPECT_EQ(d->dialogue_phase, 2);
+  EXPECT_EQ(g.visibleMonsters(), 3);
+  g.seconds(1.1);
+  EXPECT_FALSE(g.npc("BearNPC")->visible());
+  EXPECT_FALSE(g.npc("FoxNPC")->visible());
+}
+
+TEST(StoryLevelsTest, EveryIntroductionPlaysToTheEndAndStartsPlay) {
+  struct Case {
+    const char* scene;
+    int phases;
+    bool storyboard;
+  };
+  const std::vector<Case> cases = {
+      {"level0", 4, true},    {"level1_1", 2, true},  {"level1_2", 1, false},
+      {"level1_3", 1, false}, {"level2_1", 2, true},  {"level2_2", 2, false},
+      {"level2_3", 1, false}, {"level3_1", 2, true},  {"level3_2", 2, false},
+      {"level3_3", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    StoryGame g(c.scene, true);
+    ASSERT_TRUE(g.playThrough(240.0));
+    StoryDirector* d = g.director();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(static_cast<int>(d->script().phases.size()), c.phases);
+    EXPECT_EQ(d->dialogue_phase, c.phases);
+    EXPECT_EQ(d->storyBoard()->hasPlayed(), c.storyboard);
+    EXPECT_FALSE(d->dialogue()->isRunning());
+    g.seconds(1.1);
+    for (const char* name : {"BearNPC", "FoxNPC", "PigNPC"})
+      if (Player* p = g.npc(name)) {
+        EXPECT_FALSE(p->visible()) << name;
+      }
+    EXPECT_EQ(g.visibleMonsters(), static_cast<int>(g.level()->monster_node_map.size()));
+  }
+}
+
+TEST(StoryLevelsTest, LevelZeroWidensTheCameraAndTheHandTakesTheBalloon) {
+  StoryGame g("level0", true);
+  ASSERT_TRUE(g.until([&] { return g.director() != nullptr; }, 1.0));
+  auto* lv = dynamic_cast<Level0*>(g.level());
+  ASSERT_NE(lv, nullptr);
+  EXPECT_GT(lv->camera()->zoom(), 1.0);
+  EXPECT_FALSE(lv->bossHand()->visible());
+  StoryDirector* d = g.director();
+  ASSERT_TRUE(g.playThrough(240.0));
+  EXPECT_DOUBLE_EQ(lv->camera()->zoom(), 1.0);
+  EXPECT_FALSE(lv->hotBalloon()->visible());
+  EXPECT_FALSE(lv->bossHand()->visible());
+  EXPECT_TRUE(lv->is_clue_showed);
+  EXPECT_EQ(d->dialogue_phase, 4);
+}
+
+// A copy of the game's assets (by links) in which some story files are broken or missing.
+struct BrokenStories {
+  std::filesystem::path root;
+  explicit BrokenStories(const std::vector<std::string>& broken, const std::string& missing) {
+    namespace fs = std::filesystem;
+    root = fs::temp_directory_path() / ("zk_broken_stories_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "story");
+    fs::path source = ZK_SOURCE_ASSET_DIR;
+    for (const auto& entry : fs::directory_iterator(source))
+      if (entry.path().filename() != "story")
+        fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(source / "story")) {
+      std::string stem = entry.path().stem().string();
+      if (stem == missing) continue;
+      if (std::find(broken.begin(), broken.end(), stem) != broken.end())
+        std::ofstream(root / "story" / entry.path().filename()) << "{\"phases\": [[{\"role\": 4";
+      else
+        fs::create_symlink(entry.path(), root / "story" / entry.path().filename());
+    }
+    ::setenv(AssetLocator::kEnvOverride, root.c_str(), 1);
+  }
+  ~BrokenStories() {
+    ::unsetenv(AssetLocator::kEnvOverride);
+    std::filesystem::remove_all(root);
+  }
+};
+
+TEST(StoryLevelsTest, ABrokenOrMissingStoryFileStillLeadsToPlay) {
+  BrokenStories assets({"level1_1", "level2_2"}, "level1_3");
+  for (const char* scene : {"level1_1", "level2_2", "level1_3"}) {
+    SCOPED_TRACE(scene);
+    StoryGame g(scene, true);
+    ASSERT_TRUE(g.playThrough(60.0));
+    EXPECT_TRUE(g.director()->script().phases.empty());
+    EXPECT_EQ(g.visibleMonsters(), static_cast<int>(g.level()->monster_node_map.size()));
+  }
+}
+
+}  // namespace
+}  // namespace zk::test

@@ -22,6 +22,7 @@
 #include "engine/ui/texture_button.h"
 #include "global/game_workflow.h"
 #include "global/global_setting.h"
+#include "scene/story_director.h"
 
 namespace zk {
 
@@ -171,10 +172,170 @@ void LevelBoss::startUp() {
   boss_bar_->hide();
 
   registerClue();
+
+  director_ = add<StoryDirector>("level_boss");
+  if (!cutsceneOn()) {
+    director_->hideCast();
+    return;
+  }
+  camera_ = add<Camera>("Camera");
+  camera_->set_position({1280.0, 720.0});
+  camera_->set_zoom(kIntroZoom);
+  run(introduction());
 }
 
 void LevelBoss::setupCustomLevelScene() {
+  if (cutsceneOn()) {
+    // The story starts play.
+    for (const auto& [id, ref] : player_node_map)
+      if (PlayerPivot* w = ref.get()) w->hide();
+    return;
+  }
   run(openingTask());
+}
+
+// --- The story ---------------------------------------------------------------------------------
+
+Task LevelBoss::storyPhase(int n) {
+  dialogue_phase = n;
+  co_await director_->phase(n);
+}
+
+Task LevelBoss::introduction() {
+  StoryDirector* d = director_;
+  co_await d->storyboard();
+  d->step(cutScene(0));
+  co_await wait(4.5);
+  co_await storyPhase(1);
+  boss_->appear();
+  playEffect(kAppearSound);
+  co_await wait(2.0);
+  d->step(cutScene(1));
+  co_await wait(2.5);
+  co_await storyPhase(2);
+  if (camera_) {
+    Camera* cam = camera_;
+    bar_tween_->interpolate([cam](double z) { cam->set_zoom(z); }, cam->zoom(), 1.0, 3.0,
+                            Trans::kQuad, Ease::kInOut);
+  }
+  co_await wait(3.5);
+  d->step(cutScene(2));
+  co_await wait(2.5);
+  co_await storyPhase(3);
+  d->allDisappear();
+  co_await wait(1.5);
+  if (isDecidingDevice() && boss_->phase == 0) boss_->changePhase(1);
+  readyForPlay();
+  displayBossBar();
+  if (isDecidingDevice()) {
+    size_t wrappers = player_node_map.size();
+    for (size_t i = 0; i < wrappers; ++i) {
+      if (i > 0) co_await wait(1.0);
+      on_prop_generate(true, PropType::LIFE);
+    }
+  }
+  log("LevelBoss ready");
+  co_await wait(2.0);
+  showControlHint("", "hint_boss_weak");
+  co_await wait(5.0);
+  showControlHint("", "hint_boss_danger");
+  co_await wait(5.0);
+  showControlHint("", "hint_boss_mushroom");
+  co_await wait(5.0);
+  if (isDecidingDevice()) {
+    on_prop_generate(true, PropType::THROW);
+    co_await wait(1.0);
+  }
+  showControlHint("prop/throw_secret_0.svg", "hint_random_throw");
+}
+
+Task LevelBoss::phaseChangeStory() {
+  StoryDirector* d = director_;
+  co_await wait(1.5);
+  d->step(cutScene(dialogue_phase));
+  co_await wait(3.5);
+  int set = dialogue_phase + 1;
+  co_await storyPhase(set);
+  if (set == 5) {
+    d->step(cutScene(5));
+    co_await wait(9.0);
+    co_await storyPhase(6);
+  }
+  d->allDisappear();
+  co_await wait(1.5);
+  showPlayerIndicator();
+  if (set == 4) {
+    showProps();
+    showMonsters();
+  }
+  if (HUD* h = hud()) h->pauseButton()->show();
+  bringPlayersBack();
+}
+
+// The friends' moves around the fight, by the phase of the story they come in.
+Task LevelBoss::cutScene(int n) {
+  StoryDirector* d = director_;
+  Player* bear = d->bear();
+  Player* fox = d->fox();
+  if (!bear || !fox) co_return;
+  switch (n) {
+    case 0:
+      bear->set_position({945.0, -55.0});
+      fox->set_position({1145.0, -105.0});
+      co_await d->flight({1245.0, 392.0}, {1445.0, 342.0}, PlayerEmotion::SAD,
+                         PlayerEmotion::PUZZLED);
+      break;
+    case 1:
+      co_await d->flyApart({-500.0, 200.0}, false, {500.0, 200.0}, true, PlayerEmotion::SAD,
+                           PlayerEmotion::PUZZLED, false);
+      break;
+    case 2:
+      co_await d->flyApart({-100.0, 100.0}, false, {100.0, 100.0}, true, PlayerEmotion::ANGRY,
+                           PlayerEmotion::ANGRY, false);
+      break;
+    case 3:
+    case 5: {
+      if (n == 5) run(miniEscape());
+      bear->appear();
+      fox->appear();
+      StoryDirector::face(bear, true);
+      StoryDirector::face(fox, false);
+      co_await wait(1.0);
+      double dy = n == 3 ? 100.0 : 0.0;
+      co_await d->flyApart({100.0, dy}, true, {-100.0, dy}, false, PlayerEmotion::HAPPY,
+                           PlayerEmotion::HAPPY, true);
+      break;
+    }
+    case 4:
+      boss_->disappear();
+      co_await wait(Boss::kFadeTime);
+      boss_mini_->set_position(boss_->position());
+      boss_mini_->set_rotation(0.0);
+      boss_mini_->show();
+      break;
+    default:
+      break;
+  }
+}
+
+// The beaten octopus, small now, scuttles off and jumps away.
+Task LevelBoss::miniEscape() {
+  co_await wait(1.5);
+  AnimatedSprite* mini = boss_mini_;
+  Vec2 from = mini->position();
+  Vec2 run_to = from + Vec2{350.0, 0.0};
+  auto id = bar_tween_->interpolate_value<Vec2>([mini](const Vec2& p) { mini->set_position(p); },
+                                                from, run_to, 350.0 / boss_speed);
+  co_await bar_tween_->finished(id);
+  Vec2 jump = {50.0, 500.0};
+  double seconds = jump.length() / (2.0 * boss_speed);
+  bar_tween_->interpolate([mini](double deg) { mini->set_rotation(deg * M_PI / 180.0); }, 0.0,
+                          150.0, seconds);
+  id = bar_tween_->interpolate_value<Vec2>([mini](const Vec2& p) { mini->set_position(p); },
+                                           run_to, run_to + jump, seconds);
+  co_await bar_tween_->finished(id);
+  playEffect("sfx/boss_jump.wav");
+  mini->hide();
 }
 
 Task LevelBoss::openingTask() {
@@ -209,6 +370,31 @@ void LevelBoss::checkBossGame() {
     return;
   }
   if (!boss_) return;
+  if (cutsceneOn()) {
+    // The story between the fights decides when the boss moves on.
+    if (dialogue_phase == 3 && boss_->lives == 1 && boss_->phase == 1) {
+      boss_->changePhase(2);
+    } else if (dialogue_phase == 4 && boss_->lives == 0 && boss_->phase == 2) {
+      boss_->changePhase(3);
+    } else if (dialogue_phase == 6 && boss_->lives == 0) {
+      if (!is_clue_showed) {
+        is_clue_showed = true;
+        if (!isNetworkGame()) {
+          showClue();
+          showControlHint("", "hint_level_clue");
+        } else {
+          send("zephyrkin.game.show_clue");
+        }
+      }
+      if (is_clue_found) {
+        if (!isNetworkGame())
+          complete(true);
+        else
+          send("zephyrkin.game.complete", {{"is_win", true}});
+      }
+    }
+    return;
+  }
   if (boss_->lives == 1 && boss_->phase == 1) {
     boss_->changePhase(2);
     return;
@@ -243,6 +429,16 @@ void LevelBoss::changeLevelPhase() {
   // Whatever was about to strike is called off with the change.
   setTwistAreasOn(false);
   clearWarnings();
+  if (cutsceneOn()) {
+    for (const auto& [id, ref] : player_node_map)
+      if (PlayerPivot* w = ref.get()) w->playerDisappear();
+    hideMonsters();
+    hideProps();
+    hidePlayerIndicator();
+    if (HUD* h = hud()) h->pauseButton()->hide();
+    run(phaseChangeStory());
+    return;
+  }
   if (boss_ && boss_->phase == 3) {
     boss_->disappear();
     run(resumeAfterDefeat());

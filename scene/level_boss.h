@@ -13,7 +13,9 @@ namespace zk {
 class AnimatedSprite;
 class Area;
 class CanvasLayer;
+class Camera;
 class Label;
+class StoryDirector;
 
 // One life's bar of the boss: its health in front and, behind it, a pale "slice" that catches up
 // half a second later, so each hit shows how much it took. Holds health values from 0 to 100.
@@ -54,6 +56,8 @@ class LevelBoss : public BaseLevel, public BossLevel {
   static constexpr Rect kTwistAreaRight{1520.0, 575.0, 1040.0, 130.0};
   static constexpr Vec2 kBossBarPlace{960.0, 176.0};
   static constexpr const char* kAppearSound = "sfx/boss_appear.wav";
+  // The introduction starts close on the lair and widens before the fight.
+  static constexpr double kIntroZoom = 1.25;
 
   LevelBoss();
 
@@ -83,6 +87,9 @@ class LevelBoss : public BaseLevel, public BossLevel {
 
   // --- The scene ---
   Boss* boss() const { return boss_; }
+  StoryDirector* director() const { return director_; }
+  // The camera of the introduction (none without cut-scenes).
+  Camera* camera() const { return camera_; }
   Area* twistArea(int index) const { return twist_areas_[static_cast<size_t>(index)]; }
   Node2D* bossBar() const { return boss_bar_; }
   BossLifeBar* lifeBar(int index) const { return life_bars_[static_cast<size_t>(index)]; }
@@ -109,6 +116,12 @@ class LevelBoss : public BaseLevel, public BossLevel {
   Task sprayTask();
   Task resumeAfterDefeat();
   Task openingTask();
+  // The story told around the fight, with cut-scenes on.
+  Task introduction();
+  Task phaseChangeStory();
+  Task storyPhase(int n);
+  Task cutScene(int n);
+  Task miniEscape();
   void showWarnings(const std::vector<Rect>& boxes);
   void clearWarnings();
 
@@ -126,6 +139,8 @@ class LevelBoss : public BaseLevel, public BossLevel {
   std::vector<Node2D*> stone_places_;
   std::vector<Node2D*> bubble_places_;
   bool defeat_handled_ = false;
+  StoryDirector* director_ = nullptr;
+  Camera* camera_ = nullptr;
 };
 
 }  // namespace zk

@@ -198,12 +198,19 @@ Task StoryDirector::arrivalBy(Vec2 offset, PlayerEmotion bear_feeling, PlayerEmo
 
 Task StoryDirector::reaction(bool face_right, Vec2 offset, PlayerEmotion bear_feeling,
                              PlayerEmotion fox_feeling, bool bear_faces_left) {
+  co_await flyApart(offset, face_right, offset, face_right, bear_feeling, fox_feeling,
+                    bear_faces_left);
+}
+
+Task StoryDirector::flyApart(Vec2 bear_by, bool bear_right, Vec2 fox_by, bool fox_right,
+                             PlayerEmotion bear_feeling, PlayerEmotion fox_feeling,
+                             bool bear_faces_left) {
   if (!bear_ || !fox_) co_return;
-  for (Player* p : {bear_, fox_}) {
-    face(p, face_right);
-    p->fly();
-  }
-  co_await moveBoth(bear_->position() + offset, fox_->position() + offset);
+  face(bear_, bear_right);
+  face(fox_, fox_right);
+  bear_->fly();
+  fox_->fly();
+  co_await moveBoth(bear_->position() + bear_by, fox_->position() + fox_by);
   bear_->glide();
   fox_->glide();
   co_await wait(1.0);

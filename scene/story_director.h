@@ -69,6 +69,15 @@ class StoryDirector : public Node {
   Task reaction(bool face_right, Vec2 offset, PlayerEmotion bear_feeling,
                 PlayerEmotion fox_feeling, bool bear_faces_left);
 
+  // From where they stand both face right, fly to their points, glide (the fox turning left
+  // unless `fox_turns` is false), show their feelings a second later, face left and idle.
+  Task flight(Vec2 bear_to, Vec2 fox_to, PlayerEmotion bear_feeling, PlayerEmotion fox_feeling,
+              bool fox_turns = true);
+  // Each faces its own way and flies by its own offset (in the bear's time); they glide, show
+  // their feelings a second later and idle; the bear then faces left where `bear_faces_left`.
+  Task flyApart(Vec2 bear_by, bool bear_right, Vec2 fox_by, bool fox_right,
+                PlayerEmotion bear_feeling, PlayerEmotion fox_feeling, bool bear_faces_left);
+
   // --- Pieces of steps ----------------------------------------------------------------------
   // Bear and fox move together, linearly, both in the time the bear needs at kMoveSpeed.
   Task moveBoth(Vec2 bear_to, Vec2 fox_to);
@@ -119,8 +128,6 @@ class StoryDirector : public Node {
  private:
   Player* addCharacter(const char* name, CharacterType character, PlayerType type, Vec2 place);
   Task musicLater();
-  Task flight(Vec2 bear_to, Vec2 fox_to, PlayerEmotion bear_feeling, PlayerEmotion fox_feeling,
-              bool fox_turns);
 
   std::string story_;
   bool with_pig_ = false;

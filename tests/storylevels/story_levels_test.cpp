@@ -15,12 +15,15 @@
 #include "element/prop.h"
 #include "engine/core/log.h"
 #include "engine/core/timer.h"
+#include "engine/render/animated_sprite.h"
 #include "engine/render/asset_locator.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/base_button.h"
 #include "scene/base_level.h"
 #include "scene/level0.h"
+#include "scene/level_boss.h"
+#include "element/boss.h"
 #include "scene/story_director.h"
 #include "tests/workflow/game_fixture.h"
 
@@ -58,16 +61,20 @@ struct StoryGame {
   bool until(const std::function<bool()>& cond, double max_seconds) {
     return game.tree.step_until(cond, static_cast<int>(max_seconds * 60.0));
   }
-  // Runs the introduction, turning each page as soon as its line is shown, until play starts.
-  bool playThrough(double max_seconds) {
+  // Runs on, turning each page as soon as its line is shown, until `cond` holds.
+  bool turnPagesUntil(const std::function<bool()>& cond, double max_seconds) {
     return until(
-        [this] {
+        [this, &cond] {
           StoryDirector* d = director();
           if (d && d->dialogue()->isRunning() && d->dialogue()->nextIndicator()->visible())
             d->dialogue()->on_next_pressed();
-          return level() && level()->level_ready;
+          return cond();
         },
         max_seconds);
+  }
+  // The whole introduction, until play starts.
+  bool playThrough(double max_seconds) {
+    return turnPagesUntil([this] { return level() && level()->level_ready; }, max_seconds);
   }
   int visibleMonsters() {
     int n = 0;
@@ -214,6 +221,44 @@ TEST(StoryLevelsTest, LevelZeroWidensTheCameraAndTheHandTakesTheBalloon) {
   EXPECT_FALSE(lv->bossHand()->visible());
   EXPECT_TRUE(lv->is_clue_showed);
   EXPECT_EQ(d->dialogue_phase, 4);
+}
+
+// With cut-scenes the boss fight is told in six talks: three before it, one after the boss's
+// first life, two after its defeat, and only then the clue comes out.
+TEST(StoryLevelsTest, TheBossFightIsToldAroundItsPhases) {
+  StoryGame g("level_boss", true);
+  ASSERT_TRUE(g.playThrough(240.0));
+  auto* lv = dynamic_cast<LevelBoss*>(g.level());
+  ASSERT_NE(lv, nullptr);
+  Boss* boss = lv->boss();
+  StoryDirector* d = g.director();
+  EXPECT_EQ(lv->dialogue_phase, 3);
+  EXPECT_EQ(boss->phase, 1);
+  EXPECT_DOUBLE_EQ(lv->camera()->zoom(), 1.0);
+  boss->actionTimer()->stop();
+  auto hit = [boss](int times) {
+    for (int i = 0; i < times; ++i) boss->weak_injured(BossWeakPoint::LEFT_HAND, "", "");
+  };
+  auto playing = [&g] { return g.game.workflow().game_playing; };
+
+  hit(10);
+  g.seconds(0.1);
+  EXPECT_EQ(boss->phase, 2);
+  EXPECT_FALSE(playing());
+  ASSERT_TRUE(g.until([&] { return d->dialogue()->isRunning(); }, 10.0));
+  EXPECT_EQ(lv->dialogue_phase, 4);
+  ASSERT_TRUE(g.turnPagesUntil(playing, 60.0));
+  boss->actionTimer()->stop();
+
+  hit(10);
+  g.seconds(0.1);
+  EXPECT_EQ(boss->phase, 3);
+  EXPECT_FALSE(lv->is_clue_showed);
+  ASSERT_TRUE(g.turnPagesUntil(playing, 90.0));
+  EXPECT_EQ(lv->dialogue_phase, 6);
+  EXPECT_FALSE(lv->bossMini()->visible());
+  g.seconds(0.1);
+  EXPECT_TRUE(lv->is_clue_showed);
 }
 
 // A copy of the game's assets (by links) in which some story files are broken or missing.

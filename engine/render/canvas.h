@@ -63,6 +63,20 @@ class Canvas {
     (void)c;
     (void)color;
   }
+
+  // Cuts what is drawn next to `local_rect` (axis-aligned in the frame: a rotated node clips to
+  // the rectangle's bounds). Nested clips intersect. A clip still pushed when draw() returns
+  // also cuts the node's descendants, and is popped after them.
+  virtual void push_clip(const Rect& local_rect) { (void)local_rect; }
+  virtual void pop_clip() {}
+  // Draws a PNG file from outside asset/ (e.g. a saved game's snapshot) into `dest`, tinted.
+  // Only for files the game itself names. False when the file cannot be shown.
+  virtual bool image_file(const std::string& absolute_png_path, const Rect& dest, const Color& tint) {
+    (void)absolute_png_path;
+    (void)dest;
+    (void)tint;
+    return false;
+  }
 };
 
 // Captures the frame as shown and writes it, scaled, as a PNG. Provided through the context by the

@@ -54,11 +54,32 @@ struct DrawItem {
   int layer;
   int z;
   uint32_t seq;
+  int parent;  // seq of the nearest 2D ancestor, -1 for none
   Node2D* node;
   Transform2D xf;
   Color mod;
   bool camera;
 };
+
+// The clip a node leaves for its descendants, known once it has drawn.
+struct ClipState {
+  bool known = false;
+  bool clipped = false;
+  SDL_Rect rect{};
+};
+
+// A PNG from outside asset/, by path; reloaded when the file changes.
+struct FileImage {
+  SDL_Texture* tex = nullptr;
+  int w = 0;
+  int h = 0;
+  bool failed = false;  // logged once; retried only when the file changes
+  bool exists = false;
+  std::filesystem::file_time_type mtime{};
+  uint64_t used = 0;
+};
+
+constexpr int kMaxFileImageSide = 8192;
 
 struct StringHash {
   using is_transparent = void;
@@ -90,6 +111,32 @@ struct Renderer::Impl {
   std::unordered_map<std::string, std::vector<std::pair<std::string, FontLibrary::Line>>> layouts;
   std::vector<DrawItem> items;
   std::vector<SDL_Vertex> verts;
+
+  // Clips in frame pixels; each entry is already intersected with those below it. Entries
+  // below `clip_base` came from the node's ancestors and cannot be popped by it.
+  std::vector<SDL_Rect> clips;
+  size_t clip_base = 0;
+  std::vector<ClipState> clip_out;  // by item seq
+  std::unordered_map<std::string, FileImage> files;
+
+  void apply_clip() {
+    if (clips.empty()) {
+      SDL_RenderSetClipRect(sdl, nullptr);
+      return;
+    }
+    SDL_Rect r = clips.back();
+    // An empty clip shows nothing: a pixel off the frame stands for it.
+    if (r.w <= 0 || r.h <= 0) r = SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(sdl, &r);
+  }
+
+  // The clip an item inherits: what its nearest ancestor that has drawn left for it.
+  const ClipState* inherited_clip(int parent) const {
+    for (int p = parent; p >= 0; p = items_parent[static_cast<size_t>(p)])
+      if (clip_out[static_cast<size_t>(p)].known) return &clip_out[static_cast<size_t>(p)];
+    return nullptr;
+  }
+  std::vector<int> items_parent;  // by item seq
 
   Impl(SDL_Renderer* r, Context& c) : sdl(r), context(c) {}
 
@@ -144,6 +191,8 @@ Renderer::~Renderer() {
   for (auto& [k, p] : impl_->pictures)
     for (auto& [b, t] : p.rasters) SDL_DestroyTexture(t.tex);
   for (auto& [k, t] : impl_->texts) SDL_DestroyTexture(t.tex);
+  for (auto& [k, f] : impl_->files)
+    if (f.tex) SDL_DestroyTexture(f.tex);
   if (impl_->frame) SDL_DestroyTexture(impl_->frame);
 }
 
@@ -194,6 +243,9 @@ void Renderer::draw_at(Node* root, double scale) {
   }
   m.frame_scale = scale;
   SDL_SetRenderTarget(m.sdl, m.frame);
+  m.clips.clear();
+  m.clip_base = 0;
+  SDL_RenderSetClipRect(m.sdl, nullptr);
   SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(m.sdl, to8(clear_.r), to8(clear_.g), to8(clear_.b), 255);
   SDL_RenderClear(m.sdl);
@@ -206,7 +258,7 @@ void Renderer::draw_at(Node* root, double scale) {
   uint32_t seq = 0;
   struct Walk {
     static void visit(Renderer::Impl& m, Node* n, const Transform2D& xf, const Color& mod, int z,
-                      int layer, bool world, uint32_t& seq, const Camera*& camera) {
+                      int layer, bool world, int parent, uint32_t& seq, const Camera*& camera) {
       if (!n->visible()) return;
       Transform2D t = xf;
       Color c = mod;
@@ -223,13 +275,17 @@ void Renderer::draw_at(Node* root, double scale) {
         if (!camera && world) {
           if (auto* cam = dynamic_cast<Camera*>(n); cam && cam->current()) camera = cam;
         }
-        m.items.push_back({layer, gz, seq++, n2, t, c * n2->self_modulate(), world});
+        m.items.push_back({layer, gz, seq, parent, n2, t, c * n2->self_modulate(), world});
+        parent = static_cast<int>(seq++);
       }
       for (auto& child : n->children())
-        visit(m, child.get(), t, c, gz, layer, world, seq, camera);
+        visit(m, child.get(), t, c, gz, layer, world, parent, seq, camera);
     }
   };
-  Walk::visit(m, root, Transform2D{}, Color{}, 0, 0, true, seq, camera);
+  Walk::visit(m, root, Transform2D{}, Color{}, 0, 0, true, -1, seq, camera);
+  m.items_parent.assign(seq, -1);
+  for (const DrawItem& it : m.items) m.items_parent[it.seq] = it.parent;
+  m.clip_out.assign(seq, ClipState{});
   std::stable_sort(m.items.begin(), m.items.end(), [](const DrawItem& a, const DrawItem& b) {
     return a.layer != b.layer ? a.layer < b.layer : a.z < b.z;
   });
@@ -240,8 +296,21 @@ void Renderer::draw_at(Node* root, double scale) {
     m.xf = (it.camera ? world : screen) * it.xf;
     m.mod = it.mod;
     m.px_scale = std::sqrt(std::abs(m.xf.a * m.xf.d - m.xf.b * m.xf.c));
+    m.clips.clear();
+    if (const ClipState* in = m.inherited_clip(it.parent); in && in->clipped)
+      m.clips.push_back(in->rect);
+    m.clip_base = m.clips.size();
+    m.apply_clip();
     it.node->draw(*this);
+    // What is still clipped now cuts the node's descendants as well.
+    ClipState& out = m.clip_out[it.seq];
+    out.known = true;
+    out.clipped = !m.clips.empty();
+    if (out.clipped) out.rect = m.clips.back();
   }
+  m.clips.clear();
+  m.clip_base = 0;
+  SDL_RenderSetClipRect(m.sdl, nullptr);
 
   // Drop what has not been shown for a while.
   for (auto& [k, p] : m.pictures)
@@ -250,6 +319,11 @@ void Renderer::draw_at(Node* root, double scale) {
       if (old) SDL_DestroyTexture(e.second.tex);
       return old;
     });
+  std::erase_if(m.files, [&](auto& e) {
+    bool old = m.frame_no - e.second.used > kPictureKeepFrames;
+    if (old && e.second.tex) SDL_DestroyTexture(e.second.tex);
+    return old;
+  });
   std::erase_if(m.texts, [&](auto& e) {
     bool old = m.frame_no - e.second.used > kTextKeepFrames;
     if (old) SDL_DestroyTexture(e.second.tex);
@@ -544,6 +618,108 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
                      {{float(c[3].x), float(c[3].y)}, tc, {u0, v1}}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_RenderGeometry(m.sdl, t.tex, v, 4, idx, 6);
+}
+
+// --- Clips and image files ----------------------------------------------------------------
+
+void Renderer::push_clip(const Rect& local_rect) {
+  Impl& m = *impl_;
+  Vec2 c[4] = {m.xf.apply({local_rect.x, local_rect.y}),
+               m.xf.apply({local_rect.right(), local_rect.y}),
+               m.xf.apply({local_rect.right(), local_rect.bottom()}),
+               m.xf.apply({local_rect.x, local_rect.bottom()})};
+  double minx = c[0].x, maxx = c[0].x, miny = c[0].y, maxy = c[0].y;
+  for (auto& v : c) {
+    minx = std::min(minx, v.x);
+    maxx = std::max(maxx, v.x);
+    miny = std::min(miny, v.y);
+    maxy = std::max(maxy, v.y);
+  }
+  // Whole frame pixels, rounded so clips that share an edge share it exactly.
+  auto px = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6))); };
+  int x0 = px(minx), y0 = px(miny), x1 = px(maxx), y1 = px(maxy);
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, m.frame_w);
+  y1 = std::min(y1, m.frame_h);
+  if (!m.clips.empty()) {
+    const SDL_Rect& o = m.clips.back();
+    x0 = std::max(x0, o.x);
+    y0 = std::max(y0, o.y);
+    x1 = std::min(x1, o.x + o.w);
+    y1 = std::min(y1, o.y + o.h);
+  }
+  m.clips.push_back(SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
+  m.apply_clip();
+}
+
+void Renderer::pop_clip() {
+  Impl& m = *impl_;
+  if (m.clips.size() <= m.clip_base) return;  // an ancestor's clip stays
+  m.clips.pop_back();
+  m.apply_clip();
+}
+
+bool Renderer::image_file(const std::string& absolute_png_path, const Rect& dest, const Color& tint) {
+  Impl& m = *impl_;
+  FileImage& f = m.files[absolute_png_path];
+  f.used = m.frame_no;
+  std::error_code ec;
+  auto mtime = std::filesystem::last_write_time(absolute_png_path, ec);
+  bool exists = !ec;
+  if (!exists) {
+    if (!f.failed || f.exists) log("Renderer image_file, cannot read {}: {}", absolute_png_path, ec.message());
+    if (f.tex) SDL_DestroyTexture(f.tex);
+    f = FileImage{nullptr, 0, 0, true, false, {}, m.frame_no};
+    return false;
+  }
+  if (!f.exists || f.mtime != mtime) {
+    if (f.tex) SDL_DestroyTexture(f.tex);
+    f = FileImage{nullptr, 0, 0, false, true, mtime, m.frame_no};
+    SDL_Surface* s = IMG_Load(absolute_png_path.c_str());
+    if (!s) {
+      log("Renderer image_file, cannot load {}: {}", absolute_png_path, IMG_GetError());
+    } else if (s->w > kMaxFileImageSide || s->h > kMaxFileImageSide) {
+      log("Renderer image_file, {} is too large ({}x{})", absolute_png_path, s->w, s->h);
+    } else {
+      f.tex = SDL_CreateTextureFromSurface(m.sdl, s);
+      if (!f.tex) log("Renderer image_file, cannot upload {}: {}", absolute_png_path, SDL_GetError());
+      f.w = s->w;
+      f.h = s->h;
+    }
+    if (s) SDL_FreeSurface(s);
+    if (!f.tex) {
+      f.failed = true;
+      return false;
+    }
+    SDL_SetTextureBlendMode(f.tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(f.tex, SDL_ScaleModeLinear);
+  }
+  if (!f.tex) return false;
+  Rect d = dest;
+  if (d.w <= 0.0) d.w = f.w;
+  if (d.h <= 0.0) d.h = f.h;
+  Vec2 c[4] = {m.xf.apply({d.x, d.y}), m.xf.apply({d.right(), d.y}),
+               m.xf.apply({d.right(), d.bottom()}), m.xf.apply({d.x, d.bottom()})};
+  Color k = m.mod * tint;
+  SDL_Color tc{to8(k.r), to8(k.g), to8(k.b), to8(k.a)};
+  ++stats_.draw_calls;
+  if (m.xf.b == 0.0 && m.xf.c == 0.0) {
+    SDL_SetTextureColorMod(f.tex, tc.r, tc.g, tc.b);
+    SDL_SetTextureAlphaMod(f.tex, tc.a);
+    double x0 = std::min(c[0].x, c[2].x), y0 = std::min(c[0].y, c[2].y);
+    SDL_FRect dr{float(x0), float(y0), float(std::abs(c[2].x - c[0].x)), float(std::abs(c[2].y - c[0].y))};
+    int flip = (m.xf.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.xf.d < 0 ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyExF(m.sdl, f.tex, nullptr, &dr, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    return true;
+  }
+  SDL_Vertex v[4] = {{{float(c[0].x), float(c[0].y)}, tc, {0, 0}},
+                     {{float(c[1].x), float(c[1].y)}, tc, {1, 0}},
+                     {{float(c[2].x), float(c[2].y)}, tc, {1, 1}},
+                     {{float(c[3].x), float(c[3].y)}, tc, {0, 1}}};
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(m.sdl, f.tex, v, 4, idx, 6);
+  return true;
 }
 
 // --- Shapes -------------------------------------------------------------------------------

@@ -87,6 +87,10 @@ class Renderer : public Canvas, public FrameCapture {
                       const Color& tint) override;
   void fill_triangle(Vec2 a, Vec2 b, Vec2 c, const Color& color) override;
   void fill_polygon(const Vec2* points, int count, const Color& c) override;
+  void push_clip(const Rect& local_rect) override;
+  void pop_clip() override;
+  // Cached by path and modification time; a missing or broken file is logged once.
+  bool image_file(const std::string& absolute_png_path, const Rect& dest, const Color& tint) override;
 
  private:
   struct Impl;

@@ -63,12 +63,13 @@ void ScrollContainer::refresh() {
   if (c->size().x != size().x - kBarWidth) c->set_size({size().x - kBarWidth, c->size().y});
   scroll_ = std::clamp(scroll_, 0.0, max_scroll());
   c->set_position({0.0, -scroll_});
-  // Rows wholly inside the view are shown; the others hide until scrolled in.
+  // Rows with any part inside the view are shown (the view cuts them when drawn); rows wholly
+  // outside hide until scrolled in.
   for (auto& ch : c->children()) {
     auto* row = dynamic_cast<Control*>(ch.get());
     if (!row || (!row->visible() && !row->scrolled_out())) continue;
     double top = row->position().y - scroll_;
-    bool in = top >= -0.5 && top + row->size().y <= size().y + 0.5;
+    bool in = top < size().y - 0.5 && top + row->size().y > 0.5;
     if (in && row->scrolled_out()) {
       row->set_scrolled_out(false);
       row->show();
@@ -86,6 +87,8 @@ void ScrollContainer::_process(double) {
 }
 
 void ScrollContainer::draw(Canvas& canvas) {
+  // Left pushed on purpose: it cuts the rows drawn after this, and the renderer pops it after them.
+  canvas.push_clip({0.0, 0.0, size().x, size().y});
   double max = max_scroll();
   if (max <= 0.0) return;
   const UiTheme& t = theme();

@@ -5,9 +5,10 @@
 namespace zk {
 
 // Shows a window onto one child control (its content, usually a VBoxContainer) taller than
-// itself. Scrolling is by rows of the content: only rows that lie wholly inside the view are
-// drawn, so the list never bleeds over what surrounds it. It follows the focus: a focused row
-// inside it is scrolled into view. The mouse wheel scrolls it too.
+// itself. Everything inside is cut at the view's edges, so a row half scrolled in shows its
+// visible half and the list never bleeds over what surrounds it; rows wholly outside hide until
+// scrolled in. It follows the focus: a focused row inside it is scrolled into view whole. The
+// mouse wheel scrolls it too.
 class ScrollContainer : public Control {
  public:
   explicit ScrollContainer(std::string name = "ScrollContainer");
@@ -21,7 +22,7 @@ class ScrollContainer : public Control {
   // Scrolls as little as needed to show `c` (a descendant) whole.
   void ensure_control_visible(const Control* c);
   Control* content() const;
-  // Whether a descendant lies wholly inside the view now.
+  // Whether a descendant lies wholly inside the view now (a row cut at an edge does not).
   bool is_in_view(const Control* c) const;
 
   bool gui_wheel(double lines) override;

@@ -14,6 +14,7 @@
 #include "engine/input/input_map.h"
 #include "engine/platform/window.h"
 #include "engine/render/animated_sprite.h"
+#include "engine/render/asset_locator.h"
 #include "engine/render/color_rect.h"
 #include "engine/render/sprite.h"
 #include "engine/text/label.h"
@@ -41,6 +42,8 @@ constexpr std::array<Color, 4> kSeatColours{Color::rgb8(255, 111, 168), Color::r
 constexpr Vec2 kTitleOrigin{150.0, 110.0};
 constexpr int kTitleLatinSize = 230;
 constexpr int kTitleHanSize = 210;
+// The drawn titles are a little larger than the room above the subtitle: shown at this scale.
+constexpr double kTitlePictureScale = 0.88;
 constexpr Rect kMenuRect{1820.0, 360.0, 560.0, 0.0};
 constexpr double kMenuButtonHeight = 112.0;
 constexpr Vec2 kQuitPanelSize{1080.0, 560.0};
@@ -89,6 +92,11 @@ void Home::buildTitle() {
   title_label_->set_key("game_title");
   title_label_->hide();
   title_letters_ = game_title_->add<Node2D>("Letters");
+  // The drawn title for the languages that have one; the letters stand in for the others.
+  auto* picture = game_title_->add<Sprite>("Picture");
+  picture->set_centered(false);
+  picture->set_scale({kTitlePictureScale, kTitlePictureScale});
+  picture->hide();
   subtitle_label_ = game_title_->add<Label>("Subtitle");
   subtitle_label_->set_position({20.0, 285.0});
   subtitle_label_->set_font_size(64);
@@ -101,6 +109,8 @@ void Home::buildTitle() {
     for (;;) {
       Tween::Id id = tw->interpolate(
           [self](double t) {
+            if (auto* picture = self->game_title_->find_as<Sprite>("Picture"))
+              picture->set_position({0.0, -10.0 * std::sin(2.0 * std::numbers::pi * t)});
             auto& letters = self->title_letters_->children();
             for (size_t i = 0; i < letters.size(); ++i) {
               auto* letter = static_cast<Node2D*>(letters[i].get());
@@ -123,6 +133,7 @@ void Home::rebuildTitleLetters() {
   title_letters_->queue_free();
   title_letters_ = game_title_->add<Node2D>("Letters");
   game_title_->move_child(title_letters_, 1);
+  if (auto* picture = game_title_->find_as<Sprite>("Picture")) title_letters_->set_visible(!picture->visible());
 
   std::vector<std::string> letters;
   for (size_t i = 0; i < text.size();) {
@@ -349,7 +360,19 @@ void Home::chooseGameTitle(const std::string& language) {
     title_label_->set_key("home_title_en");
     subtitle_label_->set_key("home_subtitle_en");
   }
+  // "zh" and "en" are drawn as pictures when the pictures are there; otherwise, and for the
+  // scene's own title, the letters spell the key's text.
+  auto* picture = game_title_->find_as<Sprite>("Picture");
+  std::string drawn = title_language_.empty() ? std::string() : "ui/title/title_" + title_language_ + ".svg";
+  const auto* assets = context() ? context()->find<AssetLocator>() : nullptr;
+  if (!drawn.empty() && !(assets && assets->exists(drawn))) {
+    log("Home chooseGameTitle, picture missing: {}, the title is drawn as letters", drawn);
+    drawn.clear();
+  }
+  picture->set_picture(drawn);
+  picture->set_visible(!drawn.empty());
   rebuildTitleLetters();
+  title_letters_->set_visible(drawn.empty());  // the letters may not have been rebuilt
 }
 
 // --- Greeting ------------------------------------------------------------------------------

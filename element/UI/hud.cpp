@@ -129,18 +129,11 @@ void HUD::buildTouchControls() {
   pause_button_ = add<TextureButton>("PauseButton");
   pause_button_->set_rect({1226.0, 34.0, 108.0, 108.0});
   pause_button_->set_focus_ring(false);
-  // Drawn plainly where the picture is missing: two bars on a round plate.
-  auto* plate = pause_button_->add<Node2D>("Plate");
-  struct PauseGlyph : Node2D {
-    PauseGlyph() : Node2D("Glyph") {}
-    void draw(Canvas& c) override {
-      c.fill_circle({54.0, 54.0}, 50.0, kDarkText);
-      c.fill_circle({54.0, 54.0}, 44.0, kPaper);
-      c.fill_rect({36.0, 30.0, 12.0, 48.0}, kDarkText);
-      c.fill_rect({60.0, 30.0, 12.0, 48.0}, kDarkText);
-    }
-  };
-  plate->add<PauseGlyph>();
+  // A paper plate with two bars; it sinks when pressed and wears a yellow rim when focused.
+  pause_button_->set_texture(BaseButton::DrawState::kNormal, "ui/hud/pause_button.svg");
+  pause_button_->set_texture(BaseButton::DrawState::kPressed, "ui/hud/pause_button_pressed.svg");
+  pause_button_->set_texture(BaseButton::DrawState::kHover, "ui/hud/pause_button_focus.svg");
+  pause_button_->set_texture(BaseButton::DrawState::kFocused, "ui/hud/pause_button_focus.svg");
   pause_button_->hide();
 }
 
@@ -254,9 +247,10 @@ void HUD::buildCompleteDialog() {
     s.root->hide();
   }
   rank_label_ = make_label(*complete_panel_, "RankLabel", {-600.0, 182.0, 1200.0, 52.0}, 44, kDarkText);
-  new_badge_ = rank_label_->add<Sprite>("NewBadge", "ui/hud/rank_1_focus.svg");
+  // A ribbon and star burst at the right end of the time line, shown for a new best.
+  new_badge_ = rank_label_->add<Sprite>("NewBadge", "ui/hud/new_record_badge.svg");
   new_badge_->set_position({1010.0, 26.0});
-  new_badge_->set_size({180.0, 22.0});
+  new_badge_->set_size({180.0, 90.0});
   rank_label_->hide();
   new_badge_->hide();
   // One row of buttons along the foot of the panel (laid out when the dialog opens).

@@ -113,6 +113,8 @@ TEST(AssetNames, StillPicturesExist) {
       "actor/boss/arm_left.svg", "actor/boss/arm_right.svg", "prop/clue.svg",
       "ui/hud/avatar_bear.svg", "ui/hud/avatar_fox.svg", "ui/hud/avatar_pig.svg", "ui/hud/clock.svg",
       "ui/hud/save_mark.svg", "ui/hud/unlock_endless.svg", "ui/hud/unlock_pig.svg",
+      "ui/hud/pause_button.svg", "ui/hud/pause_button_pressed.svg", "ui/hud/pause_button_focus.svg",
+      "ui/hud/new_record_badge.svg", "ui/title/title_en.svg", "ui/title/title_zh.svg",
       "ui/panel/success.svg", "ui/panel/failure.svg", "ui/panel/game_over.svg",
       "background/meadow/hot_air_balloon.svg", "background/meadow/boss_hand.svg",
       "level/maple_farm/soil_bar.svg", "level/snowy_valley/ice_cliff_full.svg",

@@ -13,7 +13,7 @@ import svgkit  # noqa: E402
 import characters  # noqa: E402
 
 BUILDERS = [characters.build_characters, characters.build_balloons, characters.build_emoji]
-for mod in ("monsters", "guards", "boss", "items", "ui", "backgrounds"):
+for mod in ("monsters", "guards", "boss", "items", "ui", "backgrounds", "titles"):
     try:
         m = __import__(mod)
         BUILDERS += m.BUILDERS

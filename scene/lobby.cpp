@@ -49,6 +49,21 @@ constexpr int kTipCount = 8;
 const Color kInk = LobbyPlate::kInk;
 const Color kWhite = Color::rgb8(255, 255, 255);
 
+// The archive's saved picture, or the level's scenery while there is none to show.
+class ArchiveSnapshot : public Sprite {
+ public:
+  using Sprite::Sprite;
+  void set_file(std::string absolute_png_path) { file_ = std::move(absolute_png_path); }
+  void draw(Canvas& canvas) override {
+    if (!file_.empty() && canvas.image_file(file_, {offset().x, offset().y, size().x, size().y}, Color{}))
+      return;
+    Sprite::draw(canvas);
+  }
+
+ private:
+  std::string file_;
+};
+
 const char* kClickSound = "sfx/button_click.wav";
 const char* kChangeSound = "sfx/button_change.wav";
 const char* kSlideSound = "sfx/panel_slide.wav";
@@ -402,7 +417,7 @@ void Lobby::buildArchivePanel() {
   archive_view_->set_rect({1160, 50, 800, 460});
   archive_view_->set_radius(28);
   archive_view_->set_shadow(false);
-  archive_picture_ = archive_view_->add<Sprite>("Snapshot");
+  archive_picture_ = archive_view_->add<ArchiveSnapshot>("Snapshot");
   archive_picture_->set_centered(false);
   archive_picture_->set_position({10, 10});
   archive_picture_->set_size({780, 440});
@@ -1037,6 +1052,7 @@ void Lobby::rebuildArchiveList() {
     selectArchive(listed_archives_.front().archive_id);
   } else {
     archive_picture_->set_picture("");
+    static_cast<ArchiveSnapshot*>(archive_picture_)->set_file("");
     for (auto* a : archive_avatars_) a->hide();
     archive_info_label_->set_text("");
     archive_player_label_->set_text("");
@@ -1059,9 +1075,12 @@ void Lobby::selectArchive(const std::string& archive_id) {
   right_button_->set_disabled(false);
   selected_archive = *a;
   selected_archive_index = std::atoi(archive_id.c_str());
-  // The saved picture; the view shows the level's scenery and its players either way.
-  archive_snapshot_ = files::exists(a->game_snapshot) ? a->game_snapshot : std::string();
+  // The saved picture, or the level's scenery when it cannot be shown; its players either way.
+  // Only a picture of the archive's own is read.
+  bool own = ga->isOwnSnapshotPath(a->game_snapshot);
+  archive_snapshot_ = own && files::exists(a->game_snapshot) ? a->game_snapshot : std::string();
   if (archive_snapshot_.empty()) log("Lobby selectArchive, snapshot cannot be loaded: {}", a->game_snapshot);
+  static_cast<ArchiveSnapshot*>(archive_picture_)->set_file(archive_snapshot_);
   archive_picture_->set_picture(region_backdrop(a->game_level));
   size_t n = 0;
   int64_t score = 0;

@@ -66,7 +66,8 @@ class Canvas {
 
   // Cuts what is drawn next to `local_rect` (axis-aligned in the frame: a rotated node clips to
   // the rectangle's bounds). Nested clips intersect. A clip still pushed when draw() returns
-  // also cuts the node's descendants, and is popped after them.
+  // also cuts the node's descendants drawn after it (not those put below it by a lower layer or
+  // z-index), and is popped after them; a descendant cannot pop its ancestors' clips.
   virtual void push_clip(const Rect& local_rect) { (void)local_rect; }
   virtual void pop_clip() {}
   // Draws a PNG file from outside asset/ (e.g. a saved game's snapshot) into `dest`, tinted.

@@ -275,8 +275,14 @@ void LevelEndless::complete_endless(bool) {
   } else {
     log("LevelEndless complete_endless, no rank table: the record is not kept");
   }
-  hud()->rankLabel()->set_text(formatDurationText(total_duration));
-  hud()->newBadge()->set_visible(top);
+  Label* time_line = hud()->rankLabel();
+  time_line->set_text(formatDurationText(total_duration));
+  // The new-record badge follows the end of the centred time text.
+  Sprite* badge = hud()->newBadge();
+  double text_width = time_line->text_size().x;
+  if (text_width > 0.0)
+    badge->set_position({(time_line->size().x + text_width) * 0.5 + badge->size().x * 0.5 + 16.0, badge->position().y});
+  badge->set_visible(top);
   showCompleteDialog(false);
 }
 

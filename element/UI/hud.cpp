@@ -247,10 +247,11 @@ void HUD::buildCompleteDialog() {
     s.root->hide();
   }
   rank_label_ = make_label(*complete_panel_, "RankLabel", {-600.0, 182.0, 1200.0, 52.0}, 44, kDarkText);
-  // A ribbon and star burst at the right end of the time line, shown for a new best.
+  // A ribbon and star burst beside the time, shown for a new best (the level moves it along to
+  // the end of the text); no taller than the line and a little, so it stays clear of the buttons.
   new_badge_ = rank_label_->add<Sprite>("NewBadge", "ui/hud/new_record_badge.svg");
-  new_badge_->set_position({1010.0, 26.0});
-  new_badge_->set_size({180.0, 90.0});
+  new_badge_->set_position({1010.0, 22.0});
+  new_badge_->set_size({140.0, 70.0});
   rank_label_->hide();
   new_badge_->hide();
   // One row of buttons along the foot of the panel (laid out when the dialog opens).

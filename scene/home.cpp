@@ -43,7 +43,7 @@ constexpr Vec2 kTitleOrigin{150.0, 110.0};
 constexpr int kTitleLatinSize = 230;
 constexpr int kTitleHanSize = 210;
 // The drawn titles are a little larger than the room above the subtitle: shown at this scale.
-constexpr double kTitlePictureScale = 0.88;
+constexpr double kTitlePictureScale = 0.82;
 constexpr Rect kMenuRect{1820.0, 360.0, 560.0, 0.0};
 constexpr double kMenuButtonHeight = 112.0;
 constexpr Vec2 kQuitPanelSize{1080.0, 560.0};

@@ -70,7 +70,7 @@ LETTERS = {  # letter -> (width, centre-line path)
     "i": (0, f"M0 {XH}V{BASE}"),
     "n": (110, f"M0 {XH}V{BASE}M0 145C15 120 35 {XH} 60 {XH}C92 {XH} 110 126 110 155V{BASE}"),
 }
-GAP = 78
+GAP = 70
 
 
 def balloon_dot(x, y, colour, shade, r=24, string=30):

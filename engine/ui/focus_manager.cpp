@@ -136,12 +136,22 @@ Control* FocusManager::first_focusable() const {
   return best;
 }
 
+// A row of a scroll list that is cut at the list's edge shows only inside the list: the pointer
+// outside it is not over the row.
+bool FocusManager::clipped_away(const Control* c, Vec2 p) {
+  for (Node* n = c->parent(); n; n = n->parent())
+    if (auto* scroll = dynamic_cast<ScrollContainer*>(n); scroll && !scroll->global_rect().contains(p))
+      return true;
+  return false;
+}
+
 Control* FocusManager::control_at(Vec2 p) const {
   Control* best = nullptr;
   for (Control* c : controls_) {
     if (c->mouse_filter() != Control::MouseFilter::kStop) continue;
     if (!c->is_visible_in_tree() || !c->can_process() || !in_input_scope(c)) continue;
     if (!c->global_rect().contains(p)) continue;
+    if (clipped_away(c, p)) continue;
     if (!best || drawn_above(c, best)) best = c;
   }
   return best;

@@ -48,6 +48,7 @@ class FocusManager {
   Control* first_focusable() const;
   Control* hovered() const { return hovered_.get(); }
   // The topmost control under a field position that takes the mouse (null if none).
+  static bool clipped_away(const Control* c, Vec2 p);
   Control* control_at(Vec2 field_position) const;
 
   // One step of input handling (attach() calls it each frame).

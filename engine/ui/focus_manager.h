@@ -48,8 +48,9 @@ class FocusManager {
   Control* first_focusable() const;
   Control* hovered() const { return hovered_.get(); }
   // The topmost control under a field position that takes the mouse (null if none).
-  static bool clipped_away(const Control* c, Vec2 p);
   Control* control_at(Vec2 field_position) const;
+  // Whether a scroll list around `c` cuts it away at `p`.
+  static bool clipped_away(const Control* c, Vec2 p);
 
   // One step of input handling (attach() calls it each frame).
   void process(double delta);

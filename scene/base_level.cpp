@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "element/UI/hud.h"
+#include "element/guard.h"
 #include "element/monster.h"
 #include "element/monster_pivot.h"
 #include "element/net_sender.h"
@@ -329,6 +330,13 @@ void BaseLevel::monsterBorn(const std::string& monster_id, MonsterType monster_t
   monster_node_map.set(monster_id, pivot->ref<MonsterPivot>());
   pivot->monsterAppear();
   log("BaseLevel monsterBorn, monster: {}", monster_id);
+}
+
+void BaseLevel::placeGuard() {
+  if (const auto& g = layout().guard)
+    guard_node = Guard::addTo(*this, g->type, g->position,
+                              isDecidingDevice() ? ControlMode::LOCAL : ControlMode::REMOTE)
+                     ->ref<Node2D>();
 }
 
 void BaseLevel::registerPreplacedMonsters() {

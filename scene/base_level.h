@@ -220,6 +220,8 @@ class BaseLevel : public Node2D, public ActorLevel {
 
   // Registers the layout's pre-placed monsters in order ("MonsterPivot1", ...), hidden.
   void registerPreplacedMonsters();
+  // The layout's guard, if it has one (hidden until play), kept in `guard_node`.
+  void placeGuard();
   // Registers the layout's clue area ("Clue" with "Sprite" and "AnimationPlayer"), hidden.
   void registerClue();
   // Play without an introduction: every pre-placed monster appears with the arrival sound, play

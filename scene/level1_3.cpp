@@ -1,6 +1,5 @@
 #include "scene/level1_3.h"
 
-#include "element/guard.h"
 #include "element/player.h"
 #include "global/game_workflow.h"
 #include "scene/story_director.h"
@@ -13,10 +12,7 @@ void Level1_3::startUp() {
   if (auto* wf = workflow()) wf->cur_game_scene = GameScene::LEVEL1_3;
   on_base_level_ready.connect(this, [this] { setupCustomLevelScene(); });
   registerPreplacedMonsters();
-  if (const auto& g = layout().guard)
-    guard_node = Guard::addTo(*this, g->type, g->position,
-                              isDecidingDevice() ? ControlMode::LOCAL : ControlMode::REMOTE)
-                     ->ref<Node2D>();
+  placeGuard();
   registerClue();
   director_ = add<StoryDirector>("level1_3");
   if (!cutsceneOn()) {

@@ -1,6 +1,5 @@
 #include "scene/level2_2.h"
 
-#include "element/guard.h"
 #include "element/player.h"
 #include "global/game_workflow.h"
 #include "scene/story_director.h"
@@ -13,10 +12,7 @@ void Level2_2::startUp() {
   if (auto* wf = workflow()) wf->cur_game_scene = GameScene::LEVEL2_2;
   on_base_level_ready.connect(this, [this] { setupCustomLevelScene(); });
   registerPreplacedMonsters();
-  if (const auto& g = layout().guard)
-    guard_node = Guard::addTo(*this, g->type, g->position,
-                              isDecidingDevice() ? ControlMode::LOCAL : ControlMode::REMOTE)
-                     ->ref<Node2D>();
+  placeGuard();
   director_ = add<StoryDirector>("level2_2", true);
   if (!cutsceneOn()) {
     director_->hideCast();

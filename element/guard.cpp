@@ -7,6 +7,7 @@
 #include "element/net_sender.h"
 #include "element/player.h"
 #include "element/player_pivot.h"
+#include "element/snapshot_json.h"
 #include "engine/audio/sound_player.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -21,18 +22,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-void put_vec(json& j, Vec2 v) {
-  j["x"] = v.x;
-  j["y"] = v.y;
-}
-
-std::optional<Vec2> json_vec(const json& j) {
-  if (!j.is_object()) return std::nullopt;
-  auto x = j.find("x");
-  auto y = j.find("y");
-  if (x == j.end() || y == j.end() || !x->is_number() || !y->is_number()) return std::nullopt;
-  return Vec2{x->get<double>(), y->get<double>()};
-}
 
 std::string text_field(const json& j, const char* key) {
   auto it = j.find(key);

@@ -8,6 +8,7 @@
 #include "element/net_sender.h"
 #include "element/player.h"
 #include "element/player_pivot.h"
+#include "element/snapshot_json.h"
 #include "element/throwable.h"
 #include "element/throwable_pivot.h"
 #include "engine/audio/sound_player.h"
@@ -36,18 +37,6 @@ json vec_json(Vec2 v) {
   return json{{"x", v.x}, {"y", v.y}};
 }
 
-void put_vec(json& j, Vec2 v) {
-  j["x"] = v.x;
-  j["y"] = v.y;
-}
-
-std::optional<Vec2> json_vec(const json& j) {
-  if (!j.is_object()) return std::nullopt;
-  auto x = j.find("x");
-  auto y = j.find("y");
-  if (x == j.end() || y == j.end() || !x->is_number() || !y->is_number()) return std::nullopt;
-  return Vec2{x->get<double>(), y->get<double>()};
-}
 
 std::string text_field(const json& j, const char* key) {
   auto it = j.find(key);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "element/snapshot_json.h"
 #include "element/throwable_pivot.h"
 #include "engine/core/log.h"
 #include "engine/render/animated_sprite.h"
@@ -16,18 +17,6 @@ json vec_json(Vec2 v) {
   return json{{"x", v.x}, {"y", v.y}};
 }
 
-void put_vec(json& j, Vec2 v) {
-  j["x"] = v.x;
-  j["y"] = v.y;
-}
-
-std::optional<Vec2> json_vec(const json& j) {
-  if (!j.is_object()) return std::nullopt;
-  auto x = j.find("x");
-  auto y = j.find("y");
-  if (x == j.end() || y == j.end() || !x->is_number() || !y->is_number()) return std::nullopt;
-  return Vec2{x->get<double>(), y->get<double>()};
-}
 
 const char* animation_of(ThrowableType type) {
   switch (type) {

@@ -344,11 +344,12 @@ Task LevelBoss::openingTask() {
     if (auto* wf = workflow()) wf->playMusic();
   boss_->appear();
   playEffect(kAppearSound);
+  // Play starts with the fight: once the boss has faded in and spread its arms.
+  co_await wait(Boss::kFadeTime);
+  if (isDecidingDevice() && boss_->phase == 0) boss_->changePhase(1);
   readyForPlay();
   displayBossBar();
   if (HUD* h = hud()) h->pauseButton()->show();
-  co_await wait(Boss::kFadeTime);
-  if (isDecidingDevice() && boss_->phase == 0) boss_->changePhase(1);
   if (!isDecidingDevice()) co_return;
   // Three life props a second apart, then a throw prop.
   for (int i = 0; i < 3; ++i) {

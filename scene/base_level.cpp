@@ -1,5 +1,6 @@
 #include "scene/base_level.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "element/UI/hud.h"
@@ -252,6 +253,8 @@ void BaseLevel::on_sync_level_info() {
 void BaseLevel::prepareIndicator(const PlayerInfo& info) {
   bool light = scene_ == GameScene::LEVEL_BOSS || scene_ == GameScene::LEVEL_ENDLESS;
   hud_->prepareIndicator(info.player_type, info.character_type, info.lives, info.score, light);
+  // The row shows the throwables carried over, as this scene's kind of throwable.
+  for (int i = 0; i < info.throwables; ++i) hud_->addThrowableIcon(info.player_type, decideThrowableType());
   hud_->indicator(info.player_type).root->hide();
 }
 
@@ -277,6 +280,7 @@ void BaseLevel::setupBaseLevelScene() {
       it->second.is_bot = pick.is_bot;
     }
     if (scene_ == GameScene::LEVEL_ENDLESS) it->second.lives = kPlayerInitLives;
+    it->second.throwables = std::clamp(it->second.throwables, 0, kMaxThrowableNum);
     PlayerPivot* pivot = spawnPlayer(it->second);
     pivot->hide();
     prepareIndicator(it->second);
@@ -310,6 +314,8 @@ PlayerPivot* BaseLevel::spawnPlayer(const PlayerInfo& player_info) {
   pivot->setPlayerSwitchBot(player_info.is_bot);
   pivot->setPlayerLives(player_info.lives);
   pivot->setPlayerBalloons(player_info.balloons);
+  // What the record holds is in the hands: throwables carried over from the level before.
+  pivot->setPlayerThrowables(std::clamp(player_info.throwables, 0, kMaxThrowableNum));
   if (!isNetworkGame())
     pivot->setPlayerControlMode(ControlMode::LOCAL);
   else if (player_info.client_id != clientId())
@@ -863,7 +869,7 @@ void BaseLevel::generateThrowable(const std::string& player_id, const std::strin
   if (auto* wf = workflow()) {
     auto it = wf->player_info_map.find(player_id);
     if (it != wf->player_info_map.end()) {
-      it->second.throwables -= 1;
+      it->second.throwables = std::max(0, it->second.throwables - 1);
       hud_->removeLastThrowableIcon(it->second.player_type);
     }
   }

@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
 #include "engine/ui/texture_button.h"
+#include "global/global_archive.h"
 #include "global/global_progress.h"
 #include "scene/level_endless.h"
 #include "tests/level/level_fixture.h"
@@ -187,6 +188,33 @@ TEST(LevelSetupTest, CarriedOverRecordWithoutLivesIsStillSpawned) {
   // Its next fall removes it.
   level->playerLostLife(carried.client_id);
   EXPECT_FALSE(level->player_node_map.contains(carried.client_id));
+}
+
+TEST(LevelSetupTest, CarriedThrowablesAreInTheHandsAndTheRow) {
+  LevelGame g("level2_1", 2, 0);
+  // Two persimmons kept from the level before; a record holding more than hands can carry.
+  for (auto [seat, held] : {std::pair{0, 2}, std::pair{1, 9}}) {
+    PlayerInfo carried;
+    carried.client_id = LevelGame::id(seat);
+    carried.player_type = static_cast<PlayerType>(seat);
+    carried.lives = 2;
+    carried.balloons = kPlayerBornBalloons;
+    carried.throwables = held;
+    g.wf().player_info_map[carried.client_id] = carried;
+  }
+  ASSERT_TRUE(g.start());
+  BaseLevel* level = g.level();
+  const auto& archived = g.game.context.get<GlobalArchive>().current_archive.players;
+  for (auto [seat, held] : {std::pair{0, 2}, std::pair{1, kMaxThrowableNum}}) {
+    PlayerPivot* pivot = level->player_node_map.get(LevelGame::id(seat));
+    ASSERT_NE(pivot, nullptr);
+    auto type = static_cast<PlayerType>(seat);
+    EXPECT_EQ(g.record(seat).throwables, held) << seat;
+    EXPECT_EQ(pivot->body()->throwables, held) << seat;
+    EXPECT_EQ(pivot->ghost()->throwables, held) << seat;
+    EXPECT_EQ(level->hud()->throwableIconCount(type), held) << seat;
+    EXPECT_EQ(archived.at(LevelGame::id(seat)).throwables, held) << seat;
+  }
 }
 
 TEST(LevelSetupTest, EndlessLevelRestoresThreeLives) {

@@ -467,6 +467,8 @@ void BaseLevel::showControlHint(const std::string& icon, const std::string& hint
 Task BaseLevel::controlHintTask(std::string icon, std::string hint) {
   log("BaseLevel showControlHint, hint: {}", hint);
   showing_hint_ = true;
+  // A newer hint takes the banner over: this one stops fading it and leaves it shown.
+  const uint64_t mine = ++hint_serial_;
   Node2D* banner = hud_->controlHint();
   hud_->controlHintIcon()->set_picture(icon);
   hud_->controlHintIcon()->set_size(icon.empty() ? Vec2{} : Vec2{220.0, 160.0});
@@ -476,11 +478,15 @@ Task BaseLevel::controlHintTask(std::string icon, std::string hint) {
   banner->set_opacity(0.0);
   banner->set_position({kViewSize.x * 0.5 - HUD::kControlHintSize.x * 0.5, banner->position().y});
   banner->show();
-  auto fade = [banner](double a) { banner->set_opacity(a); };
+  auto fade = [this, banner, mine](double a) {
+    if (hint_serial_ == mine) banner->set_opacity(a);
+  };
   for (int i = 0; i < 3; ++i) {
     co_await tween_->finished(tween_->interpolate(fade, 0.0, 1.0, 0.5, Trans::kSine, Ease::kInOut));
+    if (hint_serial_ != mine) co_return;
     co_await tween_->finished(
         tween_->interpolate(fade, 1.0, 0.0, 0.5, Trans::kSine, Ease::kInOut, 0.5));
+    if (hint_serial_ != mine) co_return;
   }
   hud_->controlHintIcon()->set_picture("");
   hud_->controlHintLabel()->set_text("");

@@ -270,6 +270,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   bool is_mobile_ = false;
   bool is_desktop_ = true;
   bool showing_hint_ = false;
+  uint64_t hint_serial_ = 0;  // the hint that has the banner
   bool leaving_ = false;
   bool pause_closing_ = false;
   bool confirm_closing_ = false;

@@ -270,6 +270,28 @@ TEST(LevelSetupTest, PlayStartsWithPlayersShownAndIndicatorsFilled) {
   EXPECT_EQ(g.wf().game_level, GameScene::LEVEL2_1);
 }
 
+TEST(LevelSetupTest, ASecondHintOnTheBannerIsShownForItsFullTime) {
+  LevelGame g("level1_1", 1, 0);
+  ASSERT_TRUE(g.start());
+  BaseLevel* level = g.level();
+  Node2D* banner = level->hud()->controlHint();
+  level->showControlHint("", "hint_fly");
+  g.seconds(2.0);
+  level->showControlHint("", "hint_drop");
+  // Three fades of 1.5 s each: the first hint's end, 2.5 s on, must not hide the second.
+  double brightest_late = 0.0;
+  for (int frame = 0; frame < 265; ++frame) {
+    g.step();
+    ASSERT_TRUE(banner->visible()) << "frame " << frame;
+    EXPECT_EQ(level->hud()->controlHintLabel()->key(), "hint_drop") << "frame " << frame;
+    if (frame > 180) brightest_late = std::max(brightest_late, banner->opacity());
+  }
+  EXPECT_GT(brightest_late, 0.9);  // it still fades in and out in its last round
+  g.seconds(0.3);
+  EXPECT_FALSE(banner->visible());
+  EXPECT_EQ(level->hud()->controlHintLabel()->text(), "");
+}
+
 TEST(LevelSetupTest, ControlHintIconsFollowTheGamepadSetting) {
   LevelGame g("level1_1", 1, 0);
   ASSERT_TRUE(g.start());

@@ -602,14 +602,16 @@ void BaseLevel::checkGame() {
   if (!wf) return;
   if (wf->game_mode == GameMode::STORY &&
       scene_in_range(scene_, GameScene::LEVEL0, GameScene::LEVEL3_3)) {
-    if (conditionLose()) {
+    const bool lost = conditionLose();
+    if (lost) {
       if (!isNetworkGame())
         complete(false);
       else
         send("zephyrkin.game.complete", {{"is_win", false}});
     }
     if (conditionWin()) {
-      if (isClueLevel() && !is_clue_showed) {
+      // A level lost in this very frame brings no clue out behind its failure dialog.
+      if (isClueLevel() && !is_clue_showed && !lost) {
         is_clue_showed = true;
         if (!isNetworkGame()) {
           showClue();

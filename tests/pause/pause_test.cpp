@@ -214,6 +214,21 @@ TEST(PauseTest, LossShowsTheFailurePanelWithASummaryPerSeat) {
   EXPECT_NEAR(hud->completePanel()->scale().x, 1.0, 1e-6);
 }
 
+TEST(PauseTest, ALossInTheFrameTheLastMonsterGoesBringsNoClueBehindTheDialog) {
+  LevelGame g("level1_3", 1, 0);
+  ASSERT_TRUE(g.start());
+  BaseLevel* level = g.level();
+  level->removeMonsters();
+  g.loseLastLife(0);
+  g.step();
+  EXPECT_EQ(level->completions(), std::vector<bool>{false});
+  EXPECT_EQ(level->hud()->completeLabel()->key(), "level_failed");
+  EXPECT_FALSE(level->is_clue_showed);
+  EXPECT_FALSE(level->clue_node.get()->visible());
+  g.seconds(3.0);
+  EXPECT_FALSE(level->hud()->controlHint()->visible());  // and no hint pointing at it
+}
+
 TEST(PauseTest, EndlessLossIsGameOver) {
   LevelGame g("level1_1", 1, 0);
   ASSERT_TRUE(g.start());

@@ -436,6 +436,7 @@ void BaseLevel::readyForPlay() {
       animation_player_->has_animation("soil_bar_rotate"))
     animation_player_->play("soil_bar_rotate");
   level_ready = true;
+  play_open_ = true;
   wf->game_level = wf->cur_game_scene;
   wf->game_playing = true;
   if (isDecidingDevice()) {
@@ -668,7 +669,7 @@ void BaseLevel::playerGainScore(const std::string& player_id, Vec2, int delta_sc
   if (!wf) return;
   auto it = wf->player_info_map.find(player_id);
   if (it == wf->player_info_map.end()) return;
-  it->second.score += delta_score;
+  it->second.score = bounded_add(it->second.score, delta_score, kMaxPlayerScore);
   hud_->setIndicatorScore(it->second.player_type, it->second.score);
   hud_->pulseScore(it->second.player_type);
   log("BaseLevel playerGainScore, player: {}, delta_score: {}", player_id, delta_score);
@@ -679,7 +680,7 @@ void BaseLevel::playerGainLife(const std::string& player_id, Vec2, int delta_lif
   if (!wf) return;
   auto it = wf->player_info_map.find(player_id);
   if (it == wf->player_info_map.end()) return;
-  it->second.lives += delta_life;
+  it->second.lives = static_cast<int>(bounded_add(it->second.lives, delta_life, kMaxPlayerLives));
   hud_->setIndicatorLives(it->second.player_type, it->second.lives);
 }
 
@@ -965,6 +966,7 @@ bool BaseLevel::leaveTo(GameScene scene) {
   auto* wf = workflow();
   if (!wf || leaving_) return false;
   leaving_ = true;
+  if (play_open_) countPlayTime();
   wf->game_playing = false;
   wf->transferScene(scene);
   return true;
@@ -1201,6 +1203,8 @@ void BaseLevel::complete(bool is_win) {
   if (!wf) return;
   completions_.push_back(is_win);
   log("BaseLevel complete, is_win: {}", is_win);
+  if (play_open_) countPlayTime();
+  play_open_ = false;
   wf->game_playing = false;
   hideProps();
   auto* progress = context()->find<GlobalProgress>();
@@ -1393,11 +1397,22 @@ void BaseLevel::complete_reborn() {
   }
   hud_->pauseButton()->show();
   hud_->magicButton()->show();
+  start_time = now();
+  play_open_ = true;
   wf->game_playing = true;
 }
 
 void BaseLevel::revertGameInfo() {
   if (auto* wf = workflow()) wf->player_info_map = init_player_info_map;
+}
+
+void BaseLevel::countPlayTime() {
+  auto* wf = workflow();
+  if (!wf) return;
+  // Each stretch counts once: the next one starts where this one ends.
+  int64_t t = now();
+  wf->total_duration = bounded_add(wf->total_duration, std::max<int64_t>(0, t - start_time), kMaxTotalDuration);
+  start_time = t;
 }
 
 void BaseLevel::on_archive_update(bool save_img_flag) {
@@ -1406,7 +1421,7 @@ void BaseLevel::on_archive_update(bool save_img_flag) {
   auto* wf = workflow();
   auto* archive = context() ? context()->find<GlobalArchive>() : nullptr;
   if (!wf || !archive) return;
-  wf->total_duration += now() - start_time;
+  countPlayTime();
   ArchiveGameState state;
   state.is_network_game = wf->is_network_game;
   state.game_mode = wf->game_mode;

@@ -171,6 +171,19 @@ TEST(LevelRulesTest, ScoreGoesToTheRecordAndTheIndicator) {
   EXPECT_EQ(g.livesText(PlayerType::P1), "4");
 }
 
+TEST(LevelRulesTest, LivesAndScoreStopAtTheirBounds) {
+  LevelGame g("level1_1", 1, 0);
+  ASSERT_TRUE(g.start());
+  g.record(0).score = kMaxPlayerScore - 10;
+  g.level()->playerGainScore(LevelGame::id(0), {}, kBonusScore);
+  EXPECT_EQ(g.record(0).score, kMaxPlayerScore);
+  g.record(0).lives = kMaxPlayerLives;
+  g.level()->playerGainLife(LevelGame::id(0), {}, 1);
+  g.level()->playerGainLife(LevelGame::id(0), {}, INT32_MAX);
+  EXPECT_EQ(g.record(0).lives, kMaxPlayerLives);
+  EXPECT_EQ(g.livesText(PlayerType::P1), std::to_string(kMaxPlayerLives));
+}
+
 TEST(LevelSetupTest, CarriedOverRecordWithoutLivesIsStillSpawned) {
   LevelGame g("level1_2", 2, 0);
   PlayerInfo carried;

@@ -136,17 +136,20 @@ void GlobalArchive::updateCurrentArchive(const ArchiveGameState& state) {
 
 bool GlobalArchive::saveArchive(bool refresh, Vec2 snapshot_scale) {
   log("GlobalAchive saveArchive");
-  if (refresh) {
-    if (isOwnSnapshotPath(current_archive.game_snapshot))
-      util_.SaveGameSnapshot(current_archive.game_snapshot, snapshot_scale);
-    else
-      log("GlobalAchive saveArchive snapshot skipped, game_snapshot: {}", current_archive.game_snapshot);
-  }
+  if (refresh) saveSnapshot(snapshot_scale);
   std::string text;
   if (!GlobalUtil::WriteJsonFile(path_, table_to_json(archive_total), "GlobalAchive saveArchive file", &text))
     return false;
   log("GlobalAchive saveArchive file success, text: {}", text);
   return true;
+}
+
+bool GlobalArchive::saveSnapshot(Vec2 snapshot_scale) {
+  if (!isOwnSnapshotPath(current_archive.game_snapshot)) {
+    log("GlobalAchive saveArchive snapshot skipped, game_snapshot: {}", current_archive.game_snapshot);
+    return false;
+  }
+  return util_.SaveGameSnapshot(current_archive.game_snapshot, snapshot_scale);
 }
 
 ArchiveGameState GlobalArchive::applyCurrentArchive() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "element/UI/hud.h"
 #include "element/guard.h"
@@ -1430,7 +1431,21 @@ void BaseLevel::on_archive_update(bool save_img_flag) {
   state.monsters = wf->monster_info_map;
   state.total_duration = wf->total_duration;
   archive->updateCurrentArchive(state);
-  archive->saveArchive(save_img_flag);
+  archive->saveArchive(false);
+  if (save_img_flag) takeArchivePicture();
+}
+
+void BaseLevel::takeArchivePicture() {
+  // The picture is the frame drawn after this one, which shows what play has just put on screen
+  // (the players appear at readyForPlay); it is read just before the frame after that is drawn.
+  if (!tree()) return;
+  archive_picture_draw_.disconnect();
+  auto draws = std::make_shared<int>(0);
+  archive_picture_draw_ = tree()->pre_draw.connect(this, [this, draws] {
+    if (++*draws < 2) return;
+    archive_picture_draw_.disconnect();
+    if (auto* archive = context() ? context()->find<GlobalArchive>() : nullptr) archive->saveSnapshot();
+  });
 }
 
 }  // namespace zk

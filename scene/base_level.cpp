@@ -966,10 +966,10 @@ bool BaseLevel::isPaused() const { return tree() && tree()->paused() && hud_->pa
 bool BaseLevel::leaveTo(GameScene scene) {
   auto* wf = workflow();
   if (!wf || leaving_) return false;
+  if (!wf->transferScene(scene)) return false;  // a change already under way
   leaving_ = true;
   if (play_open_) countPlayTime();
   wf->game_playing = false;
-  wf->transferScene(scene);
   return true;
 }
 
@@ -1034,10 +1034,8 @@ void BaseLevel::pause_replay() {
   auto* wf = workflow();
   if (!wf || leaving_) return;
   log("BaseLevel pause_replay");
-  wf->game_playing = false;
   playEffect(kClickSound);
-  revertGameInfo();
-  leaveTo(wf->cur_game_scene);
+  if (leaveTo(wf->cur_game_scene)) revertGameInfo();
 }
 
 void BaseLevel::on_pause_setting_button_pressed() {
@@ -1321,8 +1319,7 @@ void BaseLevel::complete_replay() {
   if (!wf || leaving_) return;
   log("BaseLevel complete_replay");
   playEffect(kClickSound);
-  revertGameInfo();
-  leaveTo(wf->cur_game_scene);
+  if (leaveTo(wf->cur_game_scene)) revertGameInfo();
 }
 
 void BaseLevel::on_complete_next_button_pressed() {

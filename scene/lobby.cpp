@@ -1290,6 +1290,7 @@ void Lobby::setupRoomPanel() {
 
 void Lobby::enterGame() {
   if (!wf_ || entered_game_) return;
+  if (auto* t = context()->find<SceneTransition>(); t && t->is_running()) return;
   log("Lobby enterGame");
   tips_timer_->stop();
   // The level reads the seats in seat order, whatever order they were taken in.

@@ -61,6 +61,7 @@ bool GameApp::open_window(bool hidden_software) {
   if (!options_.window_size.empty() && !parse_window_size(options_.window_size, wo.width, wo.height))
     log("GameApp window, bad size ignored: {}", options_.window_size);
   if (!window_->open(wo)) {
+    no_display_ = window_->no_display();
     window_.reset();
     return false;
   }
@@ -116,6 +117,7 @@ void GameApp::boot() {
   log("GameApp boot, seed: {}, headless: {}", seed, options_.headless);
   // A live game opens its window first, so the settings can apply full screen at start-up.
   if (!options_.headless && !open_window(false)) window_failed_ = true;
+  if (no_display_) return;  // nothing to show the game on: run() says so and ends
   // The game's singletons and its first scene; a developer scene when --scene names one.
   if (!GameBoot::boot(*tree_, *context_, options_)) tree_->change_scene(make_first_scene());
   connect_input();
@@ -160,6 +162,10 @@ int GameApp::run_headless() {
 }
 
 int GameApp::run_windowed() {
+  if (no_display_) {
+    std::fputs("zephyrkin: no display found (set DISPLAY or WAYLAND_DISPLAY, or run with --headless)\n", stderr);
+    return 2;
+  }
   if (window_failed_ || !window_) return 1;
   if (!options_.screenshot.empty() && !options_.frames) options_.frames = 600;
   bool first_frame_logged = false;

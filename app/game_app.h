@@ -45,6 +45,7 @@ class GameApp {
   std::unique_ptr<SceneTree> tree_;
   std::unique_ptr<Window> window_;
   bool window_failed_ = false;
+  bool no_display_ = false;  // started without --headless where there is no display
   std::unique_ptr<Renderer> renderer_;
   std::chrono::steady_clock::time_point started_;
 };

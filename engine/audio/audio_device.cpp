@@ -181,6 +181,39 @@ void AudioDevice::release_channel(int channel) {
   channels_[channel] = false;
 }
 
+namespace {
+
+int scaled_volume(double db, float scale) {
+  int v = static_cast<int>(std::lround(AudioDevice::db_to_linear(db) * scale * MIX_MAX_VOLUME));
+  return std::clamp(v, 0, MIX_MAX_VOLUME);
+}
+
+float clamp_unit(float v) { return std::isnan(v) ? 1.0f : std::clamp(v, 0.0f, 1.0f); }
+
+}  // namespace
+
+void AudioDevice::setMusicVolume(float v) {
+  music_volume_ = clamp_unit(v);
+  apply_music_gain(music_gain_db_);
+}
+
+void AudioDevice::setEffectsVolume(float v) {
+  effects_volume_ = clamp_unit(v);
+  for (size_t i = 0; i < channel_gain_db_.size(); ++i) apply_channel_gain(static_cast<int>(i), channel_gain_db_[i]);
+}
+
+void AudioDevice::apply_music_gain(double db) {
+  music_gain_db_ = db;
+  if (open_) Mix_VolumeMusic(scaled_volume(db + master_db_, music_volume_));
+}
+
+void AudioDevice::apply_channel_gain(int channel, double db) {
+  if (channel < 0) return;
+  if (static_cast<size_t>(channel) >= channel_gain_db_.size()) channel_gain_db_.resize(channel + 1, 0.0);
+  channel_gain_db_[channel] = db;
+  if (open_ && channel < Mix_AllocateChannels(-1)) Mix_Volume(channel, scaled_volume(db + master_db_, effects_volume_));
+}
+
 double AudioDevice::db_to_linear(double db) { return db <= -80.0 ? 0.0 : std::pow(10.0, db / 20.0); }
 
 int AudioDevice::mix_volume(double db) {

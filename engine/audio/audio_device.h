@@ -54,6 +54,19 @@ class AudioDevice {
   void set_master_volume_db(double db) { master_db_ = db; }
   double master_volume_db() const { return master_db_; }
 
+  // The player's own volumes (0..1, clamped), applied on top of the mix's gains. They are kept
+  // while muted and take effect on whatever plays now and later. Music off (the music setting)
+  // stops the track; this volume only scales it while it plays.
+  void setMusicVolume(float v);
+  void setEffectsVolume(float v);
+  float musicVolume() const { return music_volume_; }
+  float effectsVolume() const { return effects_volume_; }
+
+  // Sets the music's mix gain (dB, before the master and the player's music volume).
+  void apply_music_gain(double db);
+  // Sets a channel's mix gain (dB, before the master and the player's effects volume).
+  void apply_channel_gain(int channel, double db);
+
   // 0..128 mixer volume for a level in dB (0 dB = full, -80 dB or lower = silent).
   static int mix_volume(double db);
   static double db_to_linear(double db);
@@ -63,6 +76,10 @@ class AudioDevice {
   int subsystem_ = 0;
   std::string asset_dir_;
   double master_db_ = 0.0;
+  float music_volume_ = 1.0f;
+  float effects_volume_ = 1.0f;
+  double music_gain_db_ = 0.0;
+  std::vector<double> channel_gain_db_;
   std::unordered_map<std::string, Mix_Chunk*> chunks_;
   std::unordered_map<std::string, Mix_Music*> musics_;
   std::unordered_map<std::string, double> lengths_;

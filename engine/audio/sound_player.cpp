@@ -44,7 +44,7 @@ void SoundPlayer::play(const std::string& path) {
       playing_ = false;
       return;
     }
-    Mix_Volume(channel_, AudioDevice::mix_volume(volume_db_ + device_->master_volume_db()));
+    device_->apply_channel_gain(channel_, volume_db_);
     if (Mix_PlayChannel(channel_, c, loop_ ? -1 : 0) < 0) {
       log("SoundPlayer play, failed: {}: {}", path, Mix_GetError());
       playing_ = false;
@@ -63,8 +63,7 @@ void SoundPlayer::stop() {
 
 void SoundPlayer::set_volume_db(double db) {
   volume_db_ = db;
-  if (device_ && device_->is_open() && channel_ >= 0)
-    Mix_Volume(channel_, AudioDevice::mix_volume(volume_db_ + device_->master_volume_db()));
+  if (device_ && channel_ >= 0) device_->apply_channel_gain(channel_, volume_db_);
 }
 
 void SoundPlayer::_process(double delta) {

@@ -35,6 +35,9 @@ class GameApp {
   std::unique_ptr<Node> make_first_scene();
   int run_headless();
   int run_windowed();
+  // --bench render: draws --frames frames of the scene in a real window and prints the draw and
+  // present times per frame and the peak resident memory.
+  int run_render_bench();
   // Opens the window and the renderer and offers them through the context.
   bool open_window(bool hidden_software);
   void close_window();

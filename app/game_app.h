@@ -35,6 +35,10 @@ class GameApp {
   std::unique_ptr<Node> make_first_scene();
   int run_headless();
   int run_windowed();
+  int run_sim_bench();
+  // Logs, once, the first frame presented with the home screen uncovered (its pictures are
+  // rasterised when the scene is first drawn, before that frame is shown).
+  void note_home_shown();
   // Opens the window and the renderer and offers them through the context.
   bool open_window(bool hidden_software);
   void close_window();
@@ -47,6 +51,7 @@ class GameApp {
   bool window_failed_ = false;
   std::unique_ptr<Renderer> renderer_;
   std::chrono::steady_clock::time_point started_;
+  bool home_shown_ = false;
 };
 
 }  // namespace zk

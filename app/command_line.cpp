@@ -17,7 +17,7 @@ std::string CommandLine::usage() {
   return "usage: zephyrkin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
          "                 [--screenshot PATH] [--scene NAME] [--players N] [--bots N]\n"
          "                 [--cutscene on|off] [--language zh|en] [--window WxH] [--fullscreen]\n"
-         "                 [--debug-shapes] [--bench MODE]\n";
+         "                 [--debug-shapes] [--bench sim|startup] [--monsters N]\n";
 }
 
 std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& args,
@@ -66,6 +66,14 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
         return std::nullopt;
       }
       (a == "--players" ? cl.players : cl.bots) = n;
+    } else if (a == "--monsters") {
+      int n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parse_number(v, n) || n < 0 || n > 1000) {
+        error = "--monsters takes a number from 0 to 1000";
+        return std::nullopt;
+      }
+      cl.monsters = n;
     } else if (a == "--cutscene") {
       if (!value(v)) return std::nullopt;
       if (v != "on" && v != "off") {
@@ -90,6 +98,10 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       if (!value(cl.window_size)) return std::nullopt;
     } else if (a == "--bench") {
       if (!value(cl.bench)) return std::nullopt;
+      if (cl.bench != "sim" && cl.bench != "startup") {
+        error = "--bench takes sim or startup";
+        return std::nullopt;
+      }
     } else {
       error = "unknown option " + a;
       return std::nullopt;

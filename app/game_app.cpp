@@ -1,6 +1,7 @@
 #include "app/game_app.h"
 
 #include "app/game_boot.h"
+#include "app/sim_bench.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_debug_draw.h"
 
@@ -27,6 +28,8 @@
 #include "scene/dev_arena.h"
 #include "scene/dev_scenes.h"
 #include "scene/dev_story.h"
+#include "scene/home.h"
+#include "global/scene_transition.h"
 
 namespace zk {
 
@@ -133,7 +136,7 @@ void GameApp::boot() {
   install_presentation(*context_, compiled_asset_dir(), options_.language);
   std::unique_ptr<Clock> clock;
   // A benchmark steps simulated time too, so every run shows the same frames.
-  if (options_.headless || !options_.bench.empty())
+  if (options_.headless || options_.bench == "render")
     clock = std::make_unique<SimulatedClock>(wall_unix_seconds());
   else
     clock = std::make_unique<RealClock>();
@@ -157,7 +160,17 @@ std::unique_ptr<Node> GameApp::make_first_scene() {
   if (s == "render_test") return make_render_test_scene();
   if (s == "ui_test") return make_ui_test_scene();
   if (s == "gallery") return make_gallery_scene();
-  if (s == "arena") return make_arena_scene();
+  if (s == "arena") {
+    ArenaLevel::Options arena;
+    // Seats as a local lobby fills them: bots keep theirs when both ask for more.
+    if (options_.bots) arena.bots = std::clamp(*options_.bots, 0, kMaxMultiplayerNum);
+    if (options_.players)
+      arena.humans = std::clamp(*options_.players, 0, kMaxMultiplayerNum - arena.bots);
+    else
+      arena.humans = std::min(arena.humans, kMaxMultiplayerNum - arena.bots);
+    if (options_.monsters) arena.monsters = *options_.monsters;
+    return make_arena_scene(arena);
+  }
   if (s == "story") return make_story_scene();
   if (s == "sandbox") {
     DevSceneOptions dev;
@@ -169,14 +182,40 @@ std::unique_ptr<Node> GameApp::make_first_scene() {
 }
 
 int GameApp::run() {
-  if (!options_.bench.empty() && options_.bench != "render") {
+  if (options_.bench == "sim") return run_sim_bench();
+  if (!options_.bench.empty() && options_.bench != "render" && options_.bench != "startup") {
     log("GameApp bench, unknown mode: {}", options_.bench);
     return 2;
   }
   if (!options_.bench.empty()) options_.headless = false;
   boot();
-  if (!options_.bench.empty()) return run_render_bench();
+  if (options_.bench == "render") return run_render_bench();
   return options_.headless ? run_headless() : run_windowed();
+}
+
+int GameApp::run_sim_bench() {
+  // Four bots, no cut-scenes, headless: the simulation alone.
+  options_.headless = true;
+  if (!options_.players) options_.players = 0;
+  if (!options_.bots) options_.bots = 4;
+  if (!options_.cutscene) options_.cutscene = false;
+  if (options_.scene.empty()) options_.scene = "level3_3";
+  boot();
+  SimBench bench(*tree_, *context_, options_);
+  Log::set_stdout_enabled(false);
+  bench.run(options_.frames.value_or(36000));
+  Log::set_stdout_enabled(true);
+  bench.print();
+  return bench.play_frames() > 0 ? 0 : 1;
+}
+
+void GameApp::note_home_shown() {
+  if (home_shown_ || !dynamic_cast<Home*>(tree_->current_scene())) return;
+  const auto* transition = context_->find<SceneTransition>();
+  if (transition && transition->is_running()) return;
+  home_shown_ = true;
+  log("GameApp home shown, {:.1f} ms after start",
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count());
 }
 
 int GameApp::run_headless() {
@@ -225,6 +264,8 @@ int GameApp::run_windowed() {
     auto draw_start = clock::now();
     renderer_->draw_tree(*tree_);
     renderer_->present();
+    note_home_shown();
+    if (home_shown_ && options_.bench == "startup") break;
     if (!first_frame_logged) {
       first_frame_logged = true;
       auto done = clock::now();

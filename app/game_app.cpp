@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "engine/audio/audio_device.h"
 #include "engine/core/clock.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -104,6 +105,7 @@ bool GameApp::save_screenshot() {
 void GameApp::boot() {
   context_ = std::make_unique<Context>();
   install_presentation(*context_, compiled_asset_dir(), options_.language);
+  if (!options_.audio_out.empty()) context_->emplace<AudioDevice>().set_capture_file(options_.audio_out);
   std::unique_ptr<Clock> clock;
   if (options_.headless)
     clock = std::make_unique<SimulatedClock>(wall_unix_seconds());

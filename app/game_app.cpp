@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_device.h"
 #include "engine/core/clock.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -134,6 +135,7 @@ bool GameApp::save_screenshot() {
 void GameApp::boot() {
   context_ = std::make_unique<Context>();
   install_presentation(*context_, compiled_asset_dir(), options_.language);
+  if (!options_.audio_out.empty()) context_->emplace<AudioDevice>().set_capture_file(options_.audio_out);
   std::unique_ptr<Clock> clock;
   // A benchmark steps simulated time too, so every run shows the same frames.
   if (options_.headless || options_.bench == "render")

@@ -100,6 +100,10 @@ void PlayerPivot::setPlayerBalloons(int balloons) {
   both([&](Player& p) { p.balloons = balloons; });
 }
 
+void PlayerPivot::setPlayerThrowables(int throwables) {
+  both([&](Player& p) { p.throwables = throwables; });
+}
+
 void PlayerPivot::setPlayerControlMode(ControlMode control_mode) {
   both([&](Player& p) { p.setControlMode(control_mode); });
 }

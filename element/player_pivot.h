@@ -31,6 +31,7 @@ class PlayerPivot : public Node2D {
   void setPlayerSwitchBot(bool is_bot);
   void setPlayerLives(int lives);
   void setPlayerBalloons(int balloons);
+  void setPlayerThrowables(int throwables);
   void setPlayerControlMode(ControlMode control_mode);
   void setPlayerDisabled();
   void playerAppear();

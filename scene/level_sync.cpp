@@ -174,10 +174,8 @@ void LevelSync::applyLevelState(const LevelStateData& state) {
 // ---------------------------------------------------------------------------------------------
 // The hub's notifications
 
-void LevelSync::connectHub(GameWorkflow& workflow) {
+void LevelSync::connectHub(GameWorkflow& wf) {
   if (hub_connected_) return;
-  auto connect_all = [this](auto& wf) {
-    if constexpr (requires { wf.onNotifyClientSyncLevelState; }) {
   hub_connected_ = true;
   wf.onNotifyClientNetConnected.connect(this, [this] { onNotifyClientNetConnected(); });
   wf.onNotifyClientNetDisconnected.connect(this, [this] { onNotifyClientNetDisconnected(); });
@@ -215,10 +213,7 @@ void LevelSync::connectHub(GameWorkflow& workflow) {
   ZK_CONNECT(BossAction);
   ZK_CONNECT(PropGenerate);
 #undef ZK_CONNECT
-    }
-  };
-  connect_all(workflow);
-  if (hub_connected_) log("LevelSync connectHub, 33 notifications");
+  log("LevelSync connectHub, 33 notifications");
 }
 
 bool LevelSync::receive(const NetMessage& m) {

@@ -17,7 +17,8 @@ std::string CommandLine::usage() {
   return "usage: zephyrkin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
          "                 [--screenshot PATH] [--scene NAME] [--players N] [--bots N]\n"
          "                 [--cutscene on|off] [--language zh|en] [--window WxH] [--fullscreen]\n"
-         "                 [--debug-shapes] [--bench MODE]\n";
+         "                 [--debug-shapes] [--bench MODE]\n"
+         "                 [--record-out FILE]  (each level's end and the players' records, JSON)\n";
 }
 
 std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& args,
@@ -90,6 +91,8 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       if (!value(cl.window_size)) return std::nullopt;
     } else if (a == "--bench") {
       if (!value(cl.bench)) return std::nullopt;
+    } else if (a == "--record-out") {
+      if (!value(cl.record_out)) return std::nullopt;
     } else {
       error = "unknown option " + a;
       return std::nullopt;

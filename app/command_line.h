@@ -23,6 +23,7 @@ struct CommandLine {
   bool fullscreen = false;
   bool debug_shapes = false;          // draw collision shapes
   std::string bench;                  // a built-in benchmark mode
+  std::string record_out;             // write the players' records and the level's end here
   bool help = false;
 
   // Parses argv; on a bad option returns nullopt and fills `error`.

@@ -1,6 +1,7 @@
 #include "app/game_app.h"
 
 #include "app/game_boot.h"
+#include "app/record_out.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_debug_draw.h"
 
@@ -120,6 +121,7 @@ void GameApp::boot() {
   if (!GameBoot::boot(*tree_, *context_, options_)) tree_->change_scene(make_first_scene());
   connect_input();
   if (options_.debug_shapes) tree_->add_persistent_node<PhysicsDebugDraw>();
+  if (!options_.record_out.empty()) record_out_ = tree_->add_persistent_node<RecordOut>(options_.record_out);
 }
 
 std::unique_ptr<Node> GameApp::make_first_scene() {
@@ -140,7 +142,9 @@ std::unique_ptr<Node> GameApp::make_first_scene() {
 
 int GameApp::run() {
   boot();
-  return options_.headless ? run_headless() : run_windowed();
+  int code = options_.headless ? run_headless() : run_windowed();
+  if (record_out_) record_out_->finish();
+  return code;
 }
 
 int GameApp::run_headless() {

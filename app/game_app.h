@@ -9,6 +9,7 @@ namespace zk {
 
 class Context;
 class Node;
+class RecordOut;
 class Renderer;
 class SceneTree;
 class Window;
@@ -47,6 +48,7 @@ class GameApp {
   bool window_failed_ = false;
   std::unique_ptr<Renderer> renderer_;
   std::chrono::steady_clock::time_point started_;
+  RecordOut* record_out_ = nullptr;  // --record-out
 };
 
 }  // namespace zk

@@ -4,7 +4,9 @@
 #include <map>
 #include <tuple>
 
+#include "app/record_out.h"
 #include "element/UI/dialogue.h"
+#include "engine/core/files.h"
 #include "element/UI/hud.h"
 #include "element/boss.h"
 #include "element/guard.h"
@@ -81,9 +83,26 @@ class NetplayLevels : public ::testing::TestWithParam<Play> {};
 // records for every player.
 TEST_P(NetplayLevels, EveryDeviceEndsAlikeWithTheSameRecords) {
   NetplayGame g(GetParam().scene, GetParam().devices);
+  std::vector<RecordOut*> files;
+  for (auto& d : g.devices)
+    files.push_back(d->game->tree.add_persistent_node<RecordOut>(d->game->data_dir + "/record.json"));
   ASSERT_TRUE(g.startAll());
   ASSERT_TRUE(g.stepUntil([&] { return allEnded(g); }, 60 * 900)) << outcomeOf(g.host());
   g.seconds(1.0);  // the last events of the end reach everybody
+  // The record files of --record-out say the same on every device.
+  auto fileOf = [&](size_t i) {
+    auto text = files::read_file(g.at(i).game->data_dir + "/record.json");
+    return text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json();
+  };
+  const auto host_file = fileOf(0);
+  ASSERT_TRUE(host_file.is_object());
+  EXPECT_EQ(files[0]->writes(), 1);
+  for (size_t i = 1; i < g.devices.size(); ++i) {
+    const auto file = fileOf(i);
+    ASSERT_TRUE(file.is_object()) << i;
+    EXPECT_EQ(file["outcome"], host_file["outcome"]) << i;
+    EXPECT_EQ(file["players"], host_file["players"]) << i;
+  }
   const std::string outcome = outcomeOf(g.host());
   const Records records = recordsOf(g.host());
   EXPECT_EQ(records.size(), GetParam().devices);

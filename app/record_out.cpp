@@ -48,7 +48,10 @@ nlohmann::ordered_json RecordOut::snapshot(const BaseLevel* level, const std::st
     j["net"] = {{"shares_sent", c.shares_sent},
                 {"states_applied", c.states_applied},
                 {"events_received", c.events_received},
-                {"events_refused", c.events_refused}};
+                {"events_refused", c.events_refused},
+                {"relay_samples", c.relay_samples},
+                {"relay_ms_mean", c.relay_samples ? c.relay_ms_total / static_cast<double>(c.relay_samples) : 0.0},
+                {"relay_ms_max", c.relay_ms_max}};
   }
   return j;
 }

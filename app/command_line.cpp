@@ -39,6 +39,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--bench", "MODE", "sim: bots that never lose play --scene; startup: time to the home screen; render: draw times in a window"},
     {"--monsters", "N", "the crowd of the arena scene"},
     {"--audio-out", "FILE", "render the session's sound to a WAV file, in game time, without a sound card"},
+    {"--record-out", "FILE", "write each level's end and the players' records to FILE as JSON"},
     {"--version", "", "print the version and exit"},
     {"--help", "", "print this help and exit"},
 };
@@ -142,6 +143,8 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
         error = "--bench takes sim, startup or render";
         return std::nullopt;
       }
+    } else if (a == "--record-out") {
+      if (!value(cl.record_out)) return std::nullopt;
     } else {
       error = "unknown option " + a;
       return std::nullopt;

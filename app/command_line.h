@@ -25,6 +25,7 @@ struct CommandLine {
   bool debug_shapes = false;          // draw collision shapes
   std::string bench;                  // a built-in benchmark mode: sim | startup | render
   std::string audio_out;              // render the sound to this WAV file
+  std::string record_out;             // write the players' records and the level's end here
   bool help = false;
   bool version = false;
 

@@ -2,6 +2,7 @@
 
 #include "app/game_boot.h"
 #include "app/sim_bench.h"
+#include "app/record_out.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_debug_draw.h"
 
@@ -155,6 +156,7 @@ void GameApp::boot() {
   if (!GameBoot::boot(*tree_, *context_, options_)) tree_->change_scene(make_first_scene());
   connect_input();
   if (options_.debug_shapes) tree_->add_persistent_node<PhysicsDebugDraw>();
+  if (!options_.record_out.empty()) record_out_ = tree_->add_persistent_node<RecordOut>(options_.record_out);
 }
 
 std::unique_ptr<Node> GameApp::make_first_scene() {
@@ -192,7 +194,9 @@ int GameApp::run() {
   if (!options_.bench.empty()) options_.headless = false;
   boot();
   if (options_.bench == "render") return run_render_bench();
-  return options_.headless ? run_headless() : run_windowed();
+  int code = options_.headless ? run_headless() : run_windowed();
+  if (record_out_) record_out_->finish();
+  return code;
 }
 
 int GameApp::run_sim_bench() {

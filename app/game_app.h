@@ -9,6 +9,7 @@ namespace zk {
 
 class Context;
 class Node;
+class RecordOut;
 class Renderer;
 class SceneTree;
 class Window;
@@ -56,6 +57,7 @@ class GameApp {
   std::unique_ptr<Renderer> renderer_;
   std::chrono::steady_clock::time_point started_;
   bool home_shown_ = false;
+  RecordOut* record_out_ = nullptr;  // --record-out
 };
 
 }  // namespace zk

@@ -1,5 +1,6 @@
 #include "scene/level_sync.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "element/UI/dialogue.h"
@@ -48,6 +49,7 @@ void put_state(OrderedMap<std::string, R>& into, const std::string& id, const st
   if (s) into[id] = *s;
 }
 
+constexpr size_t kMaxPendingEvents = 64;
 constexpr Vec2 kNoticePosition{kViewSize.x * 0.5 - 600.0, 40.0};
 constexpr Vec2 kNoticeSize{1200.0, 80.0};
 
@@ -91,7 +93,24 @@ std::optional<R> LevelSync::read(const NetMessage& msg) {
 void LevelSync::sendMessage(const NetMessage& message) {
   auto* wf = workflow();
   if (!wf || !wf->is_network_game) return;
+  if (message.method != API_SYNC_LEVEL_STATE && message.method != API_SYNC_LEVEL_INFO) {
+    // Only a handful wait at a time: an event that never comes back is dropped from the front.
+    if (pending_.size() >= kMaxPendingEvents) pending_.pop_front();
+    pending_.push_back({message, std::chrono::steady_clock::now()});
+  }
   if (auto* sender = context()->find<NetSender>()) sender->sendMessage(message);
+}
+
+void LevelSync::noteArrival(const NetMessage& msg) {
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->message.method != msg.method || it->message.data != msg.data) continue;
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - it->sent).count();
+    ++counters_.relay_samples;
+    counters_.relay_ms_total += ms;
+    counters_.relay_ms_max = std::max(counters_.relay_ms_max, ms);
+    pending_.erase(it);
+    return;
+  }
 }
 
 LevelStateData LevelSync::collectLevelState() const {
@@ -174,15 +193,16 @@ void LevelSync::applyLevelState(const LevelStateData& state) {
 // ---------------------------------------------------------------------------------------------
 // The hub's notifications
 
-void LevelSync::connectHub(GameWorkflow& workflow) {
+void LevelSync::connectHub(GameWorkflow& wf) {
   if (hub_connected_) return;
-  auto connect_all = [this](auto& wf) {
-    if constexpr (requires { wf.onNotifyClientSyncLevelState; }) {
   hub_connected_ = true;
   wf.onNotifyClientNetConnected.connect(this, [this] { onNotifyClientNetConnected(); });
   wf.onNotifyClientNetDisconnected.connect(this, [this] { onNotifyClientNetDisconnected(); });
 #define ZK_CONNECT(X) \
-  wf.onNotifyClient##X.connect(this, [this](const NetMessage& m) { onNotifyClient##X(m); })
+  wf.onNotifyClient##X.connect(this, [this](const NetMessage& m) { \
+    noteArrival(m);                                                  \
+    onNotifyClient##X(m);                                            \
+  })
   ZK_CONNECT(SyncLevelInfo);
   ZK_CONNECT(SyncLevelState);
   ZK_CONNECT(DialogueNext);
@@ -215,10 +235,7 @@ void LevelSync::connectHub(GameWorkflow& workflow) {
   ZK_CONNECT(BossAction);
   ZK_CONNECT(PropGenerate);
 #undef ZK_CONNECT
-    }
-  };
-  connect_all(workflow);
-  if (hub_connected_) log("LevelSync connectHub, 33 notifications");
+  log("LevelSync connectHub, 33 notifications");
 }
 
 bool LevelSync::receive(const NetMessage& m) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <string_view>
@@ -109,6 +111,11 @@ class LevelSync : public Node {
     int64_t states_applied = 0;
     int64_t events_received = 0;
     int64_t events_refused = 0;  // a payload that does not fit its record
+    // This device's own events coming back from the room server: how many and how long they
+    // took there and back, in wall-clock milliseconds.
+    int64_t relay_samples = 0;
+    double relay_ms_total = 0.0;
+    double relay_ms_max = 0.0;
   };
   const Counters& counters() const { return counters_; }
 
@@ -125,12 +132,19 @@ class LevelSync : public Node {
   template <class R>
   std::optional<R> read(const NetMessage& msg);
   void showConnectionNotice(bool lost);
+  // Times an own event's way through the room server.
+  void noteArrival(const NetMessage& msg);
 
   bool hub_connected_ = false;
   bool connection_lost_ = false;
   // Remote players that lost a life and may be born again.
   std::set<std::string, std::less<>> awaiting_rebirth_;
   Counters counters_;
+  struct Pending {
+    NetMessage message;
+    std::chrono::steady_clock::time_point sent;
+  };
+  std::deque<Pending> pending_;
 };
 
 }  // namespace zk

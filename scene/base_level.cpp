@@ -181,6 +181,11 @@ void BaseLevel::baseStartUp() {
   h.rebornButton()->pressed.connect(this, [this] { on_complete_reborn_button_pressed(); });
   h.confirmYesButton()->pressed.connect(this, [this] { on_confirm_yes_button_pressed(); });
   h.confirmNoButton()->pressed.connect(this, [this] { on_confirm_no_button_pressed(); });
+  // A local game waits while the player is in another window; a network game runs on for the rest.
+  if (auto* input = context() ? context()->find<InputMap>() : nullptr)
+    input->window_focus_changed.connect(this, [this](bool focused) {
+      if (!focused && !isNetworkGame()) on_pause_button_pressed();
+    });
 
   // 4. The completion dialog by game mode.
   bool endless = wf && wf->game_mode == GameMode::ENDLESS;

@@ -239,7 +239,7 @@ void AudioDevice::release_channel(int channel) {
   channels_[channel] = false;
 }
 
-double AudioDevice::now() const {
+double AudioDevice::time() const {
   if (AudioCapture::active())
     return static_cast<double>(AudioCapture::frames_mixed()) / std::max(1, AudioCapture::sample_rate());
   return static_cast<double>(SDL_GetTicks64()) / 1000.0;
@@ -255,7 +255,7 @@ bool AudioDevice::start_sound(int channel, const std::string& path, bool loop) {
   if (!c) return false;
   if (static_cast<size_t>(channel) >= voices_.size()) voices_.resize(channel + 1);
   std::string replaced_loop = voices_[channel].loop ? voices_[channel].path : "";
-  const double t = now();
+  const double t = time();
   bool repeat = false;
   std::vector<int> others;  // the same sound on other channels, oldest first
   for (size_t i = 0; i < voices_.size(); ++i) {
@@ -266,9 +266,9 @@ bool AudioDevice::start_sound(int channel, const std::string& path, bool loop) {
   }
   std::sort(others.begin(), others.end(), [&](int a, int b) { return voices_[a].started < voices_[b].started; });
   if (!repeat) {
-    // Past the cap the oldest instances fade out (quickly, without a click).
+    // Past the cap the oldest instances stop.
     for (size_t i = 0; i + kMaxInstances <= others.size(); ++i) {
-      Mix_FadeOutChannel(others[i], 30);
+      Mix_HaltChannel(others[i]);
       voices_[others[i]].path.clear();
     }
   }

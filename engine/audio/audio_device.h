@@ -46,6 +46,8 @@ class AudioDevice {
   // with advance(). Works without any sound card.
   void set_capture_file(std::string wav_path) { capture_file_ = std::move(wav_path); }
   bool capturing() const;
+  // Seconds on the mixer's clock: sound rendered so far when capturing, else wall time.
+  double time() const;
   // Game time passed: mixes that much sound when capturing.
   void advance(double seconds);
   // Calls advance() on every emission of a signal carrying the game's time step.
@@ -85,7 +87,7 @@ class AudioDevice {
   static constexpr double kRepeatWindow = 0.045;
   static constexpr double kLoopDuckDb = -15.0;
   // Bus gains, and the headroom taken inside the mixer that the limiter gives back.
-  static constexpr double kEffectsBusDb = -9.0;
+  static constexpr double kEffectsBusDb = -12.0;
   static constexpr double kMusicBusDb = 0.0;
   static constexpr double kHeadroomDb = -6.0;
 
@@ -130,7 +132,6 @@ class AudioDevice {
     bool loop = false;
     double duck_db = 0.0;  // under the channel's gain; -80 = silent
   };
-  double now() const;
   void set_duck(int channel, double db);
   void rebalance_loops(const std::string& path);
   std::vector<Voice> voices_;

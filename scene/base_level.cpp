@@ -37,6 +37,7 @@
 #include "global/global_setting.h"
 #include "global/global_util.h"
 #include "global/scene_transition.h"
+#include "scene/level_sync.h"
 
 namespace zk {
 
@@ -56,6 +57,7 @@ BaseLevel::BaseLevel(std::string name, GameScene scene, std::string layout_path)
   tween_->set_pause_mode(PauseMode::kAlways);
   animation_player_ = add<AnimationPlayer>("AnimationPlayer");
   hud_ = add<HUD>();
+  level_sync_ = add<LevelSync>();
 }
 
 BaseLevel::~BaseLevel() = default;
@@ -91,11 +93,6 @@ bool BaseLevel::cutsceneOn() const {
   return gs && gs->setting.cutscene;
 }
 
-void BaseLevel::send(const std::string& method, nlohmann::ordered_json payload) {
-  if (!isNetworkGame()) return;
-  if (auto* sender = context() ? context()->find<NetSender>() : nullptr)
-    sender->send(method, std::move(payload));
-}
 
 void BaseLevel::playEffect(const std::string& sound) {
   if (hud_ && hud_->effectPlayer()) hud_->effectPlayer()->play(sound);
@@ -185,6 +182,11 @@ void BaseLevel::baseStartUp() {
   h.rebornButton()->pressed.connect(this, [this] { on_complete_reborn_button_pressed(); });
   h.confirmYesButton()->pressed.connect(this, [this] { on_confirm_yes_button_pressed(); });
   h.confirmNoButton()->pressed.connect(this, [this] { on_confirm_no_button_pressed(); });
+  // A local game waits while the player is in another window; a network game runs on for the rest.
+  if (auto* input = context() ? context()->find<InputMap>() : nullptr)
+    input->window_focus_changed.connect(this, [this](bool focused) {
+      if (!focused && !isNetworkGame()) on_pause_button_pressed();
+    });
 
   // 4. The completion dialog by game mode.
   bool endless = wf && wf->game_mode == GameMode::ENDLESS;
@@ -221,7 +223,9 @@ void BaseLevel::baseStartUp() {
   prop_generate_timer = add<Timer>("PropGenerateTimer");
   prop_generate_timer->timeout.connect(this, [this] { on_prop_generate(); });
 
-  // 9. Level information once; the host repeats it.
+  // 9. The network part: the hub's in-level notifications, then level information once; the
+  // host repeats it.
+  if (wf && wf->is_network_game) level_sync_->connectHub(*wf);
   on_sync_level_info();
   if (isRoomHost()) {
     level_info_sync_timer = add<Timer>("LevelInfoSyncTimer");
@@ -239,16 +243,7 @@ void BaseLevel::baseStartUp() {
 }
 
 void BaseLevel::on_sync_level_info() {
-  auto* wf = workflow();
-  if (!wf || !isNetworkGame()) return;
-  nlohmann::ordered_json info;
-  info["game_mode"] = to_int(wf->game_mode);
-  info["game_level"] = to_int(wf->game_level);
-  info["players"] = player_info_map_to_json(wf->player_info_map);
-  info["monsters"] = monster_info_map_to_json(wf->monster_info_map);
-  info["boss"] = nlohmann::ordered_json::object();
-  info["total_duration"] = wf->total_duration;
-  send("zephyrkin.game.sync_level_info", std::move(info));
+  if (isNetworkGame()) level_sync_->sendLevelInfo();
 }
 
 void BaseLevel::prepareIndicator(const PlayerInfo& info) {
@@ -288,7 +283,8 @@ void BaseLevel::setupBaseLevelScene() {
   }
   // 2. What a replay restores.
   init_player_info_map = wf->player_info_map;
-  // 3. The network notifications are connected by the level's network part.
+  // 3. The network notifications are connected at start-up (LevelSync), so nothing the host
+  // sends while this device still fades in is lost.
   // 4. The host repeats the level information.
   if (level_info_sync_timer) level_info_sync_timer->start(kLevelInfoSyncInterval);
   // 5. Music, except in the levels that start their own from their introduction.
@@ -586,7 +582,8 @@ void BaseLevel::baseStep() {
   }
   // 3. The end, where it is decided.
   if ((!wf->is_network_game || wf->is_room_host) && wf->game_playing) checkGame();
-  // 4. This device's share of the level state goes with the network part.
+  // 4. This device's share of the level state, last.
+  if (wf->is_network_game) level_sync_->frameUpdate();
 }
 
 void BaseLevel::_process(double) {
@@ -609,7 +606,7 @@ void BaseLevel::checkGame() {
       if (!isNetworkGame())
         complete(false);
       else
-        send("zephyrkin.game.complete", {{"is_win", false}});
+        level_sync_->send(API_COMPLETE, GameCompleteData{false});
     }
     if (conditionWin()) {
       // A level lost in this very frame brings no clue out behind its failure dialog.
@@ -619,7 +616,7 @@ void BaseLevel::checkGame() {
           showClue();
           run(hintAfter(2.0, "hint_level_clue"));
         } else {
-          send("zephyrkin.game.show_clue");
+          sendClientShowClue();
         }
       }
       bool needs_clue = scene_ == GameScene::LEVEL0 || isClueLevel();
@@ -628,7 +625,7 @@ void BaseLevel::checkGame() {
         if (!isNetworkGame())
           complete(true);
         else
-          send("zephyrkin.game.complete", {{"is_win", true}});
+          level_sync_->send(API_COMPLETE, GameCompleteData{true});
       }
     }
   } else if (wf->game_mode == GameMode::STORY && scene_ == GameScene::LEVEL_BOSS) {
@@ -703,7 +700,7 @@ void BaseLevel::playerLostLife(const std::string& player_id) {
     }
   }
   if (isNetworkGame() && player_id == clientId())
-    send("zephyrkin.game.player_lost_life", {{"client_id", player_id}});
+    level_sync_->send(API_PLAYER_LOST_LIFE, PlayerLostLifeData{player_id});
 }
 
 void BaseLevel::playerReborn(const std::string& player_id) {
@@ -735,7 +732,7 @@ void BaseLevel::playerBorrowLife(const std::string& player_id) {
   PlayerPivot* back = spawnPlayer(it->second);
   if (wf->game_playing) back->show();
   if (isNetworkGame() && player_id == clientId())
-    send("zephyrkin.game.player_borrow_life", {{"client_id", player_id}});
+    level_sync_->send(API_PLAYER_BORROW_LIFE, PlayerBorrowLifeData{player_id});
 }
 
 void BaseLevel::on_borrow_key_pressed(PlayerType player_type) {
@@ -770,7 +767,7 @@ void BaseLevel::monsterKilled(const std::string& monster_id) {
   if (!monster_node_map.contains(monster_id)) return;
   if (MonsterPivot* m = monster_node_map.get(monster_id)) m->queue_free();
   monster_node_map.erase(monster_id);
-  if (isRoomHost()) send("zephyrkin.game.monster_killed", {{"monster_id", monster_id}});
+  if (isRoomHost()) level_sync_->send(API_MONSTER_KILLED, MonsterKilledData{monster_id});
 }
 
 void BaseLevel::on_magic_button_pressed() {
@@ -832,14 +829,7 @@ void BaseLevel::on_prop_generate(bool specify_flag, PropType specify_type) {
   }
   ThrowableType throwable = decideThrowableType();
   generateProp(id, type, throwable, at);
-  if (isRoomHost()) {
-    nlohmann::ordered_json data;
-    data["prop_id"] = id;
-    data["prop_type"] = to_int(type);
-    data["throwable_type"] = to_int(throwable);
-    data["location"] = {{"x", at.x}, {"y", at.y}};
-    send("zephyrkin.game.prop_generate", std::move(data));
-  }
+  if (isRoomHost()) level_sync_->send(API_PROP_GENERATE, PropGenerateData{id, type, throwable, at});
 }
 
 PropType BaseLevel::decidePropType() {
@@ -978,7 +968,7 @@ void BaseLevel::on_pause_button_pressed() {
   // No pausing before play starts, once the clue shows or after the end: the button is hidden.
   if (!hud_->pauseButton()->visible() || hud_->pauseDialog()->visible()) return;
   if (isNetworkGame())
-    send("zephyrkin.game.pause");
+    level_sync_->send(API_PAUSE);
   else
     pause();
 }
@@ -1000,7 +990,7 @@ void BaseLevel::pause() {
 void BaseLevel::on_pause_continue_button_pressed() {
   log("BaseLevel on_pause_continue_button_pressed");
   if (isNetworkGame())
-    send("zephyrkin.game.pause_continue");
+    level_sync_->send(API_PAUSE_CONTINUE);
   else
     pause_continue();
 }
@@ -1025,7 +1015,7 @@ Task BaseLevel::pauseContinueTask() {
 void BaseLevel::on_pause_replay_button_pressed() {
   log("BaseLevel on_pause_replay_button_pressed");
   if (isNetworkGame())
-    send("zephyrkin.game.pause_replay");
+    level_sync_->send(API_PAUSE_REPLAY);
   else
     pause_replay();
 }
@@ -1105,6 +1095,13 @@ void BaseLevel::showClue() {
   hud_->pauseButton()->hide();
 }
 
+void BaseLevel::sendClientShowClue() { level_sync_->send(API_SHOW_CLUE); }
+
+void BaseLevel::networkShowClue() {
+  showClue();
+  if (scene_ != GameScene::LEVEL0) run(hintAfter(2.0, "hint_level_clue"));
+}
+
 void BaseLevel::on_clue_body_entered(PhysicsBody* body) {
   auto* player = dynamic_cast<Player*>(body);
   if (!player || !player->is_in_group("Player")) return;
@@ -1171,7 +1168,7 @@ Task BaseLevel::clueMedalTask(double delay) {
 void BaseLevel::on_clue_medal_button_pressed() {
   log("BaseLevel on_clue_medal_button_pressed");
   if (isNetworkGame())
-    send("zephyrkin.game.hide_clue");
+    level_sync_->send(API_HIDE_CLUE);
   else
     hideClueMedal();
 }
@@ -1309,7 +1306,7 @@ void BaseLevel::showCompleteDialog(bool is_win) {
 void BaseLevel::on_complete_replay_button_pressed() {
   log("BaseLevel on_complete_replay_button_pressed");
   if (isNetworkGame())
-    send("zephyrkin.game.complete_replay");
+    level_sync_->send(API_COMPLETE_REPLAY);
   else
     complete_replay();
 }
@@ -1325,7 +1322,7 @@ void BaseLevel::complete_replay() {
 void BaseLevel::on_complete_next_button_pressed() {
   log("BaseLevel on_complete_next_button_pressed");
   if (isNetworkGame())
-    send("zephyrkin.game.complete_next");
+    level_sync_->send(API_COMPLETE_NEXT);
   else
     complete_next();
 }
@@ -1360,7 +1357,7 @@ void BaseLevel::onRewardVideoADrResult(const std::string& type) {
   } else if (type == "onReward") {
     hud_->pauseButton()->show();
     if (isNetworkGame())
-      send("zephyrkin.game.complete_reborn");
+      level_sync_->send(API_COMPLETE_REBORN);
     else
       complete_reborn();
   }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include <SDL2/SDL_keycode.h>
+
 #include "element/monster.h"
 #include "element/monster_pivot.h"
 #include "element/player.h"
@@ -64,6 +66,36 @@ TEST(PauseTest, PauseFreezesThePlayButTheDialogRunsAndContinueResumes) {
   g.seconds(2.0);
   EXPECT_NE(monster_places(level), frozen);
   EXPECT_LT(level->prop_generate_timer->time_left(), prop_wait);
+}
+
+TEST(PauseTest, LosingTheWindowFocusPausesALocalLevelOnly) {
+  {
+    LevelGame g("level1_1", 1, 0);
+    ASSERT_TRUE(g.start());
+    auto& input = g.game.context.get<InputMap>();
+    input.handle_event(InputEvent::key(SDLK_j, true));  // held while the window goes
+    input.handle_event(InputEvent::window_focus(false));
+    g.step();
+    EXPECT_TRUE(g.level()->isPaused());
+    g.step();
+    EXPECT_FALSE(input.is_action_pressed("fly_j"));  // nothing stays held from before
+    input.handle_event(InputEvent::window_focus(true));  // coming back leaves the pause dialog up
+    g.step(5);
+    EXPECT_TRUE(g.level()->isPaused());
+  }
+  {
+    LevelGame g("level1_1", 1, 0);
+    ASSERT_TRUE(g.start());
+    SentMessages sent;
+    g.game.context.provide<NetSender>(&sent);
+    g.wf().is_network_game = true;
+    g.wf().is_room_host = true;
+    g.game.context.get<InputMap>().handle_event(InputEvent::window_focus(false));
+    g.step(5);
+    EXPECT_FALSE(g.level()->isPaused());
+    EXPECT_TRUE(sent.methods.empty());
+    g.game.context.provide<NetSender>(nullptr);
+  }
 }
 
 TEST(PauseTest, NoPausingBeforePlayOnceTheClueShowsOrAfterTheEnd) {

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 #include "engine/audio/music_player.h"
 #include "engine/render/color_rect.h"
 #include "engine/ui/base_button.h"
@@ -127,6 +131,35 @@ TEST(SceneTransitionTest, AnOverlappingRequestCannotUncoverTheSceneEarly) {
   EXPECT_FALSE(t.is_running());
   EXPECT_FALSE(mask->visible());
   EXPECT_EQ(g.tree.current_scene()->name(), "Lobby");
+}
+
+TEST(GameWorkflowTest, StartUpRemovesWhatAKilledSaveLeftBehind) {
+  namespace fs = std::filesystem;
+  const std::string dir = (fs::temp_directory_path() / ("zk_boot_" + std::to_string(::getpid()))).string();
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/archive");
+  const std::vector<std::string> stale = {"game_setting.json.zksave-Ab12Cd", "archive/game_save.json.zksave-xY34zW",
+                                          "archive/snapshot_20260101_101010.png.part",
+                                          "archive/snapshot_20260101_101010.png.part.tmp"};
+  const std::vector<std::string> kept = {"game_progress.json.zksave-Fresh1", "archive/holiday.png.part",
+                                         "my_notes.txt"};
+  for (const auto& n : stale) std::ofstream(dir + "/" + n) << "half";
+  for (const auto& n : kept) std::ofstream(dir + "/" + n) << "keep";
+  auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const auto& n : stale) fs::last_write_time(dir + "/" + n, old);
+  fs::last_write_time(dir + "/archive/holiday.png.part", old);
+  fs::last_write_time(dir + "/my_notes.txt", old);
+  {
+    Context context;
+    SceneTree tree{context, std::make_unique<SimulatedClock>(), 3};
+    CommandLine options;
+    options.headless = true;
+    options.data_dir = dir;
+    GameBoot::boot(tree, context, options);
+  }
+  for (const auto& n : stale) EXPECT_FALSE(fs::exists(dir + "/" + n)) << n;
+  for (const auto& n : kept) EXPECT_TRUE(fs::exists(dir + "/" + n)) << n;
+  fs::remove_all(dir);
 }
 
 TEST(GameWorkflowTest, MusicTrackPerSceneAndPhase) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/node2d.h"
+#include "element/snapshot_smoother.h"
 #include "engine/core/signal.h"
 #include "global/global_struct.h"
 #include "network/net_message.h"
@@ -80,6 +81,8 @@ class PlayerPivot : public Node2D {
   Player* body_ = nullptr;
   Player* ghost_ = nullptr;
   Player* lead_ = nullptr;
+  // A remote player is drawn gliding between its snapshots.
+  SmoothedDrawing drawing_;
   std::vector<ScopedConnection> tree_connections_;
   bool synced_since_physics_ = false;
 };

@@ -46,6 +46,9 @@ void PlayerPivot::_enter_tree() {
 
 void PlayerPivot::_exit_tree() { tree_connections_.clear(); }
 
+// In step from the start: the twin is off screen before the first physics step.
+void PlayerPivot::_ready() { keepInStep(); }
+
 void PlayerPivot::placeMirror() {
   Player* m = mirror();
   m->mirrorFrom(*lead_);

@@ -71,6 +71,7 @@ class PlayerPivot : public Node2D {
  protected:
   void _enter_tree() override;
   void _exit_tree() override;
+  void _ready() override;
 
  private:
   template <class Fn>

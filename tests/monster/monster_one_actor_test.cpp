@@ -79,5 +79,29 @@ TEST(OneMonster, AGuardsKillReachesBothCopies) {
   }
 }
 
+TEST(OnePlayerInTheArena, AThrowableHitIsTakenAndReportedOnce) {
+  // Wherever a throwable meets a balloon, its twin meets the balloon's twin as well.
+  for (double x : {1000.0, 2520.0, 2600.0, -40.0}) {
+    SCOPED_TRACE(x);
+    ArenaFixture f;
+    f.level->is_network_game = true;
+    f.level->is_room_host = true;
+    RecordingSender sender;
+    f.context.provide<NetSender>(&sender);
+    PlayerPivot* pw = f.level->spawnPlayer(PlayerType::P1, false, {x, 1200.0});
+    f.tree.step_frames(30);
+    Player* p = pw->lead();
+    const Vec2 balloon = p->levelPosition() + Vec2{-65.0, -149.0};
+    f.level->generateThrowable("zephyrkin_9", "zephyrkin_9-throwable_1", ThrowableType::BANANA,
+                               balloon - Vec2{50.0, 0.0}, {1.0, 0.0});
+    ASSERT_TRUE(f.tree.step_until([&] { return pw->lead()->balloons == 1; }, 30));
+    f.tree.step_frames(5);
+    EXPECT_EQ(pw->body()->balloons, 1);
+    EXPECT_EQ(pw->ghost()->balloons, 1);
+    EXPECT_EQ(sender.count(std::string(API_PLAYER_INJURED)), 1);
+    f.context.provide<NetSender>(nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace zk::test

@@ -63,6 +63,9 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
 
   std::string data_dir = data_directory(options);
   log("GameBoot boot, data dir: {}", data_dir);
+  // The settings, progress and rank files' temporaries that a killed save left behind.
+  for (const std::string& name : files::remove_stale_files(data_dir, files::is_atomic_temp_name))
+    log("GameBoot boot, removed what a cut-short save left: {}", name);
 
   // Engine services the singletons use (the app may have put the presentation ones in already).
   install_presentation(ctx, compiled_asset_dir(), options.language);

@@ -30,6 +30,7 @@
 #include "global/global_setting.h"
 #include "global/global_util.h"
 #include "global/scene_transition.h"
+#include "global/setting.h"
 #include "scene/lobby_button.h"
 #include "scene/lobby_lock_mark.h"
 #include "scene/lobby_plate.h"
@@ -1286,10 +1287,20 @@ void Lobby::setupRoomPanel() {
     s.add_button->hide();
     if (info.player_type != PlayerType::P1) s.remove_button->show();
   }
+  // An archive that kept nobody still goes on with somebody: player 1 takes a seat.
+  if (wf_->occupied_player_type_map.empty()) {
+    log("Lobby continue archive, no players kept: seat 1 taken");
+    localRequestJoinRoom(PlayerType::P1);
+  }
 }
 
 void Lobby::enterGame() {
   if (!wf_ || entered_game_) return;
+  if (auto* t = context()->find<SceneTransition>(); t && t->is_running()) return;
+  if (wf_->player_pick_map.empty()) {
+    log("Lobby enterGame, refused: no seat is taken");
+    return;
+  }
   log("Lobby enterGame");
   tips_timer_->stop();
   // The level reads the seats in seat order, whatever order they were taken in.
@@ -1303,10 +1314,17 @@ void Lobby::enterGame() {
       }
   wf_->player_pick_map = ordered;
   wf_->occupied_player_type_map = occupied;
+  // Seats 1 and 2 play on the keyboard; seats 3 and 4 only have the first and the second gamepad,
+  // which the input rule hands them once it counts that many seats, whoever sits in between.
   int humans = 0;
+  int last_human = 0;
   for (auto& [id, pick] : ordered)
-    if (!pick.is_bot) ++humans;
-  if (auto* input = context()->find<InputMap>()) input->set_local_seat_count(std::clamp(humans, 1, kMaxMultiplayerNum));
+    if (!pick.is_bot) {
+      ++humans;
+      last_human = std::max(last_human, to_int(pick.player_type) + 1);
+    }
+  int seats = last_human >= 3 ? last_human : humans;
+  if (auto* input = context()->find<InputMap>()) input->set_local_seat_count(std::clamp(seats, 1, kMaxMultiplayerNum));
   if (wf_->is_new_game) {
     if (auto* ga = context()->find<GlobalArchive>()) {
       // A new game starts from a blank archive, not from the one last played.
@@ -1465,6 +1483,8 @@ void Lobby::playSlide() { effect_player_->play(kSlideSound); }
 void Lobby::_process(double) {
   auto* input = context() ? context()->find<InputMap>() : nullptr;
   if (!input) return;
+  // The settings overlay has the keys while it is open (its own Escape closes it).
+  if (auto* setting = context()->find<Setting>(); setting && setting->visible()) return;
   for (auto a : {actions::kUiLeft, actions::kUiRight, actions::kUiUp, actions::kUiDown})
     if (input->is_action_just_pressed(a)) {
       playChange();

@@ -17,7 +17,13 @@ std::string CommandLine::usage() {
   return "usage: zephyrkin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
          "                 [--screenshot PATH] [--scene NAME] [--players N] [--bots N]\n"
          "                 [--cutscene on|off] [--language zh|en] [--window WxH] [--fullscreen]\n"
-         "                 [--debug-shapes] [--bench MODE]\n";
+         "                 [--debug-shapes] [--bench MODE]\n"
+         "                 [--host] [--join ADDRESS[:PORT]] [--wait-guests N] [--autoplay] [--port P]\n"
+         "  --host               open a network room for the game of --scene and sit in seat P1\n"
+         "  --join ADDRESS[:PORT] join the network room at that address (port 7768 when not given)\n"
+         "  --wait-guests N      as host, start the level once N guests sit (0 to 3)\n"
+         "  --autoplay           this device's own player plays by the bot rule\n"
+         "  --port P             the first port the room server tries (1 to 65535)\n";
 }
 
 std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& args,
@@ -90,10 +96,40 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       if (!value(cl.window_size)) return std::nullopt;
     } else if (a == "--bench") {
       if (!value(cl.bench)) return std::nullopt;
+    } else if (a == "--host") {
+      cl.host = true;
+    } else if (a == "--autoplay") {
+      cl.autoplay = true;
+    } else if (a == "--join") {
+      if (!value(cl.join)) return std::nullopt;
+      if (cl.join.empty() || cl.join.size() > 255) {
+        error = "--join takes ADDRESS[:PORT]";
+        return std::nullopt;
+      }
+    } else if (a == "--wait-guests") {
+      int n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parse_number(v, n) || n < 0 || n > 3) {
+        error = "--wait-guests takes a number from 0 to 3";
+        return std::nullopt;
+      }
+      cl.wait_guests = n;
+    } else if (a == "--port") {
+      int n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parse_number(v, n) || n < 1 || n > 65535) {
+        error = "--port takes a port from 1 to 65535";
+        return std::nullopt;
+      }
+      cl.port = n;
     } else {
       error = "unknown option " + a;
       return std::nullopt;
     }
+  }
+  if (cl.host && !cl.join.empty()) {
+    error = "--host and --join exclude each other";
+    return std::nullopt;
   }
   return cl;
 }

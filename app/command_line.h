@@ -23,6 +23,11 @@ struct CommandLine {
   bool fullscreen = false;
   bool debug_shapes = false;          // draw collision shapes
   std::string bench;                  // a built-in benchmark mode
+  bool host = false;                  // open a network room for --scene and take seat P1
+  std::string join;                   // join the room at ADDRESS[:PORT]
+  std::optional<int> wait_guests;     // the host starts once this many guests sit
+  bool autoplay = false;              // this device's own player plays by the bot rule
+  std::optional<int> port;            // the first room-server port
   bool help = false;
 
   // Parses argv; on a bad option returns nullopt and fills `error`.

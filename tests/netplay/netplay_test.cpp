@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <tuple>
 
@@ -19,6 +20,7 @@
 #include "engine/text/label.h"
 #include "engine/ui/base_button.h"
 #include "engine/ui/control.h"
+#include "global/global_archive.h"
 #include "scene/level1_1.h"
 #include "scene/story_director.h"
 #include "tests/netplay/netplay_fixture.h"
@@ -110,6 +112,10 @@ TEST_P(NetplayLevels, EveryDeviceEndsAlikeWithTheSameRecords) {
     EXPECT_EQ(outcomeOf(g.at(i)), outcome) << "device " << i;
     EXPECT_EQ(recordsOf(g.at(i)), records) << "device " << i;
   }
+  // The game is saved on the host only.
+  EXPECT_TRUE(std::filesystem::exists(g.host().game->context.get<GlobalArchive>().filePath()));
+  for (size_t i = 1; i < g.devices.size(); ++i)
+    EXPECT_FALSE(std::filesystem::exists(g.at(i).game->context.get<GlobalArchive>().filePath())) << i;
   // Every device sent its share each frame of play and applied the merged state.
   for (auto& d : g.devices) {
     EXPECT_GT(d->sync()->counters().shares_sent, 600);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "network/enet_server.h"
 #include "network/net_message.h"
 #include "network/room_data.h"
+#include "network/udp_link.h"
 #include "network/udp_peer.h"
 #include "network/websocket_client.h"
 #include "network/websocket_server.h"
@@ -178,6 +180,18 @@ class GameWorkflow : public Node, public NetSender {
   Signal<const NetMessage&, const UdpSender&> onReceivePeerDetect;
 
   BuildSettings build;
+  // Where the hub listens and searches. The defaults are the game's own ports and the local
+  // network's broadcast address; tests point them at loopback and at ports the system picks.
+  struct NetSettings {
+    std::string bind_ip;       // "" for every interface
+    std::string broadcast_ip;  // "" for the local address's /24 broadcast
+    int detect_server_port = kDetectServerPort;
+    int detect_client_port = kDetectClientPort;
+    int udp_client_port = kUdpClientPort;
+    int server_port = 0;  // the first room-server port; 0 for the transport's own
+    bool deflate = true;  // permessage-deflate on WebSocket connections
+  };
+  NetSettings net;
   // Whether the mouse pointer should show; the app applies it to the window.
   bool pointer_visible = true;
 
@@ -233,6 +247,15 @@ class GameWorkflow : public Node, public NetSender {
   // Runs the transports once: what they received is handled here, in arrival order, and every
   // notification is emitted from this call. Called each frame; tests may call it by hand.
   void pollNetwork();
+  // The port the room server listens on while open, else 0.
+  int serverPort() const;
+
+  // Connections that have not joined a seat: at most this many, this many per address, and each
+  // closed when it has not joined within the timeout.
+  static constexpr int kMaxPendingChannels = 8;
+  static constexpr int kMaxPendingChannelsPerAddress = 4;
+  static constexpr double kJoinTimeoutSeconds = 5.0;
+  static constexpr size_t kMaxUdpChannels = 64;
 
   // "zephyrkin_" + the local address + "_" + the compact date-time; an empty address leaves two
   // underscores.
@@ -251,6 +274,43 @@ class GameWorkflow : public Node, public NetSender {
   void buildDispatchTables();
   Signal<const NetMessage&>* clientSignalFor(std::string_view method);
   Signal<ChannelId, const NetMessage&>* serverSignalFor(std::string_view method);
+
+  // Transport events.
+  void on_net_client_connected();
+  void on_net_client_disconnected();
+  void on_reconnect_server();
+  void on_net_client_message(const std::string& text);
+  void on_udp_net_client_message(const std::string& text, const UdpSender& from);
+  void on_net_server_connected(ChannelId channel_id);
+  void on_net_server_disconnected(ChannelId channel_id);
+  void on_net_server_message(ChannelId channel_id, const std::string& text);
+  void on_udp_net_server_message(const std::string& text, const UdpSender& from);
+  void on_detect_peer_message(const std::string& text, const UdpSender& from);
+
+  void retireClient();
+  bool sendServerText(ChannelId channel_id, const NetMessage& net_msg, const std::string& text);
+  bool admitChannel(ChannelId channel_id, const std::string& address);
+  void registerChannel(ChannelId channel_id);
+  void closeChannel(ChannelId channel_id);
+  void expirePendingChannels();
+  void forgetChannels();
+  double clockSeconds() const;
+  static std::string clipped(const std::string& text, size_t most = 512);
+
+  struct ChannelMeta {
+    std::string ip;
+    int port = 0;  // UDP: the sender's port
+    double since = 0.0;
+  };
+  static constexpr int kUdpServerLink = -1;  // the UDP client's link to its room server
+  std::map<ChannelId, ChannelMeta> channel_meta_;
+  std::map<std::string, ChannelId> udp_channels_;  // "ip:port" -> channel
+  ChannelId next_udp_channel_ = 1;
+  int64_t connection_counter_ = 0;
+  UdpLinks udp_links_;
+  bool reconnect_wanted_ = false;
+  // Clients closed during their own notification are freed at the next poll.
+  std::vector<std::unique_ptr<WebSocketClient>> retired_clients_;
 
   std::unordered_map<std::string_view, Signal<const NetMessage&>*> client_signals_;
   std::unordered_map<std::string_view, Signal<ChannelId, const NetMessage&>*> server_signals_;

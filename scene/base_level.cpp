@@ -1,5 +1,6 @@
 #include "scene/base_level.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "element/UI/hud.h"
@@ -242,6 +243,8 @@ void BaseLevel::on_sync_level_info() {
 void BaseLevel::prepareIndicator(const PlayerInfo& info) {
   bool light = scene_ == GameScene::LEVEL_BOSS || scene_ == GameScene::LEVEL_ENDLESS;
   hud_->prepareIndicator(info.player_type, info.character_type, info.lives, info.score, light);
+  // The row shows the throwables carried over, as this scene's kind of throwable.
+  for (int i = 0; i < info.throwables; ++i) hud_->addThrowableIcon(info.player_type, decideThrowableType());
   hud_->indicator(info.player_type).root->hide();
 }
 
@@ -267,6 +270,7 @@ void BaseLevel::setupBaseLevelScene() {
       it->second.is_bot = pick.is_bot;
     }
     if (scene_ == GameScene::LEVEL_ENDLESS) it->second.lives = kPlayerInitLives;
+    it->second.throwables = std::clamp(it->second.throwables, 0, kMaxThrowableNum);
     PlayerPivot* pivot = spawnPlayer(it->second);
     pivot->hide();
     prepareIndicator(it->second);
@@ -301,6 +305,8 @@ PlayerPivot* BaseLevel::spawnPlayer(const PlayerInfo& player_info) {
   pivot->setPlayerSwitchBot(player_info.is_bot);
   pivot->setPlayerLives(player_info.lives);
   pivot->setPlayerBalloons(player_info.balloons);
+  // What the record holds is in the hands: throwables carried over from the level before.
+  pivot->setPlayerThrowables(std::clamp(player_info.throwables, 0, kMaxThrowableNum));
   if (!isNetworkGame())
     pivot->setPlayerControlMode(ControlMode::LOCAL);
   else if (player_info.client_id != clientId())
@@ -421,6 +427,7 @@ void BaseLevel::readyForPlay() {
       animation_player_->has_animation("soil_bar_rotate"))
     animation_player_->play("soil_bar_rotate");
   level_ready = true;
+  play_open_ = true;
   wf->game_level = wf->cur_game_scene;
   wf->game_playing = true;
   if (isDecidingDevice()) {
@@ -452,6 +459,8 @@ void BaseLevel::showControlHint(const std::string& icon, const std::string& hint
 Task BaseLevel::controlHintTask(std::string icon, std::string hint) {
   log("BaseLevel showControlHint, hint: {}", hint);
   showing_hint_ = true;
+  // A newer hint takes the banner over: this one stops fading it and leaves it shown.
+  const uint64_t mine = ++hint_serial_;
   Node2D* banner = hud_->controlHint();
   hud_->controlHintIcon()->set_picture(icon);
   hud_->controlHintIcon()->set_size(icon.empty() ? Vec2{} : Vec2{220.0, 160.0});
@@ -461,11 +470,15 @@ Task BaseLevel::controlHintTask(std::string icon, std::string hint) {
   banner->set_opacity(0.0);
   banner->set_position({kViewSize.x * 0.5 - HUD::kControlHintSize.x * 0.5, banner->position().y});
   banner->show();
-  auto fade = [banner](double a) { banner->set_opacity(a); };
+  auto fade = [this, banner, mine](double a) {
+    if (hint_serial_ == mine) banner->set_opacity(a);
+  };
   for (int i = 0; i < 3; ++i) {
     co_await tween_->finished(tween_->interpolate(fade, 0.0, 1.0, 0.5, Trans::kSine, Ease::kInOut));
+    if (hint_serial_ != mine) co_return;
     co_await tween_->finished(
         tween_->interpolate(fade, 1.0, 0.0, 0.5, Trans::kSine, Ease::kInOut, 0.5));
+    if (hint_serial_ != mine) co_return;
   }
   hud_->controlHintIcon()->set_picture("");
   hud_->controlHintLabel()->set_text("");
@@ -582,14 +595,16 @@ void BaseLevel::checkGame() {
   if (!wf) return;
   if (wf->game_mode == GameMode::STORY &&
       scene_in_range(scene_, GameScene::LEVEL0, GameScene::LEVEL3_3)) {
-    if (conditionLose()) {
+    const bool lost = conditionLose();
+    if (lost) {
       if (!isNetworkGame())
         complete(false);
       else
         level_sync_->send(API_COMPLETE, GameCompleteData{false});
     }
     if (conditionWin()) {
-      if (isClueLevel() && !is_clue_showed) {
+      // A level lost in this very frame brings no clue out behind its failure dialog.
+      if (isClueLevel() && !is_clue_showed && !lost) {
         is_clue_showed = true;
         if (!isNetworkGame()) {
           showClue();
@@ -646,7 +661,7 @@ void BaseLevel::playerGainScore(const std::string& player_id, Vec2, int delta_sc
   if (!wf) return;
   auto it = wf->player_info_map.find(player_id);
   if (it == wf->player_info_map.end()) return;
-  it->second.score += delta_score;
+  it->second.score = bounded_add(it->second.score, delta_score, kMaxPlayerScore);
   hud_->setIndicatorScore(it->second.player_type, it->second.score);
   hud_->pulseScore(it->second.player_type);
   log("BaseLevel playerGainScore, player: {}, delta_score: {}", player_id, delta_score);
@@ -657,7 +672,7 @@ void BaseLevel::playerGainLife(const std::string& player_id, Vec2, int delta_lif
   if (!wf) return;
   auto it = wf->player_info_map.find(player_id);
   if (it == wf->player_info_map.end()) return;
-  it->second.lives += delta_life;
+  it->second.lives = static_cast<int>(bounded_add(it->second.lives, delta_life, kMaxPlayerLives));
   hud_->setIndicatorLives(it->second.player_type, it->second.lives);
 }
 
@@ -848,7 +863,7 @@ void BaseLevel::generateThrowable(const std::string& player_id, const std::strin
   if (auto* wf = workflow()) {
     auto it = wf->player_info_map.find(player_id);
     if (it != wf->player_info_map.end()) {
-      it->second.throwables -= 1;
+      it->second.throwables = std::max(0, it->second.throwables - 1);
       hud_->removeLastThrowableIcon(it->second.player_type);
     }
   }
@@ -936,6 +951,7 @@ bool BaseLevel::leaveTo(GameScene scene) {
   auto* wf = workflow();
   if (!wf || leaving_) return false;
   leaving_ = true;
+  if (play_open_) countPlayTime();
   wf->game_playing = false;
   wf->transferScene(scene);
   return true;
@@ -1179,6 +1195,8 @@ void BaseLevel::complete(bool is_win) {
   if (!wf) return;
   completions_.push_back(is_win);
   log("BaseLevel complete, is_win: {}", is_win);
+  if (play_open_) countPlayTime();
+  play_open_ = false;
   wf->game_playing = false;
   hideProps();
   auto* progress = context()->find<GlobalProgress>();
@@ -1371,11 +1389,22 @@ void BaseLevel::complete_reborn() {
   }
   hud_->pauseButton()->show();
   hud_->magicButton()->show();
+  start_time = now();
+  play_open_ = true;
   wf->game_playing = true;
 }
 
 void BaseLevel::revertGameInfo() {
   if (auto* wf = workflow()) wf->player_info_map = init_player_info_map;
+}
+
+void BaseLevel::countPlayTime() {
+  auto* wf = workflow();
+  if (!wf) return;
+  // Each stretch counts once: the next one starts where this one ends.
+  int64_t t = now();
+  wf->total_duration = bounded_add(wf->total_duration, std::max<int64_t>(0, t - start_time), kMaxTotalDuration);
+  start_time = t;
 }
 
 void BaseLevel::on_archive_update(bool save_img_flag) {
@@ -1384,7 +1413,7 @@ void BaseLevel::on_archive_update(bool save_img_flag) {
   auto* wf = workflow();
   auto* archive = context() ? context()->find<GlobalArchive>() : nullptr;
   if (!wf || !archive) return;
-  wf->total_duration += now() - start_time;
+  countPlayTime();
   ArchiveGameState state;
   state.is_network_game = wf->is_network_game;
   state.game_mode = wf->game_mode;

@@ -160,6 +160,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   // Puts the players' records back as they were when the level was set up.
   void revertGameInfo();
   virtual void on_archive_update(bool save_img_flag = true);
+  // Adds the play time since the last count (or since set-up) to the game's total_duration.
+  void countPlayTime();
 
   // Whether the game stands paused under the pause dialog.
   bool isPaused() const;
@@ -274,7 +276,9 @@ class BaseLevel : public Node2D, public ActorLevel {
   bool is_mobile_ = false;
   bool is_desktop_ = true;
   bool showing_hint_ = false;
+  uint64_t hint_serial_ = 0;  // the hint that has the banner
   bool leaving_ = false;
+  bool play_open_ = false;  // play runs (or stands paused) and its time is not counted yet
   bool pause_closing_ = false;
   bool confirm_closing_ = false;
   bool medal_hiding_ = false;

@@ -345,11 +345,12 @@ Task LevelBoss::openingTask() {
     if (auto* wf = workflow()) wf->playMusic();
   boss_->appear();
   playEffect(kAppearSound);
+  // Play starts with the fight: once the boss has faded in and spread its arms.
+  co_await wait(Boss::kFadeTime);
+  if (isDecidingDevice() && boss_->phase == 0) boss_->changePhase(1);
   readyForPlay();
   displayBossBar();
   if (HUD* h = hud()) h->pauseButton()->show();
-  co_await wait(Boss::kFadeTime);
-  if (isDecidingDevice() && boss_->phase == 0) boss_->changePhase(1);
   if (!isDecidingDevice()) co_return;
   // Three life props a second apart, then a throw prop.
   for (int i = 0; i < 3; ++i) {
@@ -610,16 +611,31 @@ Task LevelBoss::sprayTask() {
 
 // --- The host's events -------------------------------------------------------------------------
 
+// The host's events arrive as message payloads; each is read through its catalogue record.
+template <class R, class Fn>
+static void withRecord(const json& data, const char* what, Fn&& apply) {
+  if (auto record = R::from_json(data))
+    apply(*record);
+  else
+    log("LevelBoss {}, ignored: not a valid record", what);
+}
+
 void LevelBoss::processBossWeakInjured(const json& data) {
-  if (boss_ && !isRoomHost()) boss_->processWeakInjured(data);
+  if (!boss_ || isRoomHost()) return;
+  withRecord<BossWeakInjuredData>(data, "processBossWeakInjured",
+                                  [this](const auto& r) { boss_->processWeakInjured(r); });
 }
 
 void LevelBoss::processBossChangePhase(const json& data) {
-  if (boss_ && !isRoomHost()) boss_->processChangePhase(data);
+  if (!boss_ || isRoomHost()) return;
+  withRecord<BossChangePhaseData>(data, "processBossChangePhase",
+                                  [this](const auto& r) { boss_->processChangePhase(r); });
 }
 
 void LevelBoss::processBossAction(const json& data) {
-  if (boss_ && !isRoomHost()) boss_->processAction(data);
+  if (!boss_ || isRoomHost()) return;
+  withRecord<BossActionData>(data, "processBossAction",
+                             [this](const auto& r) { boss_->processAction(r); });
 }
 
 }  // namespace zk

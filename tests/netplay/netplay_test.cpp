@@ -144,6 +144,9 @@ TEST(Netplay, ActorsStandOnEveryDeviceWhereTheHostHasThem) {
     for (size_t i = 1; i < g.devices.size(); ++i) {
       BaseLevel* guest = g.at(i).level();
       EXPECT_EQ(guest->monster_node_map.size(), host->monster_node_map.size());
+      // A guest only mirrors the host's monsters, the pre-placed ones too.
+      for (const auto& [id, ref] : guest->monster_node_map)
+        if (ref.get() && ref.get()->getMonster()) EXPECT_EQ(ref.get()->getMonster()->actorControlMode(), ControlMode::REMOTE) << id;
       for (const auto& [id, ref] : host->monster_node_map)
         EXPECT_LT(wrappedDistance(monsterAt(g.host(), id), monsterAt(g.at(i), id)), 40.0) << id;
       EXPECT_EQ(guest->prop_node_map.size(), host->prop_node_map.size());
@@ -282,6 +285,52 @@ TEST(Netplay, EventsReachEveryDeviceOnce) {
     EXPECT_EQ(continues[i].n, 1) << i;
     EXPECT_FALSE(g.at(i).level()->isPaused()) << i;
   }
+}
+
+// The clue, the end and the way on are the host's; a replay from the pause dialog comes from any
+// device. Every device follows each of them once.
+TEST(Netplay, EveryDeviceFollowsTheClueTheEndAndTheWayOn) {
+  NetplayGame g("level1_3", 3);
+  ASSERT_TRUE(g.startAll());
+  g.seconds(1.0);
+  g.host().level()->sendClientShowClue();
+  g.step(2);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(g.at(i).level()->is_clue_showed) << i;
+    EXPECT_TRUE(g.at(i).level()->monster_node_map.empty()) << i;
+  }
+  EXPECT_EQ(g.relayedCount(API_SHOW_CLUE), 1);
+
+  g.host().sync()->send(API_COMPLETE, GameCompleteData{true});
+  g.step(2);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(g.at(i).level()->completions(), std::vector<bool>{true}) << i;
+    EXPECT_FALSE(g.at(i).wf().game_playing) << i;
+  }
+  // Only the host's buttons lead on; every device goes to the next level.
+  EXPECT_TRUE(g.at(1).level()->hud()->nextButton()->disabled());
+  g.seconds(1.0);
+  g.host().level()->on_complete_next_button_pressed();
+  g.step(2);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(g.at(i).level()->isLeaving()) << i;
+  ASSERT_TRUE(g.startAll());
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(g.at(i).level()->scene(), GameScene::LEVEL2_1) << i;
+
+  // A guest pauses and replays: every device starts the level again.
+  g.seconds(1.0);
+  BaseLevel* before = g.at(2).level();
+  g.at(2).level()->on_pause_button_pressed();
+  g.step(2);
+  g.at(2).level()->on_pause_replay_button_pressed();
+  g.step(2);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(g.at(i).level()->isLeaving()) << i;
+  ASSERT_TRUE(g.startAll());
+  EXPECT_NE(g.at(2).level(), before);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(g.at(i).level()->scene(), GameScene::LEVEL2_1) << i;
+    EXPECT_FALSE(g.at(i).level()->isPaused()) << i;
+  }
+  EXPECT_EQ(g.relayedCount(API_PAUSE_REPLAY), 1);
 }
 
 // Events about a player who cannot take them change nothing on the receiving devices.

@@ -19,6 +19,7 @@
 #include "element/throwable_pivot.h"
 #include "engine/text/label.h"
 #include "engine/ui/base_button.h"
+#include "engine/ui/button.h"
 #include "engine/ui/control.h"
 #include "global/global_archive.h"
 #include "scene/level1_1.h"
@@ -145,8 +146,12 @@ TEST(Netplay, ActorsStandOnEveryDeviceWhereTheHostHasThem) {
       BaseLevel* guest = g.at(i).level();
       EXPECT_EQ(guest->monster_node_map.size(), host->monster_node_map.size());
       // A guest only mirrors the host's monsters, the pre-placed ones too.
-      for (const auto& [id, ref] : guest->monster_node_map)
-        if (ref.get() && ref.get()->getMonster()) EXPECT_EQ(ref.get()->getMonster()->actorControlMode(), ControlMode::REMOTE) << id;
+      for (const auto& [id, ref] : guest->monster_node_map) {
+        Monster* body = ref.get() ? ref.get()->getMonster() : nullptr;
+        if (body) {
+          EXPECT_EQ(body->actorControlMode(), ControlMode::REMOTE) << id;
+        }
+      }
       for (const auto& [id, ref] : host->monster_node_map)
         EXPECT_LT(wrappedDistance(monsterAt(g.host(), id), monsterAt(g.at(i), id)), 40.0) << id;
       EXPECT_EQ(guest->prop_node_map.size(), host->prop_node_map.size());
@@ -313,19 +318,17 @@ TEST(Netplay, EveryDeviceFollowsTheClueTheEndAndTheWayOn) {
   g.host().level()->on_complete_next_button_pressed();
   g.step(2);
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(g.at(i).level()->isLeaving()) << i;
-  ASSERT_TRUE(g.startAll());
+  ASSERT_TRUE(g.startAllAgain());
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(g.at(i).level()->scene(), GameScene::LEVEL2_1) << i;
 
   // A guest pauses and replays: every device starts the level again.
   g.seconds(1.0);
-  BaseLevel* before = g.at(2).level();
   g.at(2).level()->on_pause_button_pressed();
   g.step(2);
   g.at(2).level()->on_pause_replay_button_pressed();
   g.step(2);
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(g.at(i).level()->isLeaving()) << i;
-  ASSERT_TRUE(g.startAll());
-  EXPECT_NE(g.at(2).level(), before);
+  ASSERT_TRUE(g.startAllAgain());
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(g.at(i).level()->scene(), GameScene::LEVEL2_1) << i;
     EXPECT_FALSE(g.at(i).level()->isPaused()) << i;

@@ -442,8 +442,14 @@ TEST(Netplay, AGuestPlaysOnWhileItsConnectionIsAway) {
   EXPECT_EQ(guest.sync()->counters().states_applied, applied);
 
   guest.connected = true;
+  const size_t before = g.relayed.size();
   guest.wf().onNotifyClientNetConnected.emit();
   EXPECT_FALSE(notice->visible());
+  // Back, it asks for its seat again under its own id.
+  ASSERT_EQ(g.relayed.size(), before + 2);
+  EXPECT_EQ(g.relayed[before].method, API_HANDSHAKE);
+  EXPECT_EQ(g.relayed[before + 1].method, API_JOIN_ROOM);
+  EXPECT_EQ(g.relayed[before + 1].payload<JoinRoomData>()->client_id, NetplayGame::idOf(1));
   g.seconds(1.0);
   EXPECT_GT(guest.sync()->counters().states_applied, applied + 30);
   const std::string monster = g.host().level()->monster_node_map.begin()->first;

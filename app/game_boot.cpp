@@ -19,6 +19,7 @@
 #include "global/global_setting.h"
 #include "global/global_struct.h"
 #include "global/global_util.h"
+#include "global/room_cell.h"
 #include "global/scene_transition.h"
 #include "global/setting.h"
 #include "scene/scene_factory.h"
@@ -84,7 +85,11 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
   GameWorkflow* wf = workflow.get();
   ctx.provide<GameWorkflow>(wf);
   ctx.provide<NetSender>(wf);
+  if (options.port) wf->net.server_port = *options.port;
   tree.add_persistent(std::move(workflow));  // runs its start-up now
+  auto room_cell = std::make_unique<RoomCell>(*wf);
+  ctx.provide<RoomCell>(room_cell.get());
+  tree.add_persistent(std::move(room_cell));
 
   // Development entry points that skip the menus.
   auto* gs = ctx.find<GlobalSetting>();

@@ -5,6 +5,7 @@
 #include "engine/ui/check_box.h"
 #include "engine/ui/texture_button.h"
 #include "global/global_setting.h"
+#include "global/room_cell.h"
 #include "scene/lobby_button.h"
 #include "scene/lobby_seat_card.h"
 #include "tests/lobby/lobby_fixture.h"
@@ -341,19 +342,31 @@ TEST(LobbyTest, CancelStepsBack) {
   EXPECT_EQ(g.workflow().cur_game_scene, GameScene::HOME);
 }
 
-TEST(LobbyTest, NetworkLobbyWaitsForTheHub) {
+TEST(LobbyTest, NetworkLobbyOpensARoomAndRemindsWhenAJoinFindsNoRoom) {
   LobbyFixture g(true);
+  // Loopback only, on ports the system picks.
+  g.workflow().net.bind_ip = "127.0.0.1";
+  g.workflow().net.detect_server_port = 0;
+  g.context.get<RoomCell>().server_port = 0;
   Lobby& lobby = g.lobby();
   EXPECT_EQ(lobby.cur_panel_stage, LobbyPanelStage::ROOM_ENTRY);
   EXPECT_EQ(g.node<Label>("UI/PageTitleFrame/PageTitleLabel")->key(), "network_game");
   g.press("UI/RoomEntryPanel/CreateRoomButton");
   ASSERT_EQ(lobby.cur_panel_stage, LobbyPanelStage::GAME_ENTRY);
-  // Opening the room cannot work yet: the reminder shows and the panel stays.
+  // The host's own join is answered without a socket and moves the panel on.
   g.press("UI/GameEntryPanel/StoryButton");
-  EXPECT_EQ(lobby.cur_panel_stage, LobbyPanelStage::GAME_ENTRY);
-  EXPECT_EQ(g.reminder(), "lobby_open_room_warning");
+  EXPECT_EQ(lobby.cur_panel_stage, LobbyPanelStage::ROOM);
+  EXPECT_TRUE(g.workflow().is_room_host);
+  EXPECT_TRUE(g.node("UI/RoomPanel/PlayerCard1/HostMark")->visible());
 
+  // Leaving dissolves the room; back at the room entry it is closed.
   g.press("UI/LeftButton");
+  g.press("UI/ConfirmDialog/DialogPanel/YesButton");
+  g.seconds(1.0);
+  g.press("UI/LeftButton");
+  ASSERT_EQ(lobby.cur_panel_stage, LobbyPanelStage::ROOM_ENTRY);
+  EXPECT_FALSE(g.workflow().is_room_host);
+
   g.node<CheckBox>("UI/RoomEntryPanel/Ribbon/JoinOptionButton")->press();
   g.press("UI/RoomEntryPanel/JoinRoomButton");
   ASSERT_EQ(lobby.cur_panel_stage, LobbyPanelStage::ROOM_DIRECT);

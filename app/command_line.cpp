@@ -39,12 +39,12 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--bench", "MODE", "sim: bots that never lose play --scene; startup: time to the home screen; render: draw times in a window"},
     {"--monsters", "N", "the crowd of the arena scene"},
     {"--audio-out", "FILE", "render the session's sound to a WAV file, in game time, without a sound card"},
-    {"--record-out", "FILE", "write each level's end and the players' records to FILE as JSON"},
+    {"--record-out", "FILE", "write each level's end and every player's record to FILE (JSON)"},
     {"--host", "", "open a network room for the game of --scene and sit in seat P1"},
-    {"--join", "ADDRESS[:PORT]", "join the network room at that address (its port: --port, else 7768)"},
-    {"--wait-guests", "N", "as host, start the level once N guests sit (0-3)"},
-    {"--autoplay", "", "this device's own player plays by the bot rule; its seat stays a person's"},
-    {"--port", "P", "the first port the room server tries, or the port --join looks at"},
+    {"--join", "ADDRESS[:PORT]", "join the network room at that address (port 7768 when not given)"},
+    {"--wait-guests", "N", "as host, start the level once N guests sit (0 to 3)"},
+    {"--autoplay", "", "this device's own player plays by the bot rule"},
+    {"--port", "P", "the first port the room server tries (1 to 65535)"},
     {"--version", "", "print the version and exit"},
     {"--help", "", "print this help and exit"},
 };
@@ -142,14 +142,14 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       if (!value(cl.window_size)) return std::nullopt;
     } else if (a == "--audio-out") {
       if (!value(cl.audio_out)) return std::nullopt;
+    } else if (a == "--record-out") {
+      if (!value(cl.record_out)) return std::nullopt;
     } else if (a == "--bench") {
       if (!value(cl.bench)) return std::nullopt;
       if (cl.bench != "sim" && cl.bench != "startup" && cl.bench != "render") {
         error = "--bench takes sim, startup or render";
         return std::nullopt;
       }
-    } else if (a == "--record-out") {
-      if (!value(cl.record_out)) return std::nullopt;
     } else if (a == "--host") {
       cl.host = true;
     } else if (a == "--autoplay") {

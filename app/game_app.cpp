@@ -1,8 +1,8 @@
 #include "app/game_app.h"
 
 #include "app/game_boot.h"
-#include "app/sim_bench.h"
 #include "app/record_out.h"
+#include "app/sim_bench.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_debug_draw.h"
 

@@ -89,6 +89,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
   auto workflow = std::make_unique<GameWorkflow>();
   GameWorkflow* wf = workflow.get();
   ctx.provide<GameWorkflow>(wf);
+  ctx.provide<NetSender>(wf);
   tree.add_persistent(std::move(workflow));  // runs its start-up now
 
   // Development entry points that skip the menus.

@@ -288,27 +288,28 @@ void Dialogue::on_next_pressed() {
   // Every device, this one included, turns the page when the room server relays it; until then
   // the arrow goes away so a second press cannot turn two pages.
   next_indicator_->hide();
-  sendNext(nlohmann::json{{"index", 0}});
+  sendNext(DialogueNextData{});
 }
 
-void Dialogue::sendNext(const nlohmann::json& dialogue_next_data) {
+void Dialogue::sendNext(const DialogueNextData& dialogue_next_data) {
   Context* ctx = context();
   NetSender* sender = ctx ? ctx->find<NetSender>() : nullptr;
   if (!sender) {
     log("Dialogue sendNext, failed: no network hub");
     return;
   }
-  sender->send(kNextMethod, nlohmann::ordered_json(dialogue_next_data));
+  sender->send(API_DIALOGUE_NEXT, dialogue_next_data);
+}
+
+void Dialogue::processNext(const DialogueNextData& dialogue_next_data) {
+  log("Dialogue processNext, index: {}", dialogue_next_data.index);
+  next();
 }
 
 void Dialogue::processNext(const nlohmann::json& dialogue_next_data) {
-  int64_t index = 0;  // not used for turning; logged only
-  if (dialogue_next_data.is_object()) {
-    auto it = dialogue_next_data.find("index");
-    if (it != dialogue_next_data.end() && it->is_number_integer()) index = it->get<int64_t>();
-  }
-  log("Dialogue processNext, index: {}", index);
-  next();
+  // Whatever "index" holds, a relayed turn moves on by one line.
+  auto data = DialogueNextData::from_json(nlohmann::ordered_json(dialogue_next_data));
+  processNext(data ? *data : DialogueNextData{});
 }
 
 void Dialogue::showWholeLine() {

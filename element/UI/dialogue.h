@@ -11,6 +11,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/task.h"
 #include "engine/render/camera.h"
+#include "network/net_message.h"
 
 namespace zk {
 
@@ -62,7 +63,6 @@ class Dialogue : public CanvasLayer {
   static constexpr const char* kGuestArrowPicture = "story/ui/next_arrow_guest.svg";
   static constexpr const char* kFrameLeftPicture = "story/ui/panel_frame_left.svg";
   static constexpr const char* kFrameRightPicture = "story/ui/panel_frame_right.svg";
-  static constexpr const char* kNextMethod = "zephyrkin.game.dialogue_next";
 
   Dialogue();
 
@@ -77,9 +77,12 @@ class Dialogue : public CanvasLayer {
   // The player asks for the next line (keys, click): at once in a local game, through the room
   // server in a network game.
   void on_next_pressed();
-  // A relayed page turn: {"index": 0}.
+  // A relayed page turn: {"index": 0}. The record's index is logged, not used.
+  void processNext(const DialogueNextData& dialogue_next_data);
   void processNext(const nlohmann::json& dialogue_next_data);
-  void sendNext(const nlohmann::json& dialogue_next_data);
+  // Sends the page turn to the room server; every device, this one included, turns the page
+  // when it comes back (its level hands it to processNext).
+  void sendNext(const DialogueNextData& dialogue_next_data);
 
   // After the last line of a phase has been dismissed and the panel has gone.
   Signal<> dialogue_finished;

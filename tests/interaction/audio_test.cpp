@@ -138,12 +138,15 @@ TEST(Audio, PlayerVolumesScaleTheMixMutedAndOnADevice) {
     EXPECT_EQ(f.audio.effectsVolume(), 0.5f);
     EXPECT_EQ(f.audio.musicVolume(), 0.25f);
     if (open) {
-      EXPECT_EQ(Mix_Volume(0, -1), 64);
-      EXPECT_EQ(Mix_VolumeMusic(-1), 32);
+      // The player's volumes scale the mix's own gains.
+      const double effects = AudioDevice::db_to_linear(AudioDevice::kEffectsBusDb + AudioDevice::kHeadroomDb) * 128;
+      const double music_gain = AudioDevice::db_to_linear(AudioDevice::kMusicBusDb + AudioDevice::kHeadroomDb) * 128;
+      EXPECT_NEAR(Mix_Volume(0, -1), effects * 0.5, 1.0);
+      EXPECT_NEAR(Mix_VolumeMusic(-1), music_gain * 0.25, 1.0);
       // A volume set after the sound started reaches it; the player's own gain stays under it.
       player->set_volume_db(-6.0206);
       f.audio.setEffectsVolume(1.0f);
-      EXPECT_EQ(Mix_Volume(0, -1), 64);
+      EXPECT_NEAR(Mix_Volume(0, -1), effects * 0.5, 1.0);
       f.audio.setEffectsVolume(0.0f);
       EXPECT_EQ(Mix_Volume(0, -1), 0);
     }

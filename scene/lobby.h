@@ -231,6 +231,7 @@ class Lobby : public Node2D {
   bool side_bar_sliding_ = false;
   bool entered_game_ = false;
   bool is_peer_listening_ = false;
+  bool confirm_delete_ = false;  // the confirm dialog asks about deleting the chosen save
 };
 
 }  // namespace zk

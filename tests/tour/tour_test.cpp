@@ -76,3 +76,31 @@ TEST(Tour, HintBannerOverABusySceneAndTheSkipHint) {
 
 }  // namespace
 }  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+TEST(Tour, CreditsFromTheHomeScreen) {
+  ZK_TOUR_ONLY();
+  for (const char* lang : kLanguages) {
+    TourGame g("home", lang);
+    g.game.settle();
+    g.seconds(Home::kFadeInSeconds + 0.2);
+    g.input().handle_event(InputEvent::key(SDLK_SPACE, true));
+    g.seconds(0.1);
+    g.input().handle_event(InputEvent::key(SDLK_SPACE, false));
+    g.seconds(Home::kMenuDelaySeconds + Home::kMenuFadeSeconds + 0.2);
+    auto* home = dynamic_cast<Home*>(g.game.tree.current_scene());
+    ASSERT_NE(home, nullptr);
+    g.accept(home->find_as<Control>("UI/MainMenu/CreditsButton"));
+    g.seconds(4.0);
+    g.shot("credits_first_role");
+    g.seconds(10.0);
+    g.shot("credits_all_roles");
+    g.seconds(6.5);
+    g.shot("credits_scrolled");
+  }
+}
+
+}  // namespace
+}  // namespace zk::test

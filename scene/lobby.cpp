@@ -655,7 +655,12 @@ void Lobby::connectButtons() {
     playClick();
     log("Lobby join option toggled, type address: {}", on);
   });
-  delete_button_->pressed.connect(this, [this] { deleteArchive(); });
+  delete_button_->pressed.connect(this, [this] {
+    playClick();
+    if (listed_archives_.empty()) return;
+    confirm_delete_ = true;
+    openConfirmDialog();
+  });
   for (auto& [level, button] : level_buttons_) {
     GameScene l = level;
     BaseButton* b = button;
@@ -698,7 +703,11 @@ void Lobby::connectButtons() {
       playClick();
       switchBotFlag(p, on);
     });
+    // Down from a seat goes to the start button, not to the neighbour's seat.
+    s.card->bot_toggle()->set_focus_neighbour(Side::kBottom, right_button_);
+    s.add_button->set_focus_neighbour(Side::kBottom, right_button_);
   }
+  left_button_->set_focus_neighbour(Side::kRight, right_button_);
   for (int i = 0; i < kMaxCharacterTypeNum; ++i) {
     auto c = static_cast<CharacterType>(i);
     choose_buttons_[static_cast<size_t>(i)]->pressed.connect(this, [this, c] {
@@ -826,8 +835,10 @@ void Lobby::arriveAtPanel() {
     case LobbyPanelStage::ROOM:
       right_label_->set_key("lobby_enter_game");
       if (!isLocal() && wf_ && !wf_->is_room_host) right_button_->hide();
-      left_button_->grab_focus();
       setupRoomPanel();
+      // The room is ready to start: the start button leads, else the way back.
+      right_button_->grab_focus();
+      if (!right_button_->has_focus()) left_button_->grab_focus();
       tips_timer_->start(kRoomTipsTimInterval);
       break;
   }
@@ -866,7 +877,7 @@ void Lobby::updateLockContent() {
   endless_lock_->set_visible(m < to_int(GameScene::LEVEL1_3));
   for (auto& [level, button] : level_buttons_) {
     bool open = m >= to_int(level);
-    button->set_disabled(!open);
+    // A locked level still takes the focus, and a press says how to open it.
     if (auto* lock = button->find("LockMark")) lock->set_visible(!open);
   }
   pig_lock_->set_visible(!progress.game_plus);
@@ -949,6 +960,8 @@ void Lobby::on_setting_hide() {
 }
 
 void Lobby::openConfirmDialog() {
+  if (auto* question = dialog_panel_->find_as<Label>("Question"))
+    question->set_key(confirm_delete_ ? "lobby_delete_confirm" : "lobby_leave_confirm");
   confirm_dialog_->show();
   Vec2 size = dialog_panel_->size();
   Vec2 centre{1280, 720};
@@ -971,9 +984,16 @@ Task Lobby::closeConfirmDialog(bool yes) {
         dialog_panel_->set_position(centre + size * (-0.5 * s));
       },
       1.0, 0.8, 0.1, Trans::kCubic, Ease::kInOut);
-  if (yes && !isLocal() && cur_panel_stage == LobbyPanelStage::ROOM) sendLeaveRoom();
+  bool deleting = confirm_delete_;
+  confirm_delete_ = false;
+  if (yes && !deleting && !isLocal() && cur_panel_stage == LobbyPanelStage::ROOM) sendLeaveRoom();
   co_await wait(0.1);
   confirm_dialog_->hide();
+  if (deleting) {
+    if (yes) deleteArchive();
+    if (!yes) delete_button_->grab_focus();  // the list takes the focus again after a deletion
+    co_return;
+  }
   back_button_->grab_focus();
   if (!back_button_->has_focus()) left_button_->grab_focus();
 }
@@ -998,6 +1018,10 @@ void Lobby::startGame(GameMode mode, GameScene level) {
 
 void Lobby::selectLevel(GameScene level, BaseButton* button) {
   playClick();
+  if (auto* lock = button->find("LockMark"); lock && lock->visible()) {
+    displayReminder("lobby_level_locked_warning");
+    return;
+  }
   if (wf_) wf_->game_level = level;
   level_title_label_->set_key(levelTitleKey(level));
   Rect r = static_cast<Control*>(button)->rect();

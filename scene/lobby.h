@@ -236,6 +236,7 @@ class Lobby : public Node2D {
   bool sliding_ = false;
   bool side_bar_sliding_ = false;
   bool entered_game_ = false;
+  bool confirm_delete_ = false;  // the confirm dialog asks about deleting the chosen save
 };
 
 }  // namespace zk

@@ -36,8 +36,10 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--window", "WxH", "size of the window"},
     {"--fullscreen", "", "start in full screen"},
     {"--debug-shapes", "", "draw collision shapes"},
-    {"--bench", "MODE", "run a built-in benchmark"},
+    {"--bench", "MODE", "sim: bots that never lose play --scene; startup: time to the home screen; render: draw times in a window"},
+    {"--monsters", "N", "the crowd of the arena scene"},
     {"--audio-out", "FILE", "render the session's sound to a WAV file, in game time, without a sound card"},
+    {"--record-out", "FILE", "write each level's end and the players' records to FILE as JSON"},
     {"--version", "", "print the version and exit"},
     {"--help", "", "print this help and exit"},
 };
@@ -103,6 +105,14 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
         return std::nullopt;
       }
       (a == "--players" ? cl.players : cl.bots) = n;
+    } else if (a == "--monsters") {
+      int n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parse_number(v, n) || n < 0 || n > 1000) {
+        error = "--monsters takes a number from 0 to 1000";
+        return std::nullopt;
+      }
+      cl.monsters = n;
     } else if (a == "--cutscene") {
       if (!value(v)) return std::nullopt;
       if (v != "on" && v != "off") {
@@ -129,6 +139,12 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       if (!value(cl.audio_out)) return std::nullopt;
     } else if (a == "--bench") {
       if (!value(cl.bench)) return std::nullopt;
+      if (cl.bench != "sim" && cl.bench != "startup" && cl.bench != "render") {
+        error = "--bench takes sim, startup or render";
+        return std::nullopt;
+      }
+    } else if (a == "--record-out") {
+      if (!value(cl.record_out)) return std::nullopt;
     } else {
       error = "unknown option " + a;
       return std::nullopt;

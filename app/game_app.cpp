@@ -1,6 +1,8 @@
 #include "app/game_app.h"
 
 #include "app/game_boot.h"
+#include "app/sim_bench.h"
+#include "app/record_out.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_debug_draw.h"
 
@@ -9,6 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/audio/audio_device.h"
 #include "engine/core/clock.h"
@@ -24,6 +30,8 @@
 #include "scene/dev_arena.h"
 #include "scene/dev_scenes.h"
 #include "scene/dev_story.h"
+#include "scene/home.h"
+#include "global/scene_transition.h"
 
 namespace zk {
 
@@ -50,6 +58,28 @@ bool parse_window_size(const std::string& text, int& w, int& h) {
   return true;
 }
 
+// Peak and current resident memory of this process in MB, from /proc (0 when unknown).
+double proc_status_mb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + key.size()) / 1024.0;
+  return 0.0;
+}
+
+struct Spread {
+  double median = 0.0;
+  double p95 = 0.0;
+};
+
+Spread spread(std::vector<double> ms) {
+  if (ms.empty()) return {};
+  std::sort(ms.begin(), ms.end());
+  auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
+  return {at(0.5), at(0.95)};
+}
+
 }  // namespace
 
 bool GameApp::open_window(bool hidden_software) {
@@ -58,10 +88,11 @@ bool GameApp::open_window(bool hidden_software) {
   wo.fullscreen = options_.fullscreen && !hidden_software;
   wo.hidden = hidden_software;
   wo.software = hidden_software;
-  wo.vsync = !hidden_software;
+  wo.vsync = !hidden_software && options_.bench.empty();
   if (!options_.window_size.empty() && !parse_window_size(options_.window_size, wo.width, wo.height))
     log("GameApp window, bad size ignored: {}", options_.window_size);
   if (!window_->open(wo)) {
+    no_display_ = window_->no_display();
     window_.reset();
     return false;
   }
@@ -107,10 +138,12 @@ void GameApp::boot() {
   install_presentation(*context_, compiled_asset_dir(), options_.language);
   if (!options_.audio_out.empty()) context_->emplace<AudioDevice>().set_capture_file(options_.audio_out);
   std::unique_ptr<Clock> clock;
-  if (options_.headless)
+  // A benchmark steps simulated time too, so every run shows the same frames.
+  if (options_.headless || options_.bench == "render")
     clock = std::make_unique<SimulatedClock>(wall_unix_seconds());
   else
     clock = std::make_unique<RealClock>();
+  if (!options_.bench.empty() && !options_.seed) options_.seed = 1;
   uint64_t seed = options_.seed ? *options_.seed
                                 : static_cast<uint64_t>(
                                       std::chrono::steady_clock::now().time_since_epoch().count());
@@ -118,10 +151,12 @@ void GameApp::boot() {
   log("GameApp boot, seed: {}, headless: {}", seed, options_.headless);
   // A live game opens its window first, so the settings can apply full screen at start-up.
   if (!options_.headless && !open_window(false)) window_failed_ = true;
+  if (no_display_) return;  // nothing to show the game on: run() says so and ends
   // The game's singletons and its first scene; a developer scene when --scene names one.
   if (!GameBoot::boot(*tree_, *context_, options_)) tree_->change_scene(make_first_scene());
   connect_input();
   if (options_.debug_shapes) tree_->add_persistent_node<PhysicsDebugDraw>();
+  if (!options_.record_out.empty()) record_out_ = tree_->add_persistent_node<RecordOut>(options_.record_out);
 }
 
 std::unique_ptr<Node> GameApp::make_first_scene() {
@@ -129,7 +164,17 @@ std::unique_ptr<Node> GameApp::make_first_scene() {
   if (s == "render_test") return make_render_test_scene();
   if (s == "ui_test") return make_ui_test_scene();
   if (s == "gallery") return make_gallery_scene();
-  if (s == "arena") return make_arena_scene();
+  if (s == "arena") {
+    ArenaLevel::Options arena;
+    // Seats as a local lobby fills them: bots keep theirs when both ask for more.
+    if (options_.bots) arena.bots = std::clamp(*options_.bots, 0, kMaxMultiplayerNum);
+    if (options_.players)
+      arena.humans = std::clamp(*options_.players, 0, kMaxMultiplayerNum - arena.bots);
+    else
+      arena.humans = std::min(arena.humans, kMaxMultiplayerNum - arena.bots);
+    if (options_.monsters) arena.monsters = *options_.monsters;
+    return make_arena_scene(arena);
+  }
   if (s == "story") return make_story_scene();
   if (s == "sandbox") {
     DevSceneOptions dev;
@@ -141,8 +186,42 @@ std::unique_ptr<Node> GameApp::make_first_scene() {
 }
 
 int GameApp::run() {
+  if (options_.bench == "sim") return run_sim_bench();
+  if (!options_.bench.empty() && options_.bench != "render" && options_.bench != "startup") {
+    log("GameApp bench, unknown mode: {}", options_.bench);
+    return 2;
+  }
+  if (!options_.bench.empty()) options_.headless = false;
   boot();
-  return options_.headless ? run_headless() : run_windowed();
+  if (options_.bench == "render") return run_render_bench();
+  int code = options_.headless ? run_headless() : run_windowed();
+  if (record_out_) record_out_->finish();
+  return code;
+}
+
+int GameApp::run_sim_bench() {
+  // Four bots, no cut-scenes, headless: the simulation alone.
+  options_.headless = true;
+  if (!options_.players) options_.players = 0;
+  if (!options_.bots) options_.bots = 4;
+  if (!options_.cutscene) options_.cutscene = false;
+  if (options_.scene.empty()) options_.scene = "level3_3";
+  boot();
+  SimBench bench(*tree_, *context_, options_);
+  Log::set_stdout_enabled(false);
+  bench.run(options_.frames.value_or(36000));
+  Log::set_stdout_enabled(true);
+  bench.print();
+  return bench.play_frames() > 0 ? 0 : 1;
+}
+
+void GameApp::note_home_shown() {
+  if (home_shown_ || !dynamic_cast<Home*>(tree_->current_scene())) return;
+  const auto* transition = context_->find<SceneTransition>();
+  if (transition && transition->is_running()) return;
+  home_shown_ = true;
+  log("GameApp home shown, {:.1f} ms after start",
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count());
 }
 
 int GameApp::run_headless() {
@@ -162,6 +241,10 @@ int GameApp::run_headless() {
 }
 
 int GameApp::run_windowed() {
+  if (no_display_) {
+    std::fputs("zephyrkin: no display found (set DISPLAY or WAYLAND_DISPLAY, or run with --headless)\n", stderr);
+    return 2;
+  }
   if (window_failed_ || !window_) return 1;
   if (!options_.screenshot.empty() && !options_.frames) options_.frames = 600;
   bool first_frame_logged = false;
@@ -187,6 +270,8 @@ int GameApp::run_windowed() {
     auto draw_start = clock::now();
     renderer_->draw_tree(*tree_);
     renderer_->present();
+    note_home_shown();
+    if (home_shown_ && options_.bench == "startup") break;
     if (!first_frame_logged) {
       first_frame_logged = true;
       auto done = clock::now();
@@ -200,6 +285,59 @@ int GameApp::run_windowed() {
   int code = save_screenshot() ? 0 : 1;
   log("GameApp quit, frames: {}", tree_->frame_count());
   return code;
+}
+
+int GameApp::run_render_bench() {
+  if (window_failed_ || !window_) return 1;
+  using clock = std::chrono::steady_clock;
+  auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  // The scene fades in and settles first; then every frame is one 1/60 s step, drawn and timed.
+  const int warm_up = 180;
+  const int64_t frames = std::max<int64_t>(1, options_.frames.value_or(600));
+  // The window the command line asks for, whatever the settings applied at start-up.
+  int want_w = 1920, want_h = 1080;
+  if (!options_.window_size.empty()) parse_window_size(options_.window_size, want_w, want_h);
+  window_->set_fullscreen(options_.fullscreen);
+  if (!options_.fullscreen) window_->set_windowed_size(want_w, want_h);
+  std::vector<double> update, draw, present;
+  for (int64_t i = 0; i < warm_up + frames; ++i) {
+    if (!window_->pump_events()) break;
+    auto t0 = clock::now();
+    tree_->step();
+    int w = 0, h = 0;
+    window_->drawable_size(w, h);
+    renderer_->fit_output(w, h);
+    auto t1 = clock::now();
+    renderer_->draw_tree(*tree_);
+    auto t2 = clock::now();
+    renderer_->present();
+    auto t3 = clock::now();
+    if (i < warm_up) continue;
+    update.push_back(ms(t1 - t0));
+    draw.push_back(ms(t2 - t1));
+    present.push_back(ms(t3 - t2));
+  }
+  std::vector<double> total(draw.size());
+  for (size_t i = 0; i < draw.size(); ++i) total[i] = draw[i] + present[i];
+  int w = 0, h = 0;
+  window_->drawable_size(w, h);
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(window_->sdl_renderer(), &info);
+  const char* driver = info.name;
+  Spread u = spread(update), d = spread(draw), p = spread(present), t = spread(total);
+  std::printf(
+      "bench render: scene %s, %dx%d, driver %s, %zu frames\n"
+      "  update   median %6.2f ms  p95 %6.2f ms\n"
+      "  draw     median %6.2f ms  p95 %6.2f ms\n"
+      "  present  median %6.2f ms  p95 %6.2f ms\n"
+      "  frame    median %6.2f ms  p95 %6.2f ms  (draw + present)\n"
+      "  memory   peak RSS %.1f MB, RSS now %.1f MB\n",
+      options_.scene.empty() ? "home" : options_.scene.c_str(), w, h, driver ? driver : "default",
+      total.size(), u.median, u.p95, d.median, d.p95, p.median, p.p95, t.median, t.p95,
+      proc_status_mb("VmHWM"), proc_status_mb("VmRSS"));
+  std::fflush(stdout);
+  log("GameApp quit, frames: {}", tree_->frame_count());
+  return 0;
 }
 
 }  // namespace zk

@@ -134,8 +134,16 @@ bool GameApp::save_screenshot() {
   return true;
 }
 
-void GameApp::boot() {
+bool GameApp::find_assets() {
+  AssetLocator assets = AssetLocator::discover(compiled_asset_dir());
+  if (!assets.valid()) return false;  // discover() said where it looked, in one line
   context_ = std::make_unique<Context>();
+  context_->emplace<AssetLocator>(std::move(assets));
+  return true;
+}
+
+void GameApp::boot() {
+  if (!context_) context_ = std::make_unique<Context>();
   install_presentation(*context_, compiled_asset_dir(), options_.language);
   if (!options_.audio_out.empty()) context_->emplace<AudioDevice>().set_capture_file(options_.audio_out);
   std::unique_ptr<Clock> clock;
@@ -193,6 +201,7 @@ int GameApp::run() {
     return 2;
   }
   if (!options_.bench.empty()) options_.headless = false;
+  if (!find_assets()) return 2;
   boot();
   if (options_.bench == "render") return run_render_bench();
   int code = options_.headless ? run_headless() : run_windowed();
@@ -207,6 +216,7 @@ int GameApp::run_sim_bench() {
   if (!options_.bots) options_.bots = 4;
   if (!options_.cutscene) options_.cutscene = false;
   if (options_.scene.empty()) options_.scene = "level3_3";
+  if (!find_assets()) return 2;
   boot();
   SimBench bench(*tree_, *context_, options_);
   Log::set_stdout_enabled(false);

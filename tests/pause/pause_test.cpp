@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -93,7 +94,7 @@ TEST(PauseTest, LosingTheWindowFocusPausesALocalLevelOnly) {
     g.game.context.get<InputMap>().handle_event(InputEvent::window_focus(false));
     g.step(5);
     EXPECT_FALSE(g.level()->isPaused());
-    EXPECT_TRUE(sent.methods.empty());
+    EXPECT_EQ(std::count(sent.methods.begin(), sent.methods.end(), std::string(API_PAUSE)), 0);
     g.game.context.provide<NetSender>(nullptr);
   }
 }

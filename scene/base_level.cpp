@@ -44,6 +44,8 @@ namespace zk {
 namespace {
 
 constexpr double kEdgeMargin = 10.0;
+// A player body's fade-in when it appears, which the archive picture waits out.
+constexpr double kArchivePictureDelay = 1.0;
 constexpr Color kBlack{0.0, 0.0, 0.0, 1.0};
 constexpr Color kWhite{1.0, 1.0, 1.0, 1.0};
 
@@ -1446,9 +1448,14 @@ void BaseLevel::on_archive_update(bool save_img_flag) {
 }
 
 void BaseLevel::takeArchivePicture() {
-  // The picture is the frame drawn after this one, which shows what play has just put on screen
-  // (the players appear at readyForPlay); it is read just before the frame after that is drawn.
-  if (!tree()) return;
+  run(archivePictureTask());
+}
+
+Task BaseLevel::archivePictureTask() {
+  // The players appear at readyForPlay and fade in over a second: the picture waits for them.
+  co_await wait(kArchivePictureDelay);
+  // It is the next frame drawn, read just before the frame after it is drawn.
+  if (!tree()) co_return;
   archive_picture_draw_.disconnect();
   auto draws = std::make_shared<int>(0);
   archive_picture_draw_ = tree()->pre_draw.connect(this, [this, draws] {

@@ -255,8 +255,9 @@ class BaseLevel : public Node2D, public ActorLevel {
   void showBorrowHint();
   Task hintAfter(double seconds, std::string hint);
   Task saveMarkTask();
-  // Saves the current archive's picture once the frame after this one has been drawn.
+  // Saves the current archive's picture from a frame drawn once the players have faded in.
   void takeArchivePicture();
+  Task archivePictureTask();
   Task unlockNoticeTask();
   Task clueMedalTask(double delay);
   Task hideClueMedalTask();

@@ -440,7 +440,7 @@ TEST(PauseTest, PlayTimeCountsIntoTheTotalDurationAndTheNextSave) {
 }
 
 // Stands in for the drawn frame: remembers, for each picture taken, whether the players were in
-// the last frame drawn.
+// full sight in the last frame drawn.
 struct PlayersInFrame : FrameCapture {
   bool drawn_with_players = false;
   std::vector<bool> pictures;
@@ -458,10 +458,13 @@ TEST(PauseTest, TheArchivePictureIsTakenOnceThePlayersHaveBeenDrawn) {
   g.game.context.get<GlobalArchive>().addArchive();  // as the lobby does for a new game
   auto draw = [&] {
     g.game.tree.pre_draw.emit();
+    // Every player in sight and faded in.
     bool players = false;
-    if (BaseLevel* level = g.level())
+    if (BaseLevel* level = g.level()) {
+      players = !level->player_node_map.empty();
       for (const auto& [id, ref] : level->player_node_map)
-        if (ref.get() && ref.get()->is_visible_in_tree()) players = true;
+        if (!ref.get() || !ref.get()->is_visible_in_tree() || ref.get()->body()->opacity() < 0.99) players = false;
+    }
     frame.drawn_with_players = players;
   };
   for (int i = 0; i < 900 && !(g.level() && g.level()->level_ready); ++i) {
@@ -469,7 +472,7 @@ TEST(PauseTest, TheArchivePictureIsTakenOnceThePlayersHaveBeenDrawn) {
     draw();
   }
   ASSERT_TRUE(g.level()->level_ready);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 90; ++i) {
     g.step();
     draw();
   }

@@ -12,6 +12,7 @@
 #include "element/player_pivot.h"
 #include "engine/core/log.h"
 #include "engine/ui/control.h"
+#include "global/global_setting.h"
 #include "global/room_cell.h"
 #include "scene/base_level.h"
 #include "scene/level_sync.h"
@@ -40,6 +41,7 @@ struct LoopbackGame {
       wf.net.detect_client_port = 0;
       wf.net.udp_client_port = 0;
       d->context.get<RoomCell>().server_port = 0;
+      d->context.get<GlobalSetting>().setting.cutscene = false;
       d->settle();
       devices.push_back(std::move(d));
     }

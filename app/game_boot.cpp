@@ -1,5 +1,7 @@
 #include "app/game_boot.h"
 
+#include "app/net_script.h"
+
 #include <algorithm>
 
 #include "engine/core/context.h"
@@ -13,12 +15,15 @@
 #include "engine/ui/interaction_setup.h"
 #include "global/advert_plugin.h"
 #include "global/game_workflow.h"
+#include "engine/audio/audio_device.h"
 #include "global/global_archive.h"
+#include "global/global_bindings.h"
 #include "global/global_progress.h"
 #include "global/global_rank.h"
 #include "global/global_setting.h"
 #include "global/global_struct.h"
 #include "global/global_util.h"
+#include "global/global_volume.h"
 #include "global/room_cell.h"
 #include "global/scene_transition.h"
 #include "global/setting.h"
@@ -61,6 +66,9 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
 
   std::string data_dir = data_directory(options);
   log("GameBoot boot, data dir: {}", data_dir);
+  // The settings, progress and rank files' temporaries that a killed save left behind.
+  for (const std::string& name : files::remove_stale_files(data_dir, files::is_atomic_temp_name))
+    log("GameBoot boot, removed what a cut-short save left: {}", name);
 
   // Engine services the singletons use (the app may have put the presentation ones in already).
   install_presentation(ctx, compiled_asset_dir(), options.language);
@@ -72,6 +80,9 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
   ctx.emplace<GlobalStruct>();
   auto& util = ctx.emplace<GlobalUtil>(tree.clock(), &ctx);
   ctx.emplace<GlobalSetting>(data_dir, util);
+  // The player's own controls and volumes, in files of their own beside the settings.
+  if (auto* input = ctx.find<InputMap>()) ctx.emplace<GlobalBindings>(data_dir, util, *input).loadBindings();
+  ctx.emplace<GlobalVolume>(data_dir, util, ctx.find<AudioDevice>()).loadVolume();
   auto* transition = tree.add_persistent_node<SceneTransition>();
   ctx.provide<SceneTransition>(transition);
   register_scene_factories(*transition);
@@ -100,6 +111,19 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
   }
   if (options.cutscene || !options.language.empty()) ctx.get<Setting>().reloadWorkingCopy();
   if (!first || *first == GameScene::SETTING) return false;  // a developer scene, or none
+  if (options.host || !options.join.empty()) {
+    // A scripted network game: through the network lobby, as a player would.
+    wf->is_network_game = true;
+    if (options.host && *first != GameScene::HOME && *first != GameScene::LOBBY) {
+      wf->game_mode = *first == GameScene::LEVEL_ENDLESS ? GameMode::ENDLESS : GameMode::STORY;
+      wf->game_level = *first;
+      wf->is_new_game = true;
+    }
+    auto script = std::make_unique<NetScript>(options);
+    tree.add_persistent(std::move(script));
+    wf->transferScene(GameScene::LOBBY);
+    return true;
+  }
   if (*first != GameScene::HOME && *first != GameScene::LOBBY) {
     wf->game_mode = *first == GameScene::LEVEL_ENDLESS ? GameMode::ENDLESS : GameMode::STORY;
     wf->game_level = *first;

@@ -197,7 +197,8 @@ class GameWorkflow : public Node, public NetSender {
 
   // --- Operations ---------------------------------------------------------------------
   void resetGame();
-  void transferScene(GameScene game_scene, bool show_hide = false);
+  // Refused (false, nothing changes) while a scene transition still runs.
+  bool transferScene(GameScene game_scene, bool show_hide = false);
   void playMusic(bool change_phase = false);
   bool isMusicPlaying() const;
   void stopMusic();

@@ -31,6 +31,7 @@
 #include "global/global_util.h"
 #include "global/room_cell.h"
 #include "global/scene_transition.h"
+#include "global/setting.h"
 #include "scene/lobby_button.h"
 #include "scene/lobby_lock_mark.h"
 #include "scene/lobby_plate.h"
@@ -654,7 +655,12 @@ void Lobby::connectButtons() {
     playClick();
     log("Lobby join option toggled, type address: {}", on);
   });
-  delete_button_->pressed.connect(this, [this] { deleteArchive(); });
+  delete_button_->pressed.connect(this, [this] {
+    playClick();
+    if (listed_archives_.empty()) return;
+    confirm_delete_ = true;
+    openConfirmDialog();
+  });
   for (auto& [level, button] : level_buttons_) {
     GameScene l = level;
     BaseButton* b = button;
@@ -697,7 +703,11 @@ void Lobby::connectButtons() {
       playClick();
       switchBotFlag(p, on);
     });
+    // Down from a seat goes to the start button, not to the neighbour's seat.
+    s.card->bot_toggle()->set_focus_neighbour(Side::kBottom, right_button_);
+    s.add_button->set_focus_neighbour(Side::kBottom, right_button_);
   }
+  left_button_->set_focus_neighbour(Side::kRight, right_button_);
   for (int i = 0; i < kMaxCharacterTypeNum; ++i) {
     auto c = static_cast<CharacterType>(i);
     choose_buttons_[static_cast<size_t>(i)]->pressed.connect(this, [this, c] {
@@ -825,8 +835,10 @@ void Lobby::arriveAtPanel() {
     case LobbyPanelStage::ROOM:
       right_label_->set_key("lobby_enter_game");
       if (!isLocal() && wf_ && !wf_->is_room_host) right_button_->hide();
-      left_button_->grab_focus();
       setupRoomPanel();
+      // The room is ready to start: the start button leads, else the way back.
+      right_button_->grab_focus();
+      if (!right_button_->has_focus()) left_button_->grab_focus();
       tips_timer_->start(kRoomTipsTimInterval);
       break;
   }
@@ -865,7 +877,7 @@ void Lobby::updateLockContent() {
   endless_lock_->set_visible(m < to_int(GameScene::LEVEL1_3));
   for (auto& [level, button] : level_buttons_) {
     bool open = m >= to_int(level);
-    button->set_disabled(!open);
+    // A locked level still takes the focus, and a press says how to open it.
     if (auto* lock = button->find("LockMark")) lock->set_visible(!open);
   }
   pig_lock_->set_visible(!progress.game_plus);
@@ -948,6 +960,8 @@ void Lobby::on_setting_hide() {
 }
 
 void Lobby::openConfirmDialog() {
+  if (auto* question = dialog_panel_->find_as<Label>("Question"))
+    question->set_key(confirm_delete_ ? "lobby_delete_confirm" : "lobby_leave_confirm");
   confirm_dialog_->show();
   Vec2 size = dialog_panel_->size();
   Vec2 centre{1280, 720};
@@ -970,9 +984,16 @@ Task Lobby::closeConfirmDialog(bool yes) {
         dialog_panel_->set_position(centre + size * (-0.5 * s));
       },
       1.0, 0.8, 0.1, Trans::kCubic, Ease::kInOut);
-  if (yes && !isLocal() && cur_panel_stage == LobbyPanelStage::ROOM) sendLeaveRoom();
+  bool deleting = confirm_delete_;
+  confirm_delete_ = false;
+  if (yes && !deleting && !isLocal() && cur_panel_stage == LobbyPanelStage::ROOM) sendLeaveRoom();
   co_await wait(0.1);
   confirm_dialog_->hide();
+  if (deleting) {
+    if (yes) deleteArchive();
+    if (!yes) delete_button_->grab_focus();  // the list takes the focus again after a deletion
+    co_return;
+  }
   back_button_->grab_focus();
   if (!back_button_->has_focus()) left_button_->grab_focus();
 }
@@ -997,6 +1018,10 @@ void Lobby::startGame(GameMode mode, GameScene level) {
 
 void Lobby::selectLevel(GameScene level, BaseButton* button) {
   playClick();
+  if (auto* lock = button->find("LockMark"); lock && lock->visible()) {
+    displayReminder("lobby_level_locked_warning");
+    return;
+  }
   if (wf_) wf_->game_level = level;
   level_title_label_->set_key(levelTitleKey(level));
   Rect r = static_cast<Control*>(button)->rect();
@@ -1288,10 +1313,20 @@ void Lobby::setupRoomPanel() {
     s.add_button->hide();
     if (info.player_type != PlayerType::P1) s.remove_button->show();
   }
+  // An archive that kept nobody still goes on with somebody: player 1 takes a seat.
+  if (wf_->occupied_player_type_map.empty()) {
+    log("Lobby continue archive, no players kept: seat 1 taken");
+    localRequestJoinRoom(PlayerType::P1);
+  }
 }
 
 void Lobby::enterGame() {
   if (!wf_ || entered_game_) return;
+  if (auto* t = context()->find<SceneTransition>(); t && t->is_running()) return;
+  if (wf_->player_pick_map.empty()) {
+    log("Lobby enterGame, refused: no seat is taken");
+    return;
+  }
   log("Lobby enterGame");
   tips_timer_->stop();
   // The level reads the seats in seat order, whatever order they were taken in.
@@ -1305,10 +1340,17 @@ void Lobby::enterGame() {
       }
   wf_->player_pick_map = ordered;
   wf_->occupied_player_type_map = occupied;
+  // Seats 1 and 2 play on the keyboard; seats 3 and 4 only have the first and the second gamepad,
+  // which the input rule hands them once it counts that many seats, whoever sits in between.
   int humans = 0;
+  int last_human = 0;
   for (auto& [id, pick] : ordered)
-    if (!pick.is_bot) ++humans;
-  if (auto* input = context()->find<InputMap>()) input->set_local_seat_count(std::clamp(humans, 1, kMaxMultiplayerNum));
+    if (!pick.is_bot) {
+      ++humans;
+      last_human = std::max(last_human, to_int(pick.player_type) + 1);
+    }
+  int seats = last_human >= 3 ? last_human : humans;
+  if (auto* input = context()->find<InputMap>()) input->set_local_seat_count(std::clamp(seats, 1, kMaxMultiplayerNum));
   if (wf_->is_new_game) {
     if (auto* ga = context()->find<GlobalArchive>()) {
       // A new game starts from a blank archive, not from the one last played.
@@ -1430,6 +1472,8 @@ void Lobby::playSlide() { effect_player_->play(kSlideSound); }
 void Lobby::_process(double) {
   auto* input = context() ? context()->find<InputMap>() : nullptr;
   if (!input) return;
+  // The settings overlay has the keys while it is open (its own Escape closes it).
+  if (auto* setting = context()->find<Setting>(); setting && setting->visible()) return;
   for (auto a : {actions::kUiLeft, actions::kUiRight, actions::kUiUp, actions::kUiDown})
     if (input->is_action_just_pressed(a)) {
       playChange();

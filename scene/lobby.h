@@ -70,6 +70,7 @@ class Lobby : public Node2D {
   void sendUpdateRoomPlayer(const PlayerPickData& player_pick);
   void sendUpdateRoomInfo(const RoomInfoData& room_info);
   void sendLevelStart();
+  LobbyRoomFlow* room_flow() const { return room_flow_.get(); }
 
   // --- State, for the scene's own code and its tests ----------------------------------------
   LobbyPanelStage init_panel_stage = LobbyPanelStage::GAME_ENTRY;
@@ -235,6 +236,7 @@ class Lobby : public Node2D {
   bool sliding_ = false;
   bool side_bar_sliding_ = false;
   bool entered_game_ = false;
+  bool confirm_delete_ = false;  // the confirm dialog asks about deleting the chosen save
 };
 
 }  // namespace zk

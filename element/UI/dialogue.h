@@ -92,6 +92,13 @@ class Dialogue : public CanvasLayer {
   const RoleMap& roleMap() const { return role_map_; }
   // A line is sliding in or typing out.
   bool isBusy() const { return busy_; }
+  // The line is typing itself out.
+  bool isTyping() const { return typing_; }
+  // The rest of the typing line appears at once (the page still turns on a press of its own).
+  void showWholeLine();
+  // Turns each page as soon as its line is shown, without waiting for a press (skipping a scene).
+  void setAutoAdvance(bool on) { auto_advance_ = on; }
+  bool autoAdvance() const { return auto_advance_; }
   // Between start() and the end of the closing slide.
   bool isRunning() const { return state_ != State::kIdle; }
   // This device only follows the host's page turns.
@@ -132,7 +139,10 @@ class Dialogue : public CanvasLayer {
   int content_index_ = -1;
   State state_ = State::kIdle;
   bool busy_ = false;
+  bool typing_ = false;
+  bool auto_advance_ = false;
   uint64_t generation_ = 0;  // each page turn starts a new one; older scripts stop
+  uint64_t typing_id_ = 0;
   double arrow_time_ = 0.0;
 
   ColorRect* mask_ = nullptr;

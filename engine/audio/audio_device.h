@@ -25,9 +25,10 @@ namespace zk {
 // The mix: music and effects each have a bus gain (the music player's -10 dB is on top of its
 // bus), everything sits a few dB under full scale inside the mixer, and a limiter on the summed
 // output adds that back while keeping every sample under -1 dBFS. Effects are voices: one
-// sound playing on many players at once is capped (the oldest is faded out past the cap, and
-// loops past theirs are ducked), and the same sound started again within a few milliseconds on
-// another player is not stacked on top of itself (it plays silently).
+// sound playing on many players at once is capped (the oldest stops past the cap, and loops
+// past theirs are ducked), and the same sound started again within a few milliseconds on
+// another player is not stacked on top of itself: it plays silently (a loop started in the same
+// instant as another copy stays silent until that copy stops).
 class AudioDevice {
  public:
   AudioDevice();
@@ -46,6 +47,8 @@ class AudioDevice {
   // with advance(). Works without any sound card.
   void set_capture_file(std::string wav_path) { capture_file_ = std::move(wav_path); }
   bool capturing() const;
+  // Seconds on the mixer's clock: sound rendered so far when capturing, else wall time.
+  double time() const;
   // Game time passed: mixes that much sound when capturing.
   void advance(double seconds);
   // Calls advance() on every emission of a signal carrying the game's time step.
@@ -83,9 +86,11 @@ class AudioDevice {
   static constexpr int kMaxLoudLoops = 2;
   // A repeat of the same sound started this soon after it is silent.
   static constexpr double kRepeatWindow = 0.045;
+  // Loops started this close together run in step.
+  static constexpr double kInStepWindow = 0.005;
   static constexpr double kLoopDuckDb = -15.0;
   // Bus gains, and the headroom taken inside the mixer that the limiter gives back.
-  static constexpr double kEffectsBusDb = -9.0;
+  static constexpr double kEffectsBusDb = -12.0;
   static constexpr double kMusicBusDb = 0.0;
   static constexpr double kHeadroomDb = -6.0;
 
@@ -130,10 +135,10 @@ class AudioDevice {
     bool loop = false;
     double duck_db = 0.0;  // under the channel's gain; -80 = silent
   };
-  double now() const;
   void set_duck(int channel, double db);
   void rebalance_loops(const std::string& path);
   std::vector<Voice> voices_;
+  std::unordered_map<std::string, double> last_heard_;  // one-shot sound -> when it last started aloud
   std::unique_ptr<Limiter> limiter_;
   std::string capture_file_;
   ScopedConnection follow_;

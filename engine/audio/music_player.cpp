@@ -26,6 +26,7 @@ bool MusicPlayer::play(const std::string& path, bool loop) {
     playing_ = false;
     return false;
   }
+  if (device_.capturing()) log("AudioDevice music, start: {}, at: {:.3f}", path, device_.time());
   return true;
 }
 

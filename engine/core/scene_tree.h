@@ -14,6 +14,7 @@
 namespace zk {
 
 class Context;
+class Node2D;
 
 // The root of the game's nodes, the current scene, pausing, the frame loop and end-of-frame work.
 //
@@ -97,16 +98,24 @@ class SceneTree {
   // Called by Node::queue_free.
   void queue_free(Node* node);
 
+  // Watched 2D nodes (Node2D::add_transform_watch) that moved since the last call, each once;
+  // a node that left the tree is dropped from the list. `out` is cleared first.
+  void take_moved_nodes(std::vector<Node2D*>& out);
+
  private:
   void one_frame(double delta, int physics_steps);
   void physics_step(double delta);
   void process_step(double delta);
   void end_of_frame();
-  void collect(Node* n, bool physics);
+  void collect(Node* n, bool physics, std::vector<Node*>& out);
   template <class Fn>
   void for_each_processing(bool physics, Fn&& fn);
   friend class Node;
+  friend class Node2D;
   void note_exit(Node* n);
+  // Something that decides the processing lists changed: a node came, went, moved among its
+  // siblings, was queued for freeing or switched its processing.
+  void note_structure_changed() { ++structure_version_; }
   void resume_waits(double delta);
 
   struct Wait {
@@ -129,8 +138,16 @@ class SceneTree {
   std::vector<std::function<void()>> deferred_;
   std::vector<NodeToken> free_queue_;
   std::vector<Wait> waits_;
-  std::vector<Node*> scratch_;
+  // The nodes to process in tree order, kept until the tree's structure changes.
+  struct ProcessList {
+    std::vector<Node*> nodes;
+    uint64_t version = 0;
+  };
+  ProcessList physics_list_;
+  ProcessList process_list_;
+  uint64_t structure_version_ = 1;
   std::vector<Node*> exited_;  // nodes that left the tree during a processing pass
+  std::vector<Node2D*> moved_nodes_;
   int iterating_ = 0;
   std::vector<uint64_t> ready_waits_;
   uint64_t next_wait_id_ = 1;

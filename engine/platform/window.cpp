@@ -24,6 +24,11 @@ Window::~Window() {
 }
 
 bool Window::open(const Options& o) {
+  if (!o.hidden && !display_named()) {
+    no_display_ = true;
+    log("Window open, failed: no display named (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER)");
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     no_display_ = !o.hidden && !display_named();
     log("Window open, failed: {}", SDL_GetError());

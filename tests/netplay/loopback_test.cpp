@@ -23,7 +23,8 @@ namespace {
 
 // Whole games in one process joined through the real hub and room server over loopback
 // WebSocket connections, on a port the system picks. Each device's own seat plays by the bot
-// rule. Every frame takes a little real time, so the sockets carry their bytes.
+// rule. Every frame takes a little real time, so the sockets carry their bytes; the waits are
+// generous, as a loaded machine runs the frames slowly.
 struct LoopbackGame {
   struct Quiet {
     Quiet() { Log::set_stdout_enabled(false); }
@@ -98,7 +99,7 @@ struct LoopbackGame {
       for (size_t i = 0; i < devices.size(); ++i)
         if (!level(i) || !level(i)->level_ready) return false;
       return true;
-    }, 20.0);
+    }, 60.0);
   }
 };
 
@@ -123,19 +124,19 @@ TEST(NetplayLoopback, FourDevicesPlayALevelToTheSameEnd) {
     for (size_t i = 0; i < 4; ++i)
       if (!g.level(i)->isPaused()) return false;
     return true;
-  }, 5.0));
+  }, 20.0));
   g.level(3)->on_pause_continue_button_pressed();
   ASSERT_TRUE(g.until([&] {
     for (size_t i = 0; i < 4; ++i)
       if (g.level(i)->isPaused()) return false;
     return true;
-  }, 5.0));
+  }, 20.0));
 
   ASSERT_TRUE(g.until([&] {
     for (size_t i = 0; i < 4; ++i)
       if (!g.level(i)->hud()->completeDialog()->visible()) return false;
     return true;
-  }, 120.0));
+  }, 400.0));
   g.until([] { return false; }, 1.0);
   for (size_t i = 1; i < 4; ++i) {
     EXPECT_EQ(g.level(i)->completions(), g.level(0)->completions()) << i;

@@ -6,6 +6,7 @@
 #include "global/game_workflow.h"
 #include "global/setting.h"
 #include "element/UI/dialogue.h"
+#include "element/UI/hud.h"
 #include "scene/base_level.h"
 #include "scene/home.h"
 #include "scene/story_director.h"
@@ -99,6 +100,43 @@ TEST(Tour, CreditsFromTheHomeScreen) {
     g.shot("credits_all_roles");
     g.seconds(6.5);
     g.shot("credits_scrolled");
+  }
+}
+
+}  // namespace
+}  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+TEST(Tour, FailureDialogAndEndlessGameOver) {
+  ZK_TOUR_ONLY();
+  for (const char* lang : kLanguages) {
+    {
+      TourGame g("level1_2", lang, false, 3, 1);
+      g.seconds(6.0);
+      auto* level = dynamic_cast<BaseLevel*>(g.game.tree.current_scene());
+      ASSERT_NE(level, nullptr);
+      level->complete(false);
+      g.seconds(3.0);
+      g.shot("failure_dialog");
+    }
+    {
+      TourGame g("level_endless", lang, false, 2, 0);
+      g.seconds(6.0);
+      auto* level = dynamic_cast<BaseLevel*>(g.game.tree.current_scene());
+      ASSERT_NE(level, nullptr);
+      level->complete(false);
+      g.seconds(3.0);
+      g.shot("endless_game_over");
+      if (auto* rank = level->find_as<Control>("HUD/RankButton")) (void)rank;
+      auto* hud = level->hud();
+      if (hud->rankButton()->visible()) {
+        hud->rankButton()->press();
+        g.seconds(1.0);
+        g.shot("endless_rank_rows");
+      }
+    }
   }
 }
 

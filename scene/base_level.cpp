@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "element/UI/hud.h"
 #include "element/guard.h"
@@ -971,10 +972,10 @@ bool BaseLevel::isPaused() const { return tree() && tree()->paused() && hud_->pa
 bool BaseLevel::leaveTo(GameScene scene) {
   auto* wf = workflow();
   if (!wf || leaving_) return false;
+  if (!wf->transferScene(scene)) return false;  // a change already under way
   leaving_ = true;
   if (play_open_) countPlayTime();
   wf->game_playing = false;
-  wf->transferScene(scene);
   return true;
 }
 
@@ -1039,10 +1040,8 @@ void BaseLevel::pause_replay() {
   auto* wf = workflow();
   if (!wf || leaving_) return;
   log("BaseLevel pause_replay");
-  wf->game_playing = false;
   playEffect(kClickSound);
-  revertGameInfo();
-  leaveTo(wf->cur_game_scene);
+  if (leaveTo(wf->cur_game_scene)) revertGameInfo();
 }
 
 void BaseLevel::on_pause_setting_button_pressed() {
@@ -1333,8 +1332,7 @@ void BaseLevel::complete_replay() {
   if (!wf || leaving_) return;
   log("BaseLevel complete_replay");
   playEffect(kClickSound);
-  revertGameInfo();
-  leaveTo(wf->cur_game_scene);
+  if (leaveTo(wf->cur_game_scene)) revertGameInfo();
 }
 
 void BaseLevel::on_complete_next_button_pressed() {
@@ -1443,7 +1441,21 @@ void BaseLevel::on_archive_update(bool save_img_flag) {
   state.monsters = wf->monster_info_map;
   state.total_duration = wf->total_duration;
   archive->updateCurrentArchive(state);
-  archive->saveArchive(save_img_flag);
+  archive->saveArchive(false);
+  if (save_img_flag) takeArchivePicture();
+}
+
+void BaseLevel::takeArchivePicture() {
+  // The picture is the frame drawn after this one, which shows what play has just put on screen
+  // (the players appear at readyForPlay); it is read just before the frame after that is drawn.
+  if (!tree()) return;
+  archive_picture_draw_.disconnect();
+  auto draws = std::make_shared<int>(0);
+  archive_picture_draw_ = tree()->pre_draw.connect(this, [this, draws] {
+    if (++*draws < 2) return;
+    archive_picture_draw_.disconnect();
+    if (auto* archive = context() ? context()->find<GlobalArchive>() : nullptr) archive->saveSnapshot();
+  });
 }
 
 }  // namespace zk

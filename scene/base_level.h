@@ -255,6 +255,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   void showBorrowHint();
   Task hintAfter(double seconds, std::string hint);
   Task saveMarkTask();
+  // Saves the current archive's picture once the frame after this one has been drawn.
+  void takeArchivePicture();
   Task unlockNoticeTask();
   Task clueMedalTask(double delay);
   Task hideClueMedalTask();
@@ -282,6 +284,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   int borrow_hint_seat_ = -1;  // the seat the borrow hint spoke to last
   uint64_t hint_serial_ = 0;  // the hint that has the banner
   bool leaving_ = false;
+  Connection archive_picture_draw_;
   bool play_open_ = false;  // play runs (or stands paused) and its time is not counted yet
   bool pause_closing_ = false;
   bool confirm_closing_ = false;

@@ -5,7 +5,10 @@
 #include "engine/ui/check_box.h"
 #include "engine/ui/focus_manager.h"
 #include "engine/ui/texture_button.h"
+#include "engine/input/input_event.h"
 #include "global/global_setting.h"
+#include "global/setting.h"
+#include "global/room_cell.h"
 #include "scene/lobby_button.h"
 #include "scene/lobby_seat_card.h"
 #include "tests/lobby/lobby_fixture.h"
@@ -347,6 +350,62 @@ TEST(LobbyTest, StartFillsThePickMapInSeatOrder) {
   EXPECT_TRUE(wf.player_info_map["zephyrkin_3"].is_bot);
 }
 
+TEST(LobbyTest, HumanSeatsThreeAndFourGetTheirGamepadWhicheverSeatsAreBots) {
+  struct Case {
+    std::vector<int> humans, bots;  // seats 2..4 added in this order
+    int seat, pad;                  // this seat is served by this gamepad (0 first, 1 second)
+  };
+  for (const Case& c : {Case{{3}, {2}, 3, 0}, Case{{3, 4}, {2}, 4, 1}, Case{{4}, {2, 3}, 4, 1},
+                        Case{{2, 3}, {}, 3, 0}, Case{{2}, {}, 1, 0}}) {
+    LobbyFixture g;
+    auto& input = g.context.get<InputMap>();
+    input.handle_event(InputEvent::pad_added(20));
+    input.handle_event(InputEvent::pad_added(21));
+    g.press("UI/GameEntryPanel/StoryButton");
+    for (int seat : c.humans) g.press("UI/RoomPanel/AddPlayerButton" + std::to_string(seat));
+    for (int seat : c.bots) {
+      g.press("UI/RoomPanel/AddPlayerButton" + std::to_string(seat));
+      g.button("UI/RoomPanel/PlayerCard" + std::to_string(seat) + "/BotToggleFrame/BotToggleButton")->press();
+    }
+    g.press("UI/RightButton");
+    EXPECT_EQ(input.gamepad_for_seat(c.seat), 20 + c.pad) << "seat " << c.seat;
+  }
+}
+
+TEST(LobbyTest, AnArchiveWithoutPlayersStillStartsWithPlayerOne) {
+  LobbyFixture g;
+  auto& archives = g.context.get<GlobalArchive>();
+  archives.archive_total = {make_archive(false, GameScene::LEVEL1_1, "20240101_93000", {})};
+  ASSERT_TRUE(archives.saveArchive(false));
+  g.press("UI/GameEntryPanel/SelectArchiveButton");
+  g.press("UI/RightButton");
+  ASSERT_EQ(g.lobby().cur_panel_stage, LobbyPanelStage::ROOM);
+  auto& wf = g.workflow();
+  EXPECT_EQ(seat_order(wf), std::vector<PlayerType>{PlayerType::P1});
+  g.press("UI/RightButton");
+  EXPECT_EQ(wf.cur_game_scene, GameScene::LEVEL1_1);
+  g.settle();
+  g.seconds(2.0);
+  ASSERT_EQ(wf.player_info_map.size(), 1u);
+  EXPECT_EQ(wf.player_info_map.begin()->second.lives, kPlayerInitLives);
+}
+
+TEST(LobbyTest, KeysGoToTheSettingsOverlayWhileItIsOpen) {
+  LobbyFixture g;
+  g.press("UI/GameEntryPanel/StoryButton");
+  ASSERT_EQ(g.lobby().cur_panel_stage, LobbyPanelStage::ROOM);
+  g.press("UI/SettingButton");
+  g.seconds(1.0);
+  ASSERT_TRUE(g.context.get<Setting>().visible());
+  // Seat 2's join key and cancel belong to the overlay now: the room keeps its seats and panel.
+  g.tap("fly_f");
+  g.tap(actions::kUiCancel);
+  g.seconds(0.8);
+  EXPECT_EQ(g.workflow().cur_game_scene, GameScene::LOBBY);
+  EXPECT_EQ(g.lobby().cur_panel_stage, LobbyPanelStage::ROOM);
+  EXPECT_EQ(seat_order(g.workflow()), std::vector<PlayerType>{PlayerType::P1});
+}
+
 TEST(LobbyTest, EndlessThenLeftThenStoryStartsTheStory) {
   LobbyFixture g(false, GameScene::LEVEL1_3);
   g.press("UI/GameEntryPanel/EndlessButton");
@@ -388,19 +447,31 @@ TEST(LobbyTest, CancelStepsBack) {
   EXPECT_EQ(g.workflow().cur_game_scene, GameScene::HOME);
 }
 
-TEST(LobbyTest, NetworkLobbyWaitsForTheHub) {
+TEST(LobbyTest, NetworkLobbyOpensARoomAndRemindsWhenAJoinFindsNoRoom) {
   LobbyFixture g(true);
+  // Loopback only, on ports the system picks.
+  g.workflow().net.bind_ip = "127.0.0.1";
+  g.workflow().net.detect_server_port = 0;
+  g.context.get<RoomCell>().server_port = 0;
   Lobby& lobby = g.lobby();
   EXPECT_EQ(lobby.cur_panel_stage, LobbyPanelStage::ROOM_ENTRY);
   EXPECT_EQ(g.node<Label>("UI/PageTitleFrame/PageTitleLabel")->key(), "network_game");
   g.press("UI/RoomEntryPanel/CreateRoomButton");
   ASSERT_EQ(lobby.cur_panel_stage, LobbyPanelStage::GAME_ENTRY);
-  // Opening the room cannot work yet: the reminder shows and the panel stays.
+  // The host's own join is answered without a socket and moves the panel on.
   g.press("UI/GameEntryPanel/StoryButton");
-  EXPECT_EQ(lobby.cur_panel_stage, LobbyPanelStage::GAME_ENTRY);
-  EXPECT_EQ(g.reminder(), "lobby_open_room_warning");
+  EXPECT_EQ(lobby.cur_panel_stage, LobbyPanelStage::ROOM);
+  EXPECT_TRUE(g.workflow().is_room_host);
+  EXPECT_TRUE(g.node("UI/RoomPanel/PlayerCard1/HostMark")->visible());
 
+  // Leaving dissolves the room; back at the room entry it is closed.
   g.press("UI/LeftButton");
+  g.press("UI/ConfirmDialog/DialogPanel/YesButton");
+  g.seconds(1.0);
+  g.press("UI/LeftButton");
+  ASSERT_EQ(lobby.cur_panel_stage, LobbyPanelStage::ROOM_ENTRY);
+  EXPECT_FALSE(g.workflow().is_room_host);
+
   g.node<CheckBox>("UI/RoomEntryPanel/Ribbon/JoinOptionButton")->press();
   g.press("UI/RoomEntryPanel/JoinRoomButton");
   ASSERT_EQ(lobby.cur_panel_stage, LobbyPanelStage::ROOM_DIRECT);

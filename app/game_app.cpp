@@ -1,8 +1,8 @@
 #include "app/game_app.h"
 
 #include "app/game_boot.h"
-#include "app/sim_bench.h"
 #include "app/record_out.h"
+#include "app/sim_bench.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_debug_draw.h"
 
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -236,7 +237,18 @@ void GameApp::note_home_shown() {
 
 int GameApp::run_headless() {
   int64_t frames = options_.frames.value_or(600);
-  for (int64_t i = 0; i < frames; ++i) tree_->step();
+  // The devices of a network game share one clock, the wall's: their frames keep its pace.
+  bool paced = options_.host || !options_.join.empty();
+  auto next = std::chrono::steady_clock::now();
+  const auto frame_time = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(SceneTree::kPhysicsDelta));
+  for (int64_t i = 0; i < frames; ++i) {
+    tree_->step();
+    if (paced) {
+      next += frame_time;
+      std::this_thread::sleep_until(next);
+    }
+  }
   int code = 0;
   if (!options_.screenshot.empty()) {
     // Only now is anything drawn: the frame after the last step.

@@ -247,6 +247,8 @@ int GameApp::run_render_bench() {
   window_->set_fullscreen(options_.fullscreen);
   if (!options_.fullscreen) window_->set_windowed_size(want_w, want_h);
   std::vector<double> update, draw, present;
+  size_t regions = 0, full = 0;
+  double share = 0.0;
   for (int64_t i = 0; i < warm_up + frames; ++i) {
     if (!window_->pump_events()) break;
     auto t0 = clock::now();
@@ -260,6 +262,9 @@ int GameApp::run_render_bench() {
     renderer_->present();
     auto t3 = clock::now();
     if (i < warm_up) continue;
+    regions += renderer_->stats().regions_drawn;
+    full += renderer_->stats().full_redraw ? 1 : 0;
+    share += renderer_->stats().drawn_share;
     update.push_back(ms(t1 - t0));
     draw.push_back(ms(t2 - t1));
     present.push_back(ms(t3 - t2));
@@ -278,10 +283,15 @@ int GameApp::run_render_bench() {
       "  draw     median %6.2f ms  p95 %6.2f ms\n"
       "  present  median %6.2f ms  p95 %6.2f ms\n"
       "  frame    median %6.2f ms  p95 %6.2f ms  (draw + present)\n"
-      "  memory   peak RSS %.1f MB, RSS now %.1f MB\n",
+      "  regions  %.1f per frame covering %.0f%% of it, %zu frames drawn whole, %zu nodes kept drawn\n"
+      "  memory   peak RSS %.1f MB, RSS now %.1f MB, textures %.1f MB\n",
       options_.scene.empty() ? "home" : options_.scene.c_str(), w, h, driver ? driver : "default",
       total.size(), u.median, u.p95, d.median, d.p95, p.median, p.p95, t.median, t.p95,
-      proc_status_mb("VmHWM"), proc_status_mb("VmRSS"));
+      total.empty() ? 0.0 : static_cast<double>(regions) / static_cast<double>(total.size()),
+      total.empty() ? 0.0 : 100.0 * share / static_cast<double>(total.size()), full,
+      renderer_->stats().base_items,
+      proc_status_mb("VmHWM"), proc_status_mb("VmRSS"),
+      static_cast<double>(renderer_->texture_bytes()) / (1024.0 * 1024.0));
   std::fflush(stdout);
   log("GameApp quit, frames: {}", tree_->frame_count());
   return 0;

@@ -37,6 +37,9 @@ bool Window::open(const Options& o) {
     return false;
   }
   fullscreen_ = o.fullscreen;
+  // The software renderer presents through the window's surface: shared memory on X11, not a
+  // second, OpenGL renderer that would load a software rasteriser of its own.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (o.software) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   } else {

@@ -269,6 +269,24 @@ int GameApp::run_render_bench() {
     draw.push_back(ms(t2 - t1));
     present.push_back(ms(t3 - t2));
   }
+  // The window's own frame as last drawn, kept from frame to frame (not a fresh screenshot).
+  if (!options_.screenshot.empty()) {
+    int fw = 0, fh = 0;
+    std::vector<uint8_t> px = renderer_->read_shown_frame(fw, fh);
+    if (px.empty() || !write_png_scaled(px.data(), fw, fh, options_.screenshot, 0, 0))
+      log("GameApp screenshot, failed: {}", options_.screenshot);
+  }
+  // The kept frame must be the frame drawn whole: compare them.
+  size_t differing = 0;
+  {
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    std::vector<uint8_t> kept = renderer_->read_shown_frame(w1, h1);
+    renderer_->invalidate();
+    renderer_->draw_tree(*tree_);
+    std::vector<uint8_t> whole = renderer_->read_shown_frame(w2, h2);
+    if (kept.size() != whole.size()) differing = std::max(kept.size(), whole.size());
+    for (size_t i = 0; i < kept.size() && i < whole.size(); ++i) differing += kept[i] != whole[i];
+  }
   std::vector<double> total(draw.size());
   for (size_t i = 0; i < draw.size(); ++i) total[i] = draw[i] + present[i];
   int w = 0, h = 0;
@@ -284,14 +302,15 @@ int GameApp::run_render_bench() {
       "  present  median %6.2f ms  p95 %6.2f ms\n"
       "  frame    median %6.2f ms  p95 %6.2f ms  (draw + present)\n"
       "  regions  %.1f per frame covering %.0f%% of it, %zu frames drawn whole, %zu nodes kept drawn\n"
-      "  memory   peak RSS %.1f MB, RSS now %.1f MB, textures %.1f MB\n",
+      "  memory   peak RSS %.1f MB, RSS now %.1f MB, textures %.1f MB\n"
+      "  check    kept frame differs from the frame drawn whole in %zu bytes\n",
       options_.scene.empty() ? "home" : options_.scene.c_str(), w, h, driver ? driver : "default",
       total.size(), u.median, u.p95, d.median, d.p95, p.median, p.p95, t.median, t.p95,
       total.empty() ? 0.0 : static_cast<double>(regions) / static_cast<double>(total.size()),
       total.empty() ? 0.0 : 100.0 * share / static_cast<double>(total.size()), full,
       renderer_->stats().base_items,
       proc_status_mb("VmHWM"), proc_status_mb("VmRSS"),
-      static_cast<double>(renderer_->texture_bytes()) / (1024.0 * 1024.0));
+      static_cast<double>(renderer_->texture_bytes()) / (1024.0 * 1024.0), differing);
   std::fflush(stdout);
   log("GameApp quit, frames: {}", tree_->frame_count());
   return 0;

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -34,7 +33,7 @@ namespace {
 constexpr uint64_t kPictureKeepFrames = 1800;  // unused raster sizes are dropped after this
 constexpr uint64_t kTextKeepFrames = 300;
 // Pictures and text lines kept as textures, in bytes; the least recently shown go first.
-constexpr size_t kTextureBudgetBytes = size_t{64} << 20;
+constexpr size_t kTextureBudgetBytes = size_t{48} << 20;
 // More separate regions to redraw than this, or more than this share of the frame, and the
 // whole frame is drawn again.
 constexpr size_t kMaxDirtyRegions = 16;
@@ -58,8 +57,11 @@ struct Texture {
 };
 
 struct Picture {
-  bool opened = false;
+  bool opened = false;   // its size is known, or that it cannot be shown
+  bool missing = false;
+  double w = 0.0, h = 0.0;
   uint64_t used = 0;
+  // Parsed only while new sizes are rasterised: the parsed tree is larger than most rasters.
   std::unique_ptr<SvgDocument> doc;
   std::unordered_map<int, Texture> rasters;  // by raster key (scale bucket)
 };
@@ -118,8 +120,8 @@ struct Target {
   std::vector<Shown> base_shown;
   size_t candidate = 0;  // leading items unchanged since the frame before
   int candidate_frames = 0;
-  // Nodes seen changing in this scene: they are kept out of the base, which then lasts.
-  std::unordered_set<const Node*> changed;
+  // When nodes last changed: those that changed lately are kept out of the base, so it lasts.
+  std::unordered_map<const Node*, uint64_t> changed;
   void destroy() {
     if (tex) SDL_DestroyTexture(tex);
     if (base) SDL_DestroyTexture(base);
@@ -133,6 +135,8 @@ bool same(const Shown& a, const Shown& b) {
 
 // Frames the leading items must stay unchanged before they are drawn into the base.
 constexpr int kBaseAfterFrames = 20;
+// A node that changed within this many frames is likely to change again.
+constexpr uint64_t kChangedLately = 120;
 
 struct Hasher {
   uint64_t h = 1469598103934665603ull;
@@ -365,6 +369,11 @@ struct Renderer::Impl {
     if (!p.opened) {
       p.opened = true;
       if (assets) p.doc = SvgDocument::open(assets->path(path));
+      p.missing = !p.doc;
+      if (p.doc) {
+        p.w = p.doc->width();
+        p.h = p.doc->height();
+      }
     }
     return p;
   }
@@ -417,7 +426,9 @@ Renderer::~Renderer() {
 
 void Renderer::invalidate() { impl_->frame.valid = false; }
 
-size_t Renderer::texture_bytes() const { return impl_->texture_bytes(); }
+size_t Renderer::texture_bytes() const {
+  return impl_->texture_bytes();
+}
 
 void Renderer::set_render_scale(double scale) {
   scale_ = std::clamp(scale, 0.1, 4.0);
@@ -593,7 +604,7 @@ void Renderer::draw_at(Node* root, double scale) {
       if (was.hash != it.hash || !SDL_RectEquals(&was.box, &it.box)) {
         add_region(m.regions, was.box);
         add_region(m.regions, it.box);
-        t.changed.insert(it.node);
+        t.changed[it.node] = m.frame_no;
       }
     }
     for (size_t i = 0; i < t.shown.size(); ++i)
@@ -608,10 +619,15 @@ void Renderer::draw_at(Node* root, double scale) {
   now.reserve(m.items.size());
   for (const DrawItem& it : m.items) now.push_back({it.node, it.hash, it.box});
   size_t stable = 0;
-  if (t.changed.size() > 4096) t.changed.clear();
+  auto lately = [&](const Node* n) {
+    auto c = t.changed.find(n);
+    return c != t.changed.end() && m.frame_no - c->second < kChangedLately;
+  };
+  if (t.changed.size() > 4096)
+    std::erase_if(t.changed, [&](auto& e) { return m.frame_no - e.second >= kChangedLately; });
   if (t.valid)
     while (stable < now.size() && stable < t.shown.size() && same(now[stable], t.shown[stable]) &&
-           !t.changed.count(now[stable].node))
+           !lately(now[stable].node))
       ++stable;
   t.shown = std::move(now);
   t.valid = true;
@@ -773,10 +789,7 @@ void Renderer::drop_unused(uint64_t since_frame) {
       return old;
     });
     // A picture this scene does not show gives back its parsed document too.
-    if (p.rasters.empty() && p.used < since_frame && p.doc) {
-      p.doc.reset();
-      p.opened = false;
-    }
+    if (p.rasters.empty() && p.used < since_frame) p.doc.reset();
   }
   std::erase_if(m.texts, [&](auto& e) {
     bool old = e.second.used < since_frame;
@@ -805,6 +818,21 @@ void Renderer::present() {
     SDL_RenderCopy(m.sdl, m.frame.tex, nullptr, &dst);
   }
   SDL_RenderPresent(m.sdl);
+}
+
+std::vector<uint8_t> Renderer::read_shown_frame(int& width, int& height) {
+  Impl& m = *impl_;
+  width = height = 0;
+  if (!m.frame.tex) return {};
+  std::vector<uint8_t> px(static_cast<size_t>(m.frame.w) * m.frame.h * 4);
+  SDL_SetRenderTarget(m.sdl, m.frame.tex);
+  if (SDL_RenderReadPixels(m.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), m.frame.w * 4) != 0) {
+    log("Renderer read_shown_frame, failed: {}", SDL_GetError());
+    return {};
+  }
+  width = m.frame.w;
+  height = m.frame.h;
+  return px;
 }
 
 std::vector<uint8_t> Renderer::read_frame(int& width, int& height) {
@@ -915,6 +943,8 @@ void Renderer::preload_branch(Node* root, double scale) {
   struct Walk {
     static void visit(Node* n, const Transform2D& xf, double scale,
                       std::vector<std::pair<std::string, double>>& out) {
+      // What is hidden (panels for later, the transition's pictures) waits until it is shown.
+      if (!n->visible()) return;
       Transform2D t = xf;
       if (auto* n2 = dynamic_cast<Node2D*>(n)) t = xf * n2->transform();
       double s = scale * std::sqrt(std::abs(t.a * t.d - t.b * t.c));
@@ -940,15 +970,33 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
   Impl& m = *impl_;
   // Open documents and work out what is missing, on this thread (the cache is not shared).
   struct Job {
+    Picture* picture;
     SvgDocument* doc;
     double scale;
     Texture* slot;
     SvgDocument::Image image;
   };
   std::vector<std::string> to_open;
-  for (auto& [path, s] : wanted) {
-    auto it = m.pictures.find(path);
-    if (it == m.pictures.end() || !it->second.opened) to_open.push_back(path);
+  // What is rasterised already is only marked as shown; the rest is parsed first.
+  std::vector<const std::pair<std::string, double>*> needed;
+  for (auto& want : wanted) {
+    auto it = m.pictures.find(want.first);
+    if (it != m.pictures.end() && it->second.opened) {
+      Picture& p = it->second;
+      if (p.missing) continue;
+      double raster_scale = 0.0;
+      auto have = p.rasters.find(m.raster_key(want.second > 0.0 ? want.second : m.anchor, raster_scale));
+      if (have != p.rasters.end() && have->second.scale == raster_scale) {
+        have->second.used = p.used = m.frame_no;
+        continue;
+      }
+      if (p.doc) {
+        needed.push_back(&want);
+        continue;
+      }
+    }
+    to_open.push_back(want.first);
+    needed.push_back(&want);
   }
   std::sort(to_open.begin(), to_open.end());
   to_open.erase(std::unique(to_open.begin(), to_open.end()), to_open.end());
@@ -974,11 +1022,19 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
   });
   for (size_t i = 0; i < to_open.size(); ++i) {
     Picture& p = m.pictures[to_open[i]];
-    p.opened = true;
     p.doc = std::move(docs[i]);
+    if (!p.opened) {
+      p.opened = true;
+      p.missing = !p.doc;
+      if (p.doc) {
+        p.w = p.doc->width();
+        p.h = p.doc->height();
+      }
+    }
   }
   std::vector<Job> jobs;
-  for (auto& [path, s] : wanted) {
+  for (auto* want : needed) {
+    const auto& [path, s] = *want;
     Picture& p = m.picture(path);
     if (!p.doc) continue;
     double raster_scale = 0.0;
@@ -997,7 +1053,7 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
     // Asked twice in one batch: rasterised once.
     bool queued = false;
     for (const Job& j : jobs) queued = queued || j.slot == &slot;
-    if (!queued) jobs.push_back({p.doc.get(), raster_scale, &slot, {}});
+    if (!queued) jobs.push_back({&p, p.doc.get(), raster_scale, &slot, {}});
   }
   bool straight = !premultiplied_;
   // A document is not safe to render from two threads at once, so all the sizes wanted of one
@@ -1008,18 +1064,29 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
   for (size_t i = 0; i < jobs.size(); ++i)
     if (i == 0 || jobs[i].doc != jobs[i - 1].doc) group_starts.push_back(i);
   group_starts.push_back(jobs.size());
-  parallel(group_starts.size() - 1, [&](size_t g) {
-    for (size_t i = group_starts[g]; i < group_starts[g + 1]; ++i)
-      jobs[i].image = jobs[i].doc->rasterise(jobs[i].scale, straight);
-  });
-  for (Job& j : jobs) {
-    j.slot->tex = m.upload(j.image, !straight);
-    j.slot->w = j.image.width;
-    j.slot->h = j.image.height;
-    j.slot->premultiplied = !straight;
-    j.slot->transient = m.capturing;
-    ++stats_.pictures_rasterised;
+  // In rounds of a few pictures per worker, each uploaded and freed before the next round, so
+  // a new scene's pictures are not all held twice at once.
+  size_t groups = group_starts.size() - 1;
+  size_t round = threads * 4;
+  for (size_t first = 0; first < groups; first += round) {
+    size_t count = std::min(round, groups - first);
+    parallel(count, [&](size_t g) {
+      for (size_t i = group_starts[first + g]; i < group_starts[first + g + 1]; ++i)
+        jobs[i].image = jobs[i].doc->rasterise(jobs[i].scale, straight);
+    });
+    for (size_t i = group_starts[first]; i < group_starts[first + count]; ++i) {
+      Job& j = jobs[i];
+      j.slot->tex = m.upload(j.image, !straight);
+      j.slot->w = j.image.width;
+      j.slot->h = j.image.height;
+      j.slot->premultiplied = !straight;
+      j.slot->transient = m.capturing;
+      j.image = {};
+      ++stats_.pictures_rasterised;
+    }
   }
+  for (Job& j : jobs) j.picture->doc.reset();
+  for (auto& path : to_open) m.pictures[path].doc.reset();
   // The workers' scratch memory is not needed until the next batch.
   if (jobs.size() > 1 || to_open.size() > 1) {
     jobs.clear();
@@ -1029,7 +1096,7 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
 
 Vec2 Renderer::picture_size(std::string_view asset_path) {
   Picture& p = impl_->picture(asset_path);
-  return p.doc ? Vec2{p.doc->width(), p.doc->height()} : Vec2{};
+  return p.missing ? Vec2{} : Vec2{p.w, p.h};
 }
 
 void Renderer::blit(SDL_Texture* tex, const SDL_Rect& source, double x, double y, double w,
@@ -1058,11 +1125,10 @@ void Renderer::picture_flipped(std::string_view asset_path, const Rect& dest, co
                                bool flip_x, bool flip_y) {
   Rect d = dest;
   Picture& p = impl_->picture(asset_path);
-  if (!p.doc) return;
-  if (d.w <= 0.0) d.w = p.doc->width();
-  if (d.h <= 0.0) d.h = p.doc->height();
-  Rect src{flip_x ? p.doc->width() : 0.0, flip_y ? p.doc->height() : 0.0,
-           flip_x ? -p.doc->width() : p.doc->width(), flip_y ? -p.doc->height() : p.doc->height()};
+  if (p.missing) return;
+  if (d.w <= 0.0) d.w = p.w;
+  if (d.h <= 0.0) d.h = p.h;
+  Rect src{flip_x ? p.w : 0.0, flip_y ? p.h : 0.0, flip_x ? -p.w : p.w, flip_y ? -p.h : p.h};
   picture_region(asset_path, src, d, tint);
 }
 
@@ -1070,8 +1136,8 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
                               const Color& tint) {
   Impl& m = *impl_;
   Picture& p = m.picture(asset_path);
-  if (!p.doc) return;
-  double nw = p.doc->width(), nh = p.doc->height();
+  if (p.missing) return;
+  double nw = p.w, nh = p.h;
   Rect src = (source.w == 0.0 || source.h == 0.0) ? Rect{0.0, 0.0, nw, nh} : source;
   Rect d = dest;
   if (d.w <= 0.0) d.w = std::abs(src.w);

@@ -72,6 +72,8 @@ class Renderer : public Canvas, public FrameCapture {
   // The frame (at scale 1) as 8-bit RGBA rows, top row first. Empty on failure.
   std::vector<uint8_t> read_frame(int& width, int& height);
   bool save_png(const std::string& path, int width, int height) override;
+  // The window's frame as it was last drawn, at its own scale.
+  std::vector<uint8_t> read_shown_frame(int& width, int& height);
 
   // Whether pictures keep premultiplied alpha (a custom blend mode) or are un-premultiplied
   // on the CPU (the software renderer).

@@ -126,7 +126,7 @@ TEST(RendererRedraw, UnchangedBackdropIsKeptDrawnAndWhatMovesIsLeftOut) {
   s.tree.step();
   EXPECT_EQ(s.differs_from_full_redraw(), 0u) << "a picture moves over the kept stage";
   settle();
-  // The card has moved once: what is below it (the scene's root and the sky) is kept without it.
+  // The card has moved lately: what is below it (the scene's root and the sky) is kept without it.
   EXPECT_EQ(s.renderer->stats().base_items, 2u);
   s.card->set_position({950, 600});
   s.tree.step();

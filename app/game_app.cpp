@@ -1,6 +1,8 @@
 #include "app/game_app.h"
 
 #include "app/game_boot.h"
+#include "app/sim_bench.h"
+#include "app/record_out.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_debug_draw.h"
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_device.h"
 #include "engine/core/clock.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -27,6 +30,8 @@
 #include "scene/dev_arena.h"
 #include "scene/dev_scenes.h"
 #include "scene/dev_story.h"
+#include "scene/home.h"
+#include "global/scene_transition.h"
 
 namespace zk {
 
@@ -87,6 +92,7 @@ bool GameApp::open_window(bool hidden_software) {
   if (!options_.window_size.empty() && !parse_window_size(options_.window_size, wo.width, wo.height))
     log("GameApp window, bad size ignored: {}", options_.window_size);
   if (!window_->open(wo)) {
+    no_display_ = window_->no_display();
     window_.reset();
     return false;
   }
@@ -130,9 +136,10 @@ bool GameApp::save_screenshot() {
 void GameApp::boot() {
   context_ = std::make_unique<Context>();
   install_presentation(*context_, compiled_asset_dir(), options_.language);
+  if (!options_.audio_out.empty()) context_->emplace<AudioDevice>().set_capture_file(options_.audio_out);
   std::unique_ptr<Clock> clock;
   // A benchmark steps simulated time too, so every run shows the same frames.
-  if (options_.headless || !options_.bench.empty())
+  if (options_.headless || options_.bench == "render")
     clock = std::make_unique<SimulatedClock>(wall_unix_seconds());
   else
     clock = std::make_unique<RealClock>();
@@ -144,10 +151,12 @@ void GameApp::boot() {
   log("GameApp boot, seed: {}, headless: {}", seed, options_.headless);
   // A live game opens its window first, so the settings can apply full screen at start-up.
   if (!options_.headless && !open_window(false)) window_failed_ = true;
+  if (no_display_) return;  // nothing to show the game on: run() says so and ends
   // The game's singletons and its first scene; a developer scene when --scene names one.
   if (!GameBoot::boot(*tree_, *context_, options_)) tree_->change_scene(make_first_scene());
   connect_input();
   if (options_.debug_shapes) tree_->add_persistent_node<PhysicsDebugDraw>();
+  if (!options_.record_out.empty()) record_out_ = tree_->add_persistent_node<RecordOut>(options_.record_out);
 }
 
 std::unique_ptr<Node> GameApp::make_first_scene() {
@@ -155,7 +164,17 @@ std::unique_ptr<Node> GameApp::make_first_scene() {
   if (s == "render_test") return make_render_test_scene();
   if (s == "ui_test") return make_ui_test_scene();
   if (s == "gallery") return make_gallery_scene();
-  if (s == "arena") return make_arena_scene();
+  if (s == "arena") {
+    ArenaLevel::Options arena;
+    // Seats as a local lobby fills them: bots keep theirs when both ask for more.
+    if (options_.bots) arena.bots = std::clamp(*options_.bots, 0, kMaxMultiplayerNum);
+    if (options_.players)
+      arena.humans = std::clamp(*options_.players, 0, kMaxMultiplayerNum - arena.bots);
+    else
+      arena.humans = std::min(arena.humans, kMaxMultiplayerNum - arena.bots);
+    if (options_.monsters) arena.monsters = *options_.monsters;
+    return make_arena_scene(arena);
+  }
   if (s == "story") return make_story_scene();
   if (s == "sandbox") {
     DevSceneOptions dev;
@@ -167,14 +186,42 @@ std::unique_ptr<Node> GameApp::make_first_scene() {
 }
 
 int GameApp::run() {
-  if (!options_.bench.empty() && options_.bench != "render") {
+  if (options_.bench == "sim") return run_sim_bench();
+  if (!options_.bench.empty() && options_.bench != "render" && options_.bench != "startup") {
     log("GameApp bench, unknown mode: {}", options_.bench);
     return 2;
   }
   if (!options_.bench.empty()) options_.headless = false;
   boot();
-  if (!options_.bench.empty()) return run_render_bench();
-  return options_.headless ? run_headless() : run_windowed();
+  if (options_.bench == "render") return run_render_bench();
+  int code = options_.headless ? run_headless() : run_windowed();
+  if (record_out_) record_out_->finish();
+  return code;
+}
+
+int GameApp::run_sim_bench() {
+  // Four bots, no cut-scenes, headless: the simulation alone.
+  options_.headless = true;
+  if (!options_.players) options_.players = 0;
+  if (!options_.bots) options_.bots = 4;
+  if (!options_.cutscene) options_.cutscene = false;
+  if (options_.scene.empty()) options_.scene = "level3_3";
+  boot();
+  SimBench bench(*tree_, *context_, options_);
+  Log::set_stdout_enabled(false);
+  bench.run(options_.frames.value_or(36000));
+  Log::set_stdout_enabled(true);
+  bench.print();
+  return bench.play_frames() > 0 ? 0 : 1;
+}
+
+void GameApp::note_home_shown() {
+  if (home_shown_ || !dynamic_cast<Home*>(tree_->current_scene())) return;
+  const auto* transition = context_->find<SceneTransition>();
+  if (transition && transition->is_running()) return;
+  home_shown_ = true;
+  log("GameApp home shown, {:.1f} ms after start",
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count());
 }
 
 int GameApp::run_headless() {
@@ -194,6 +241,10 @@ int GameApp::run_headless() {
 }
 
 int GameApp::run_windowed() {
+  if (no_display_) {
+    std::fputs("zephyrkin: no display found (set DISPLAY or WAYLAND_DISPLAY, or run with --headless)\n", stderr);
+    return 2;
+  }
   if (window_failed_ || !window_) return 1;
   if (!options_.screenshot.empty() && !options_.frames) options_.frames = 600;
   bool first_frame_logged = false;
@@ -219,6 +270,8 @@ int GameApp::run_windowed() {
     auto draw_start = clock::now();
     renderer_->draw_tree(*tree_);
     renderer_->present();
+    note_home_shown();
+    if (home_shown_ && options_.bench == "startup") break;
     if (!first_frame_logged) {
       first_frame_logged = true;
       auto done = clock::now();

@@ -9,6 +9,7 @@ namespace zk {
 
 class Context;
 class Node;
+class RecordOut;
 class Renderer;
 class SceneTree;
 class Window;
@@ -38,6 +39,10 @@ class GameApp {
   // --bench render: draws --frames frames of the scene in a real window and prints the draw and
   // present times per frame and the peak resident memory.
   int run_render_bench();
+  int run_sim_bench();
+  // Logs, once, the first frame presented with the home screen uncovered (its pictures are
+  // rasterised when the scene is first drawn, before that frame is shown).
+  void note_home_shown();
   // Opens the window and the renderer and offers them through the context.
   bool open_window(bool hidden_software);
   void close_window();
@@ -48,8 +53,11 @@ class GameApp {
   std::unique_ptr<SceneTree> tree_;
   std::unique_ptr<Window> window_;
   bool window_failed_ = false;
+  bool no_display_ = false;  // started without --headless where there is no display
   std::unique_ptr<Renderer> renderer_;
   std::chrono::steady_clock::time_point started_;
+  bool home_shown_ = false;
+  RecordOut* record_out_ = nullptr;  // --record-out
 };
 
 }  // namespace zk

@@ -326,4 +326,8 @@ std::unique_ptr<Node> make_arena_scene() {
   return std::make_unique<ArenaLevel>();
 }
 
+std::unique_ptr<Node> make_arena_scene(const ArenaLevel::Options& options) {
+  return std::make_unique<ArenaLevel>(options);
+}
+
 }  // namespace zk

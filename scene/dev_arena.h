@@ -108,5 +108,7 @@ class ArenaLevel : public Node2D, public ActorLevel {
 
 // The arena with its default company: one player on the keys, three bots, six monsters.
 std::unique_ptr<Node> make_arena_scene();  // --scene arena
+// The arena with the company asked for (--players, --bots, --monsters).
+std::unique_ptr<Node> make_arena_scene(const ArenaLevel::Options& options);
 
 }  // namespace zk

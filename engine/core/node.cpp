@@ -71,6 +71,7 @@ void Node::move_child(Node* child, size_t index) {
   children_.erase(it);
   index = std::min(index, children_.size());
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
+  if (tree_) tree_->note_structure_changed();
 }
 
 int Node::index_in_parent() const {
@@ -131,6 +132,18 @@ bool Node::can_process() const {
   return false;
 }
 
+void Node::set_process(bool on) {
+  if (process_enabled_ == on) return;
+  process_enabled_ = on;
+  if (tree_) tree_->note_structure_changed();
+}
+
+void Node::set_physics_process(bool on) {
+  if (physics_enabled_ == on) return;
+  physics_enabled_ = on;
+  if (tree_) tree_->note_structure_changed();
+}
+
 void Node::add_to_group(const std::string& group) {
   if (!is_in_group(group)) groups_.push_back(group);
 }
@@ -166,6 +179,7 @@ void Node::reap_tasks() {
 
 void Node::propagate_enter(SceneTree* tree) {
   tree_ = tree;
+  tree->note_structure_changed();
   if (queued_free_) tree->queue_free(this);
   _enter_tree();
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->propagate_enter(tree);

@@ -90,8 +90,8 @@ class Node {
   // Whether the node runs now, given the tree's pause state and the pause modes up the tree.
   bool can_process() const;
 
-  void set_process(bool on) { process_enabled_ = on; }
-  void set_physics_process(bool on) { physics_enabled_ = on; }
+  void set_process(bool on);
+  void set_physics_process(bool on);
   bool is_processing() const { return process_enabled_; }
   bool is_physics_processing() const { return physics_enabled_; }
 

@@ -1,6 +1,14 @@
 #include "engine/core/node2d.h"
 
+#include "engine/core/scene_tree.h"
+
 namespace zk {
+
+void Node2D::note_moved() {
+  if (moved_ || !tree()) return;
+  moved_ = true;
+  tree()->moved_nodes_.push_back(this);
+}
 
 Node2D* Node2D::parent_2d() const {
   for (Node* p = parent(); p; p = p->parent())
@@ -22,7 +30,7 @@ Transform2D Node2D::global_transform() const {
 
 void Node2D::set_global_position(Vec2 p) {
   Node2D* parent = parent_2d();
-  position_ = parent ? parent->global_transform().inverse().apply(p) : p;
+  set_position(parent ? parent->global_transform().inverse().apply(p) : p);
 }
 
 Color Node2D::global_modulate() const {

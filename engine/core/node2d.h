@@ -14,14 +14,26 @@ class Node2D : public Node {
   explicit Node2D(std::string name = "Node2D") : Node(std::move(name)) { is_node2d_ = true; }
 
   Vec2 position() const { return position_; }
-  void set_position(Vec2 p) { position_ = p; }
+  void set_position(Vec2 p) {
+    position_ = p;
+    if (watchers_) note_moved();
+  }
   double rotation() const { return rotation_; }  // radians
-  void set_rotation(double r) { rotation_ = r; }
+  void set_rotation(double r) {
+    rotation_ = r;
+    if (watchers_) note_moved();
+  }
   Vec2 scale() const { return scale_; }
-  void set_scale(Vec2 s) { scale_ = s; }
+  void set_scale(Vec2 s) {
+    scale_ = s;
+    if (watchers_) note_moved();
+  }
   // Mirrors this node and its children horizontally about its origin.
   bool flip_h() const { return flip_h_; }
-  void set_flip_h(bool f) { flip_h_ = f; }
+  void set_flip_h(bool f) {
+    flip_h_ = f;
+    if (watchers_) note_moved();
+  }
 
   Color modulate() const { return modulate_; }
   void set_modulate(Color c) { modulate_ = c; }
@@ -55,7 +67,21 @@ class Node2D : public Node {
   // The nearest 2D ancestor, skipping plain nodes.
   Node2D* parent_2d() const;
 
+  // Someone (the physics world) follows where this node and the nodes below it are: while
+  // watched, a change of its position, rotation, scale or mirroring inside a tree files the node
+  // once in SceneTree::take_moved_nodes(). Counted: every watch is released by its owner.
+  void add_transform_watch() { ++watchers_; }
+  void remove_transform_watch() {
+    if (watchers_ > 0) --watchers_;
+  }
+  uint32_t transform_watchers() const { return watchers_; }
+
  private:
+  friend class SceneTree;
+  void note_moved();
+
+  uint32_t watchers_ = 0;
+  bool moved_ = false;  // filed in the tree's list of moved nodes
   Vec2 position_;
   double rotation_ = 0.0;
   Vec2 scale_{1.0, 1.0};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/node2d.h"
 
 namespace zk {
 
@@ -42,9 +43,20 @@ void SceneTree::change_scene(std::function<std::unique_ptr<Node>()> factory) {
 
 void SceneTree::call_deferred(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
 
-void SceneTree::queue_free(Node* node) { free_queue_.push_back(node->token()); }
+void SceneTree::queue_free(Node* node) {
+  ++structure_version_;
+  free_queue_.push_back(node->token());
+}
 
 void SceneTree::frame(double delta, int physics_steps) {
+  one_frame(delta, physics_steps);
+  if (!fast_forward_ || in_fast_forward_) return;
+  in_fast_forward_ = true;
+  for (int i = 0; i < kFastForwardFrames && fast_forward_; ++i) one_frame(kPhysicsDelta, 1);
+  in_fast_forward_ = false;
+}
+
+void SceneTree::one_frame(double delta, int physics_steps) {
   in_frame_ = true;
   for (int i = 0; i < physics_steps; ++i) physics_step(kPhysicsDelta);
   process_step(delta);
@@ -61,31 +73,57 @@ bool SceneTree::step_until(const std::function<bool()>& cond, int max_frames) {
   return cond();
 }
 
-void SceneTree::collect(Node* n, bool physics) {
-  if ((physics ? n->physics_enabled_ : n->process_enabled_) && !n->queued_free_)
-    scratch_.push_back(n);
-  for (auto& c : n->children_) collect(c.get(), physics);
+void SceneTree::collect(Node* n, bool physics, std::vector<Node*>& out) {
+  if ((physics ? n->physics_enabled_ : n->process_enabled_) && !n->queued_free_) out.push_back(n);
+  for (auto& c : n->children_) collect(c.get(), physics, out);
 }
 
 void SceneTree::note_exit(Node* n) {
+  ++structure_version_;
   if (iterating_ > 0) exited_.push_back(n);
+  if (n->is_node2d_) {
+    auto* n2 = static_cast<Node2D*>(n);
+    if (n2->moved_) {
+      n2->moved_ = false;
+      std::erase(moved_nodes_, n2);
+    }
+  }
+}
+
+void SceneTree::take_moved_nodes(std::vector<Node2D*>& out) {
+  out.clear();
+  out.swap(moved_nodes_);
+  for (Node2D* n : out) n->moved_ = false;
 }
 
 template <class Fn>
 void SceneTree::for_each_processing(bool physics, Fn&& fn) {
-  scratch_.clear();
-  collect(root_.get(), physics);
-  std::vector<Node*> list;
-  list.swap(scratch_);
-  ++iterating_;
-  for (Node* n : list) {
-    // A node that left the tree during this pass may be gone: skip it without touching it.
-    if (!exited_.empty() && std::find(exited_.begin(), exited_.end(), n) != exited_.end()) continue;
-    if (n->can_process()) fn(n);
+  // Each pass runs over the nodes that were to process when it began: nodes that come during
+  // the pass wait for the next one, nodes that leave are skipped.
+  auto visit = [&](const std::vector<Node*>& list) {
+    ++iterating_;
+    for (Node* n : list) {
+      // A node that left the tree during this pass may be gone: skip it without touching it.
+      if (!exited_.empty() && std::find(exited_.begin(), exited_.end(), n) != exited_.end())
+        continue;
+      if (n->can_process()) fn(n);
+    }
+    if (--iterating_ == 0) exited_.clear();
+  };
+  if (iterating_ > 0) {
+    // A pass inside a pass (a frame stepped from a hook): the kept list is in use.
+    std::vector<Node*> list;
+    collect(root_.get(), physics, list);
+    visit(list);
+    return;
   }
-  if (--iterating_ == 0) exited_.clear();
-  list.clear();
-  scratch_.swap(list);  // keep the capacity for the next pass
+  ProcessList& kept = physics ? physics_list_ : process_list_;
+  if (kept.version != structure_version_) {
+    kept.nodes.clear();
+    collect(root_.get(), physics, kept.nodes);
+    kept.version = structure_version_;
+  }
+  visit(kept.nodes);
 }
 
 void SceneTree::physics_step(double delta) {

@@ -14,6 +14,7 @@
 namespace zk {
 
 class Context;
+class Node2D;
 
 // The root of the game's nodes, the current scene, pausing, the frame loop and end-of-frame work.
 //
@@ -69,6 +70,12 @@ class SceneTree {
   // Steps until `cond` holds or `max_frames` passed; returns whether it held.
   bool step_until(const std::function<bool()>& cond, int max_frames);
 
+  // While set, every frame() runs up to kFastForwardFrames more frames of 1/60 s after itself, so
+  // a scripted scene plays out in moments (whoever sets it clears it).
+  static constexpr int kFastForwardFrames = 240;
+  void set_fast_forward(bool on) { fast_forward_ = on; }
+  bool fast_forward() const { return fast_forward_; }
+
   uint64_t frame_count() const { return frame_count_; }
   uint64_t physics_frame_count() const { return physics_frame_count_; }
   bool in_physics_step() const { return in_physics_; }
@@ -91,15 +98,24 @@ class SceneTree {
   // Called by Node::queue_free.
   void queue_free(Node* node);
 
+  // Watched 2D nodes (Node2D::add_transform_watch) that moved since the last call, each once;
+  // a node that left the tree is dropped from the list. `out` is cleared first.
+  void take_moved_nodes(std::vector<Node2D*>& out);
+
  private:
+  void one_frame(double delta, int physics_steps);
   void physics_step(double delta);
   void process_step(double delta);
   void end_of_frame();
-  void collect(Node* n, bool physics);
+  void collect(Node* n, bool physics, std::vector<Node*>& out);
   template <class Fn>
   void for_each_processing(bool physics, Fn&& fn);
   friend class Node;
+  friend class Node2D;
   void note_exit(Node* n);
+  // Something that decides the processing lists changed: a node came, went, moved among its
+  // siblings, was queued for freeing or switched its processing.
+  void note_structure_changed() { ++structure_version_; }
   void resume_waits(double delta);
 
   struct Wait {
@@ -122,8 +138,16 @@ class SceneTree {
   std::vector<std::function<void()>> deferred_;
   std::vector<NodeToken> free_queue_;
   std::vector<Wait> waits_;
-  std::vector<Node*> scratch_;
+  // The nodes to process in tree order, kept until the tree's structure changes.
+  struct ProcessList {
+    std::vector<Node*> nodes;
+    uint64_t version = 0;
+  };
+  ProcessList physics_list_;
+  ProcessList process_list_;
+  uint64_t structure_version_ = 1;
   std::vector<Node*> exited_;  // nodes that left the tree during a processing pass
+  std::vector<Node2D*> moved_nodes_;
   int iterating_ = 0;
   std::vector<uint64_t> ready_waits_;
   uint64_t next_wait_id_ = 1;
@@ -132,6 +156,8 @@ class SceneTree {
   bool paused_ = false;
   bool in_physics_ = false;
   bool in_frame_ = false;
+  bool fast_forward_ = false;
+  bool in_fast_forward_ = false;
 };
 
 }  // namespace zk

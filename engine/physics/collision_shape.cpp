@@ -41,6 +41,7 @@ void CollisionShape::set_rect(Vec2 size) {
   size_ = {std::max(size.x, 0.0), std::max(size.y, 0.0)};
   radius_ = 0.0;
   height_ = size_.y;
+  outline_changed();
 }
 
 void CollisionShape::set_circle(double radius) {
@@ -48,6 +49,7 @@ void CollisionShape::set_circle(double radius) {
   radius_ = std::max(radius, 0.0);
   size_ = {2 * radius_, 2 * radius_};
   height_ = size_.y;
+  outline_changed();
 }
 
 void CollisionShape::set_capsule(double radius, double height) {
@@ -55,16 +57,29 @@ void CollisionShape::set_capsule(double radius, double height) {
   radius_ = std::max(radius, 0.0);
   height_ = std::max(height, 2 * radius_);
   size_ = {2 * radius_, height_};
+  outline_changed();
 }
 
 Vec2 CollisionShape::size() const { return size_; }
 
 Rect CollisionShape::global_bounds() const { return PhysicsWorld::shape_box(*this).bounds(); }
 
+void CollisionShape::outline_changed() {
+  // Only a kinematic body's shapes are kept filed between steps; static geometry is read afresh
+  // every step.
+  if (owner_ && owner_->kind() == CollisionObject::Kind::kKinematic && owner_->world())
+    owner_->world()->shapes_changed(owner_);
+}
+
 void CollisionShape::_enter_tree() {
   for (Node* p = parent(); p; p = p->parent()) {
     if (auto* o = dynamic_cast<CollisionObject*>(p)) {
       owner_ = o;
+      // The world learns of every move of a kinematic body's shapes, their own or an ancestor's.
+      if (o->kind() == CollisionObject::Kind::kKinematic) {
+        watching_ = true;
+        for (Node2D* n = this; n; n = n->parent_2d()) n->add_transform_watch();
+      }
       o->attach_shape(this);
       return;
     }
@@ -72,6 +87,10 @@ void CollisionShape::_enter_tree() {
 }
 
 void CollisionShape::_exit_tree() {
+  if (watching_) {
+    watching_ = false;
+    for (Node2D* n = this; n; n = n->parent_2d()) n->remove_transform_watch();
+  }
   if (owner_) owner_->detach_shape(this);
   owner_ = nullptr;
 }

@@ -62,6 +62,8 @@ class CollisionShape : public Node2D {
   double height_ = 0.0;
   bool disabled_ = false;
   CollisionObject* owner_ = nullptr;
+  bool watching_ = false;  // the physics world follows this shape's moves (a kinematic body's)
+  void outline_changed();
 };
 
 }  // namespace zk

@@ -40,6 +40,7 @@ class KinematicBody : public PhysicsBody {
   const std::vector<KinematicCollision>& slide_collisions() const { return collisions_; }
 
  private:
+  friend class PhysicsWorld;
   void record(const PhysicsWorld::Hit& hit, Vec2 up, bool has_floor, Vec2& velocity);
 
   bool on_floor_ = false;
@@ -48,6 +49,9 @@ class KinematicBody : public PhysicsBody {
   bool floor_touched_ = false;  // a floor was actually hit during the last move_and_slide
   Vec2 floor_normal_;
   std::vector<KinematicCollision> collisions_;
+  // Kept by the physics world: where its shapes are filed, and whether they must be filed again.
+  std::vector<uint32_t> moving_ids_;
+  bool stale_ = false;
 };
 
 }  // namespace zk

@@ -80,6 +80,10 @@ bool touches(const Rect& a, const Rect& b) {
 
 }  // namespace
 
+// Cells of the grids of things that move (bodies and areas): about an actor's size, so a query
+// meets few strangers. The level geometry keeps its coarser grid.
+constexpr double kMovingCell = 128.0;
+
 // --- Grid ------------------------------------------------------------------------------
 
 void PhysicsWorld::Grid::cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const {
@@ -119,6 +123,74 @@ void PhysicsWorld::Grid::build(const Rect& b, std::vector<Proxy>& proxies) {
   }
 }
 
+void PhysicsWorld::MovingGrid::reset(const Rect& b, double cell) {
+  bounds = b;
+  inv_cell = 1.0 / cell;
+  cols = std::max(1, static_cast<int>(std::ceil(b.w / cell)));
+  rows = std::max(1, static_cast<int>(std::ceil(b.h / cell)));
+  cells.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), {});
+}
+
+void PhysicsWorld::MovingGrid::cell_range(const Rect& r, int& c0, int& r0, int& c1,
+                                          int& r1) const {
+  auto clamp_to = [](double v, int last) {
+    if (!(v >= 0.0)) return 0;
+    return v > last ? last : static_cast<int>(v);
+  };
+  c0 = clamp_to((r.left() - bounds.x) * inv_cell, cols - 1);
+  c1 = clamp_to((r.right() - bounds.x) * inv_cell, cols - 1);
+  r0 = clamp_to((r.top() - bounds.y) * inv_cell, rows - 1);
+  r1 = clamp_to((r.bottom() - bounds.y) * inv_cell, rows - 1);
+}
+
+// --- Transform cache ---------------------------------------------------------------------
+
+namespace {
+size_t slot_of(const Node2D* key, size_t mask) {
+  auto h = reinterpret_cast<uintptr_t>(key);
+  h ^= h >> 17;
+  h *= 0x9e3779b97f4a7c15ull;
+  return static_cast<size_t>(h >> 32) & mask;
+}
+}  // namespace
+
+void PhysicsWorld::TransformCache::clear() {
+  used = 0;
+  if (++stamp == 0) {
+    for (Slot& s : slots) s.stamp = 0;
+    stamp = 1;
+  }
+}
+
+const Transform2D* PhysicsWorld::TransformCache::find(const Node2D* key) const {
+  if (slots.empty()) return nullptr;
+  const size_t mask = slots.size() - 1;
+  for (size_t i = slot_of(key, mask);; i = (i + 1) & mask) {
+    const Slot& s = slots[i];
+    if (s.stamp != stamp) return nullptr;
+    if (s.key == key) return &s.value;
+  }
+}
+
+void PhysicsWorld::TransformCache::put(const Node2D* key, const Transform2D& value) {
+  if ((used + 1) * 2 > slots.size()) {
+    // Grows (rarely: the table keeps its size from pass to pass) and files the live slots again.
+    std::vector<Slot> old;
+    old.swap(slots);
+    slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+    const uint32_t live = stamp;
+    stamp = 1;
+    used = 0;
+    for (const Slot& s : old)
+      if (s.stamp == live) put(s.key, s.value);
+  }
+  const size_t mask = slots.size() - 1;
+  size_t i = slot_of(key, mask);
+  while (slots[i].stamp == stamp) i = (i + 1) & mask;
+  slots[i] = Slot{key, stamp, value};
+  ++used;
+}
+
 // --- World -----------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(SceneTree& tree) : tree_(tree), tree_alive_(tree.alive_token()) {
@@ -144,6 +216,15 @@ void PhysicsWorld::set_bounds(const Rect& bounds) {
   bounds_ = bounds;
   static_dirty_ = true;
   static_grid_.starts.clear();
+  // The moving shapes are filed again in the new grid before the next query.
+  moving_grid_.cells.clear();
+  moving_.clear();
+  free_moving_.clear();
+  moving_stamp_.clear();
+  for (KinematicBody* k : kinematics_) {
+    k->moving_ids_.clear();
+    mark_stale(k);
+  }
 }
 
 RoundedBox PhysicsWorld::shape_box(const CollisionShape& shape) {
@@ -185,13 +266,18 @@ void PhysicsWorld::add(CollisionObject* object) {
   object->order_ = next_order_++;
   object->slot_ = objects_.size();
   objects_.push_back(object);
-  if (object->kind() == CollisionObject::Kind::kKinematic)
-    kinematics_.push_back(static_cast<KinematicBody*>(object));
+  if (object->kind() == CollisionObject::Kind::kKinematic) {
+    auto* k = static_cast<KinematicBody*>(object);
+    kinematics_.push_back(k);
+    mark_stale(k);
+  }
   if (object->kind() == CollisionObject::Kind::kStatic) static_dirty_ = true;
 }
 
 void PhysicsWorld::shapes_changed(CollisionObject* object) {
   if (object->kind() == CollisionObject::Kind::kStatic) static_dirty_ = true;
+  if (object->kind() == CollisionObject::Kind::kKinematic)
+    mark_stale(static_cast<KinematicBody*>(object));
 }
 
 void PhysicsWorld::remove(CollisionObject* object) {
@@ -199,7 +285,15 @@ void PhysicsWorld::remove(CollisionObject* object) {
   objects_[object->slot_] = nullptr;
   ++holes_;
   ++resolving_;  // keep slots still while notifications run
-  if (object->kind() == CollisionObject::Kind::kKinematic) std::erase(kinematics_, object);
+  if (object->kind() == CollisionObject::Kind::kKinematic) {
+    auto* k = static_cast<KinematicBody*>(object);
+    std::erase(kinematics_, k);
+    unfile_moving(*k);
+    if (k->stale_) {
+      k->stale_ = false;
+      std::erase(stale_, k);
+    }
+  }
   if (object->kind() == CollisionObject::Kind::kStatic) static_dirty_ = true;
   // A tree shutting down takes everything with it: nobody is left to tell.
   const bool report = !tree_alive_.expired();
@@ -276,6 +370,7 @@ void PhysicsWorld::resolve_overlaps() {
       }
       ranges_[i] = {begin, static_cast<uint32_t>(proxies_.size())};
     }
+    grid_.cell = kMovingCell;
     grid_.build(bounds_, proxies_);
     if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
 
@@ -357,10 +452,13 @@ Transform2D PhysicsWorld::cached_transform(const CollisionObject& object) {
   const Node2D* parent = object.parent_2d_;
   if (!parent) return local_transform(object);
   if (parent != last_parent_) {
-    auto it = transforms_.find(parent);
-    if (it == transforms_.end()) it = transforms_.emplace(parent, global_of(*parent)).first;
+    if (const Transform2D* known = transforms_.find(parent)) {
+      last_parent_transform_ = *known;
+    } else {
+      last_parent_transform_ = global_of(*parent);
+      transforms_.put(parent, last_parent_transform_);
+    }
     last_parent_ = parent;
-    last_parent_transform_ = it->second;
   }
   return last_parent_transform_ * local_transform(object);
 }
@@ -451,21 +549,123 @@ void PhysicsWorld::collect_obstacles(Mover& m, const Rect& region) {
       }
     }
   }
-  for (KinematicBody* k : kinematics_) {
-    if (k == m.body || !(mask & k->layer_) || !k->is_collision_active()) continue;
-    const Transform2D t = global_of(*k);
-    for (CollisionShape* s : k->shapes_) {
-      if (s->disabled()) continue;
-      Proxy p;
-      p.box = box_from(shape_transform(t, k, *s), *s);
-      p.aabb = p.box.bounds();
-      if (!touches(p.aabb, region)) continue;
-      p.object = k;
-      p.shape = s;
-      p.layer = k->layer_;
-      p.detectable = true;
-      m.obstacles.push_back(p);
+  // Moving bodies near the region, in the order they entered the world and their shapes' order.
+  refresh_moving();
+  if (++moving_stamp_value_ == 0) {
+    std::fill(moving_stamp_.begin(), moving_stamp_.end(), 0);
+    moving_stamp_value_ = 1;
+  }
+  candidates_.clear();
+  moving_grid_.cell_range(region, c0, r0, c1, r1);
+  for (int y = r0; y <= r1; ++y) {
+    for (int x = c0; x <= c1; ++x) {
+      for (uint32_t id : moving_grid_.cells[static_cast<size_t>(y * moving_grid_.cols + x)]) {
+        if (moving_stamp_[id] == moving_stamp_value_) continue;
+        moving_stamp_[id] = moving_stamp_value_;
+        const Moving& mv = moving_[id];
+        if (mv.body == m.body || !(mask & mv.body->layer_)) continue;
+        if (mv.shape->disabled() || !touches(mv.aabb, region)) continue;
+        candidates_.push_back(id);
+      }
     }
+  }
+  std::sort(candidates_.begin(), candidates_.end(), [this](uint32_t a, uint32_t b) {
+    const Moving& x = moving_[a];
+    const Moving& y = moving_[b];
+    if (x.body != y.body) return x.body->order_ < y.body->order_;
+    return x.shape_index < y.shape_index;
+  });
+  for (uint32_t id : candidates_) {
+    const Moving& mv = moving_[id];
+    if (!mv.body->is_collision_active()) continue;
+    Proxy p;
+    p.box = mv.box;
+    p.aabb = mv.aabb;
+    p.object = mv.body;
+    p.shape = mv.shape;
+    p.layer = mv.body->layer_;
+    p.detectable = true;
+    m.obstacles.push_back(p);
+  }
+}
+
+void PhysicsWorld::mark_stale(KinematicBody* body) {
+  if (body->stale_) return;
+  body->stale_ = true;
+  stale_.push_back(body);
+}
+
+void PhysicsWorld::mark_moved_below(Node* node) {
+  if (auto* s = dynamic_cast<CollisionShape*>(node)) {
+    CollisionObject* o = s->owner();
+    if (o && o->world_ == this && o->kind() == CollisionObject::Kind::kKinematic)
+      mark_stale(static_cast<KinematicBody*>(o));
+  }
+  for (const auto& c : node->children()) {
+    Node* n = c.get();
+    // Only branches that hold a followed shape; plain nodes carry no transform of their own.
+    if (auto* n2 = dynamic_cast<Node2D*>(n); n2 && n2->transform_watchers() == 0) continue;
+    mark_moved_below(n);
+  }
+}
+
+void PhysicsWorld::refresh_moving() {
+  if (moving_grid_.cells.empty()) moving_grid_.reset(bounds_, kMovingCell);
+  tree_.take_moved_nodes(moved_scratch_);
+  for (Node2D* n : moved_scratch_) mark_moved_below(n);
+  moved_scratch_.clear();
+  for (KinematicBody* k : stale_) {
+    k->stale_ = false;
+    file_moving(*k);
+  }
+  stale_.clear();
+}
+
+void PhysicsWorld::unfile_moving(KinematicBody& body) {
+  if (moving_grid_.cells.empty()) body.moving_ids_.clear();
+  for (uint32_t id : body.moving_ids_) {
+    const Moving& mv = moving_[id];
+    for (int y = mv.r0; y <= mv.r1; ++y) {
+      for (int x = mv.c0; x <= mv.c1; ++x) {
+        auto& cell = moving_grid_.cells[static_cast<size_t>(y * moving_grid_.cols + x)];
+        auto it = std::find(cell.begin(), cell.end(), id);
+        if (it == cell.end()) continue;
+        *it = cell.back();
+        cell.pop_back();
+      }
+    }
+    moving_[id] = Moving{};
+    free_moving_.push_back(id);
+  }
+  body.moving_ids_.clear();
+}
+
+void PhysicsWorld::file_moving(KinematicBody& body) {
+  unfile_moving(body);
+  if (body.world_ != this || body.shapes_.empty()) return;
+  const Transform2D t = global_of(body);
+  for (uint32_t i = 0; i < body.shapes_.size(); ++i) {
+    CollisionShape* s = body.shapes_[i];
+    uint32_t id;
+    if (!free_moving_.empty()) {
+      id = free_moving_.back();
+      free_moving_.pop_back();
+    } else {
+      id = static_cast<uint32_t>(moving_.size());
+      moving_.emplace_back();
+      moving_stamp_.push_back(0);
+    }
+    Moving& mv = moving_[id];
+    mv.box = box_from(shape_transform(t, &body, *s), *s);
+    mv.aabb = mv.box.bounds();
+    mv.body = &body;
+    mv.shape = s;
+    mv.shape_index = i;
+    moving_grid_.cell_range(mv.aabb, mv.c0, mv.r0, mv.c1, mv.r1);
+    for (int y = mv.r0; y <= mv.r1; ++y)
+      for (int x = mv.c0; x <= mv.c1; ++x)
+        moving_grid_.cells[static_cast<size_t>(y * moving_grid_.cols + x)].push_back(id);
+    body.moving_ids_.push_back(id);
   }
 }
 

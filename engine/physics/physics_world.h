@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -58,6 +57,7 @@ class PhysicsWorld {
   // --- used by the physics nodes --------------------------------------------------------
   void add(CollisionObject* object);
   void remove(CollisionObject* object);
+  // Its shapes came, went or changed their outline.
   void shapes_changed(CollisionObject* object);
   void area_flags_changed() { flags_changed_ = true; }
 
@@ -105,6 +105,38 @@ class PhysicsWorld {
     void build(const Rect& b, std::vector<Proxy>& proxies);
     void cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const;
   };
+  // A shape of a kinematic body where it is now, filed in the moving grid. Kept up to date as the
+  // body (or anything above its shapes) moves, instead of being worked out for every motion.
+  struct Moving {
+    RoundedBox box;
+    Rect aabb;
+    KinematicBody* body = nullptr;
+    CollisionShape* shape = nullptr;
+    uint32_t shape_index = 0;
+    int c0 = 0, r0 = 0, c1 = -1, r1 = -1;  // grid cells covered
+  };
+  struct MovingGrid {
+    Rect bounds;
+    double inv_cell = 1.0 / 256.0;
+    int cols = 0, rows = 0;
+    std::vector<std::vector<uint32_t>> cells;  // ids into `moving_`, in no order
+    void reset(const Rect& b, double cell);
+    void cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const;
+  };
+  // Global transforms of nodes, kept for the length of one pass; cleared without freeing.
+  struct TransformCache {
+    struct Slot {
+      const Node2D* key = nullptr;
+      uint32_t stamp = 0;
+      Transform2D value;
+    };
+    std::vector<Slot> slots;
+    uint32_t stamp = 1;
+    size_t used = 0;
+    void clear();
+    const Transform2D* find(const Node2D* key) const;
+    void put(const Node2D* key, const Transform2D& value);
+  };
   struct Mover {
     KinematicBody* body = nullptr;
     bool solid = false;             // has enabled shapes and takes part
@@ -121,6 +153,13 @@ class PhysicsWorld {
   // Global transforms with the ancestors' shared for the length of one pass.
   Transform2D cached_transform(const CollisionObject& object);
   void collect_obstacles(Mover& m, const Rect& region);
+  // Moving shapes: bodies are marked stale when they (or their shapes' ancestors) move, come or
+  // change shapes, and are filed again before the next query.
+  void mark_stale(KinematicBody* body);
+  void mark_moved_below(Node* node);
+  void refresh_moving();
+  void file_moving(KinematicBody& body);
+  void unfile_moving(KinematicBody& body);
   static void apply_offset(KinematicBody& body, Vec2 offset);
   void compact();
 
@@ -144,7 +183,15 @@ class PhysicsWorld {
   std::vector<uint32_t> stamp_;
   uint32_t stamp_value_ = 0;
   std::vector<KinematicBody*> kinematics_;
-  std::unordered_map<const Node2D*, Transform2D> transforms_;
+  std::vector<Moving> moving_;
+  std::vector<uint32_t> free_moving_;
+  MovingGrid moving_grid_;
+  std::vector<uint32_t> moving_stamp_;
+  uint32_t moving_stamp_value_ = 0;
+  std::vector<KinematicBody*> stale_;
+  std::vector<Node2D*> moved_scratch_;
+  std::vector<uint32_t> candidates_;
+  TransformCache transforms_;
   const Node2D* last_parent_ = nullptr;
   Transform2D last_parent_transform_;
   std::vector<std::pair<uint32_t, uint32_t>> ranges_;  // per object slot, into proxies_

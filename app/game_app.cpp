@@ -272,6 +272,7 @@ int GameApp::run_windowed() {
     renderer_->present();
     note_home_shown();
     if (home_shown_ && options_.bench == "startup") break;
+    window_->pace_frame();
     if (!first_frame_logged) {
       first_frame_logged = true;
       auto done = clock::now();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <unordered_map>
@@ -33,7 +34,7 @@ namespace {
 constexpr uint64_t kPictureKeepFrames = 1800;  // unused raster sizes are dropped after this
 constexpr uint64_t kTextKeepFrames = 300;
 // Pictures and text lines kept as textures, in bytes; the least recently shown go first.
-constexpr size_t kTextureBudgetBytes = size_t{48} << 20;
+constexpr size_t kTextureBudgetBytes = size_t{36} << 20;
 // More separate regions to redraw than this, or more than this share of the frame, and the
 // whole frame is drawn again.
 constexpr size_t kMaxDirtyRegions = 16;
@@ -52,11 +53,13 @@ struct Texture {
   uint64_t used = 0;
   bool premultiplied = false;
   bool transient = false;  // made for a screenshot at another scale; dropped after it
+  int origin_x = 0, origin_y = 0;  // a turned raster: its top-left from the picture's corner
   double scale = 0.0;      // raster pixels per picture pixel
   size_t bytes() const { return tex ? static_cast<size_t>(w) * static_cast<size_t>(h) * 4 : 0; }
 };
 
 struct Picture {
+  std::string path;
   bool opened = false;   // its size is known, or that it cannot be shown
   bool missing = false;
   double w = 0.0, h = 0.0;
@@ -272,6 +275,8 @@ struct Renderer::Impl {
   uint64_t frame_no = 1;
   uint64_t scene_frame = 0;  // the first frame of the current scene
   bool capturing = false;
+  // The software renderer turns textures slowly: turned pictures are rasterised turned instead.
+  bool turn_pictures = false;
   double anchor = 1.0;  // scale of the frame being drawn: raster sizes are steps from it
 
   // Raster sizes are steps of 2^(1/4) from the frame's scale, so what is shown at its own size
@@ -362,9 +367,17 @@ struct Renderer::Impl {
 
   Impl(SDL_Renderer* r, Context& c) : sdl(r), context(c) {}
 
+  // Draws a turned picture from a raster made turned; false when it cannot (then the renderer
+  // turns the texture).
+  bool draw_turned(Picture& p, const Rect& src, const Rect& d, const Color& k, double a,
+                   bool premultiplied, uint64_t& rasterised);
+
   Picture& picture(std::string_view path) {
     auto it = pictures.find(path);
-    if (it == pictures.end()) it = pictures.emplace(std::string(path), Picture{}).first;
+    if (it == pictures.end()) {
+      it = pictures.emplace(std::string(path), Picture{}).first;
+      it->second.path = path;
+    }
     Picture& p = it->second;
     if (!p.opened) {
       p.opened = true;
@@ -393,6 +406,68 @@ struct Renderer::Impl {
   }
 };
 
+bool Renderer::Impl::draw_turned(Picture& p, const Rect& src, const Rect& d, const Color& k,
+                                 double a, bool premultiplied, uint64_t& rasterised) {
+  Impl& m = *this;
+  // The whole picture, mirrored or not left to right, turned and scaled alike on both axes.
+  bool whole_x = (src.x == 0.0 && src.w == p.w) || (src.x == p.w && src.w == -p.w);
+  if (!whole_x || src.y != 0.0 || src.h != p.h) return false;
+  double kx = d.w / src.w, ky = d.h / src.h;
+  double la = m.xf.a * kx, lb = m.xf.b * kx, lc = m.xf.c * ky, ld = m.xf.d * ky;
+  double det = la * ld - lb * lc;
+  double scale = std::sqrt(std::abs(det));
+  bool mirror = det < 0.0;
+  double eps = 1e-3 * scale;
+  if (scale <= 0.0) return false;
+  if (mirror ? (std::abs(la + ld) > eps || std::abs(lb - lc) > eps)
+             : (std::abs(la - ld) > eps || std::abs(lb + lc) > eps))
+    return false;
+  double angle = mirror ? std::atan2(-lb, -la) : std::atan2(lb, la);
+  // Quarter-degree steps and scale steps of 1/64 octave: a turn barely shows the difference.
+  constexpr double kStep = M_PI / 720.0;
+  int n = static_cast<int>(std::lround(angle / kStep));
+  int si = static_cast<int>(std::lround(std::log2(scale) * 64.0));
+  if (std::abs(si) > 2000) return false;
+  int key = (1 << 29) | (mirror ? 1 << 28 : 0) | ((n + 2048) << 12) | (si + 2048);
+  auto it = p.rasters.find(key);
+  if (it == p.rasters.end()) {
+    // Something that spins all the way round is drawn turned by the renderer instead.
+    int turned = 0;
+    for (auto& [kk, t] : p.rasters) turned += (kk >> 29) & 1;
+    if (turned >= 24) return false;
+    if (!p.doc && m.assets) p.doc = SvgDocument::open(m.assets->path(p.path));
+    if (!p.doc) return false;
+    Texture t;
+    // Mirrored, it is the picture turned the other way and copied mirrored (librsvg leaves
+    // parts out when it draws into a mirrored cairo context).
+    SvgDocument::Image img =
+        p.doc->rasterise_turned(std::exp2(si / 64.0), mirror ? -n * kStep : n * kStep,
+                                !premultiplied, t.origin_x, t.origin_y);
+    if (mirror) t.origin_x = -(t.origin_x + img.width);
+    t.tex = m.upload(img, premultiplied);
+    t.w = img.width;
+    t.h = img.height;
+    t.premultiplied = premultiplied;
+    t.scale = std::exp2(si / 64.0);
+    ++rasterised;
+    it = p.rasters.emplace(key, t).first;
+  }
+  Texture& t = it->second;
+  t.used = m.frame_no;
+  if (!t.tex) return true;
+  if (t.premultiplied)
+    SDL_SetTextureColorMod(t.tex, to8(k.r * a), to8(k.g * a), to8(k.b * a));
+  else
+    SDL_SetTextureColorMod(t.tex, to8(k.r), to8(k.g), to8(k.b));
+  SDL_SetTextureAlphaMod(t.tex, to8(a));
+  Vec2 corner = m.xf.apply({d.x - src.x * kx, d.y - src.y * ky});
+  SDL_Rect dr{static_cast<int>(std::lround(corner.x)) + t.origin_x,
+              static_cast<int>(std::lround(corner.y)) + t.origin_y, t.w, t.h};
+  SDL_RenderCopyEx(m.sdl, t.tex, nullptr, &dr, 0.0, nullptr,
+                   mirror ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  return true;
+}
+
 Renderer::Renderer(SDL_Renderer* sdl, Context& context)
     : impl_(std::make_unique<Impl>(sdl, context)) {
   impl_->assets = context.find<AssetLocator>();
@@ -411,6 +486,7 @@ Renderer::Renderer(SDL_Renderer* sdl, Context& context)
   if (premultiplied_) impl_->premultiplied_mode = pm;
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(sdl, &info);
+  impl_->turn_pictures = info.name && std::strcmp(info.name, "software") == 0;
   log("Renderer ready, {}, premultiplied blend: {}", info.name ? info.name : "?", premultiplied_);
 }
 
@@ -1022,6 +1098,7 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
   });
   for (size_t i = 0; i < to_open.size(); ++i) {
     Picture& p = m.pictures[to_open[i]];
+    p.path = to_open[i];
     p.doc = std::move(docs[i]);
     if (!p.opened) {
       p.opened = true;
@@ -1202,6 +1279,9 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
     blit(t.tex, sr, minx, miny, maxx - minx, maxy - miny, flip);
     return;
   }
+  if (m.turn_pictures && !m.capturing &&
+      m.draw_turned(p, src, d, k, a, premultiplied_, stats_.pictures_rasterised))
+    return;
   float u0 = static_cast<float>(src.x / nw), v0 = static_cast<float>(src.y / nh);
   float u1 = static_cast<float>((src.x + src.w) / nw), v1 = static_cast<float>((src.y + src.h) / nh);
   // Geometry ignores the texture's colour and alpha mods: the tint goes in the vertices.

@@ -323,6 +323,8 @@ int GameApp::run_render_bench() {
     draw.push_back(ms(t2 - t1));
     present.push_back(ms(t3 - t2));
   }
+  // Memory before the screenshot and the check below, which hold frames of their own.
+  double peak_mb = proc_status_mb("VmHWM"), rss_mb = proc_status_mb("VmRSS");
   // The window's own frame as last drawn, kept from frame to frame (not a fresh screenshot).
   if (!options_.screenshot.empty()) {
     int fw = 0, fh = 0;
@@ -363,8 +365,8 @@ int GameApp::run_render_bench() {
       total.empty() ? 0.0 : static_cast<double>(regions) / static_cast<double>(total.size()),
       total.empty() ? 0.0 : 100.0 * share / static_cast<double>(total.size()), full,
       renderer_->stats().base_items,
-      proc_status_mb("VmHWM"), proc_status_mb("VmRSS"),
-      static_cast<double>(renderer_->texture_bytes()) / (1024.0 * 1024.0), differing);
+      peak_mb, rss_mb, static_cast<double>(renderer_->texture_bytes()) / (1024.0 * 1024.0),
+      differing);
   std::fflush(stdout);
   log("GameApp quit, frames: {}", tree_->frame_count());
   return 0;

@@ -294,6 +294,7 @@ int GameApp::run_windowed() {
     renderer_->present();
     note_home_shown();
     if (home_shown_ && options_.bench == "startup") break;
+    window_->pace_frame();
     if (!first_frame_logged) {
       first_frame_logged = true;
       auto done = clock::now();
@@ -322,6 +323,8 @@ int GameApp::run_render_bench() {
   window_->set_fullscreen(options_.fullscreen);
   if (!options_.fullscreen) window_->set_windowed_size(want_w, want_h);
   std::vector<double> update, draw, present;
+  size_t regions = 0, full = 0;
+  double share = 0.0;
   for (int64_t i = 0; i < warm_up + frames; ++i) {
     if (!window_->pump_events()) break;
     auto t0 = clock::now();
@@ -335,9 +338,32 @@ int GameApp::run_render_bench() {
     renderer_->present();
     auto t3 = clock::now();
     if (i < warm_up) continue;
+    regions += renderer_->stats().regions_drawn;
+    full += renderer_->stats().full_redraw ? 1 : 0;
+    share += renderer_->stats().drawn_share;
     update.push_back(ms(t1 - t0));
     draw.push_back(ms(t2 - t1));
     present.push_back(ms(t3 - t2));
+  }
+  // Memory before the screenshot and the check below, which hold frames of their own.
+  double peak_mb = proc_status_mb("VmHWM"), rss_mb = proc_status_mb("VmRSS");
+  // The window's own frame as last drawn, kept from frame to frame (not a fresh screenshot).
+  if (!options_.screenshot.empty()) {
+    int fw = 0, fh = 0;
+    std::vector<uint8_t> px = renderer_->read_shown_frame(fw, fh);
+    if (px.empty() || !write_png_scaled(px.data(), fw, fh, options_.screenshot, 0, 0))
+      log("GameApp screenshot, failed: {}", options_.screenshot);
+  }
+  // The kept frame must be the frame drawn whole: compare them.
+  size_t differing = 0;
+  {
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    std::vector<uint8_t> kept = renderer_->read_shown_frame(w1, h1);
+    renderer_->invalidate();
+    renderer_->draw_tree(*tree_);
+    std::vector<uint8_t> whole = renderer_->read_shown_frame(w2, h2);
+    if (kept.size() != whole.size()) differing = std::max(kept.size(), whole.size());
+    for (size_t i = 0; i < kept.size() && i < whole.size(); ++i) differing += kept[i] != whole[i];
   }
   std::vector<double> total(draw.size());
   for (size_t i = 0; i < draw.size(); ++i) total[i] = draw[i] + present[i];
@@ -353,10 +379,16 @@ int GameApp::run_render_bench() {
       "  draw     median %6.2f ms  p95 %6.2f ms\n"
       "  present  median %6.2f ms  p95 %6.2f ms\n"
       "  frame    median %6.2f ms  p95 %6.2f ms  (draw + present)\n"
-      "  memory   peak RSS %.1f MB, RSS now %.1f MB\n",
+      "  regions  %.1f per frame covering %.0f%% of it, %zu frames drawn whole, %zu nodes kept drawn\n"
+      "  memory   peak RSS %.1f MB, RSS now %.1f MB, textures %.1f MB\n"
+      "  check    kept frame differs from the frame drawn whole in %zu bytes\n",
       options_.scene.empty() ? "home" : options_.scene.c_str(), w, h, driver ? driver : "default",
       total.size(), u.median, u.p95, d.median, d.p95, p.median, p.p95, t.median, t.p95,
-      proc_status_mb("VmHWM"), proc_status_mb("VmRSS"));
+      total.empty() ? 0.0 : static_cast<double>(regions) / static_cast<double>(total.size()),
+      total.empty() ? 0.0 : 100.0 * share / static_cast<double>(total.size()), full,
+      renderer_->stats().base_items,
+      peak_mb, rss_mb, static_cast<double>(renderer_->texture_bytes()) / (1024.0 * 1024.0),
+      differing);
   std::fflush(stdout);
   log("GameApp quit, frames: {}", tree_->frame_count());
   return 0;

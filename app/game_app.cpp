@@ -2,6 +2,8 @@
 
 #include "app/game_boot.h"
 #include "app/sim_bench.h"
+#include "engine/audio/audio_device.h"
+#include "engine/audio/music_player.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_debug_draw.h"
 
@@ -120,7 +122,9 @@ void GameApp::boot() {
   // A live game opens its window first, so the settings can apply full screen at start-up.
   if (!options_.headless && !open_window(false)) window_failed_ = true;
   // The game's singletons and its first scene; a developer scene when --scene names one.
-  if (!GameBoot::boot(*tree_, *context_, options_)) tree_->change_scene(make_first_scene());
+  // A window opens the sound device after its first frame is shown, so it never delays it.
+  if (!GameBoot::boot(*tree_, *context_, options_, !options_.headless))
+    tree_->change_scene(make_first_scene());
   connect_input();
   if (options_.debug_shapes) tree_->add_persistent_node<PhysicsDebugDraw>();
 }
@@ -198,9 +202,25 @@ int GameApp::run_headless() {
   return code;
 }
 
+void GameApp::open_audio_late() {
+  auto* audio = context_->find<AudioDevice>();
+  if (!audio || audio->is_open()) return;
+  const auto start = std::chrono::steady_clock::now();
+  audio->open(false);
+  const auto opened = std::chrono::steady_clock::now();
+  // What started playing while the device was closed starts again now that it can be heard.
+  if (auto* music = context_->find<MusicPlayer>(); music && audio->is_open() && music->is_playing())
+    music->play(music->track(), music->looping());
+  log("GameApp audio opened in {:.1f} ms, music started in {:.1f} ms",
+      std::chrono::duration<double, std::milli>(opened - start).count(),
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count());
+}
+
 int GameApp::run_windowed() {
   if (window_failed_ || !window_) return 1;
   if (!options_.screenshot.empty() && !options_.frames) options_.frames = 600;
+  log("GameApp window ready, {:.1f} ms after start",
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count());
   bool first_frame_logged = false;
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
@@ -224,8 +244,6 @@ int GameApp::run_windowed() {
     auto draw_start = clock::now();
     renderer_->draw_tree(*tree_);
     renderer_->present();
-    note_home_shown();
-    if (home_shown_ && options_.bench == "startup") break;
     if (!first_frame_logged) {
       first_frame_logged = true;
       auto done = clock::now();
@@ -234,6 +252,9 @@ int GameApp::run_windowed() {
           std::chrono::duration<double, std::milli>(done - draw_start).count(),
           renderer_->stats().pictures_rasterised);
     }
+    note_home_shown();
+    open_audio_late();
+    if (home_shown_ && options_.bench == "startup") break;
     if (options_.frames && static_cast<int64_t>(tree_->frame_count()) >= *options_.frames) break;
   }
   int code = save_screenshot() ? 0 : 1;

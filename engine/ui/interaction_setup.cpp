@@ -13,14 +13,15 @@
 
 namespace zk {
 
-void setup_interaction(Context& context, SceneTree& tree, bool headless, const std::string& asset_dir) {
+void setup_interaction(Context& context, SceneTree& tree, bool headless, const std::string& asset_dir,
+                       bool open_audio) {
   if (context.find<InputMap>()) return;
   std::string root = asset_dir;
   if (const AssetLocator* loc = context.find<AssetLocator>(); loc && loc->valid()) root = loc->root();
 
   AudioDevice& audio = context.emplace<AudioDevice>();
   if (!root.empty()) audio.set_asset_dir(root);
-  audio.open(headless);
+  if (open_audio) audio.open(headless);
   context.emplace<MusicPlayer>(audio);
 
   InputMap& input = context.emplace<InputMap>();

@@ -2,6 +2,10 @@
 
 #include <charconv>
 
+#ifndef ZK_VERSION
+#define ZK_VERSION "0.0.0"
+#endif
+
 namespace zk {
 namespace {
 
@@ -11,14 +15,47 @@ bool parse_number(const std::string& text, T& out) {
   return ec == std::errc() && p == text.data() + text.size();
 }
 
+// One row per option: the option, its value (empty for a flag) and one line of help.
+struct OptionHelp {
+  const char* option;
+  const char* value;
+  const char* help;
+};
+
+constexpr OptionHelp kOptionHelp[] = {
+    {"--headless", "", "no window and no sound; frames step on a simulated clock"},
+    {"--frames", "N", "exit after N frames"},
+    {"--seed", "S", "seed of the random generator"},
+    {"--data-dir", "DIR", "keep settings, saves and ranks in DIR"},
+    {"--screenshot", "PATH", "write the last frame as a PNG, then exit"},
+    {"--scene", "NAME", "start in a scene (home, lobby, level1_1 ... level_boss, level_endless)"},
+    {"--players", "N", "people in the seats of a local game (0-4)"},
+    {"--bots", "N", "bots in the seats after the people (0-4)"},
+    {"--cutscene", "on|off", "story cut-scenes"},
+    {"--language", "zh|en", "language of the game"},
+    {"--window", "WxH", "size of the window"},
+    {"--fullscreen", "", "start in full screen"},
+    {"--debug-shapes", "", "draw collision shapes"},
+    {"--bench", "MODE", "sim: bots that never lose play --scene; startup: time to the home screen; render: draw times in a window"},
+    {"--monsters", "N", "the crowd of the arena scene"},
+    {"--audio-out", "FILE", "render the session's sound to a WAV file, in game time, without a sound card"},
+    {"--record-out", "FILE", "write each level's end and the players' records to FILE as JSON"},
+    {"--version", "", "print the version and exit"},
+    {"--help", "", "print this help and exit"},
+};
+
 }  // namespace
 
 std::string CommandLine::usage() {
-  return "usage: zephyrkin [--headless] [--frames N] [--seed S] [--data-dir DIR]\n"
-         "                 [--screenshot PATH] [--scene NAME] [--players N] [--bots N]\n"
-         "                 [--cutscene on|off] [--language zh|en] [--window WxH] [--fullscreen]\n"
-         "                 [--debug-shapes] [--bench sim|startup] [--monsters N]\n";
+  std::string out = "usage: zephyrkin [OPTION]...\n\n";
+  for (const OptionHelp& o : kOptionHelp) {
+    std::string left = std::string(o.option) + (*o.value ? std::string(" ") + o.value : "");
+    out += "  " + left + std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') + o.help + "\n";
+  }
+  return out;
 }
+
+std::string CommandLine::version_text() { return std::string("zephyrkin ") + ZK_VERSION + "\n"; }
 
 std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& args,
                                               std::string& error) {
@@ -42,6 +79,8 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       cl.debug_shapes = true;
     } else if (a == "--help" || a == "-h") {
       cl.help = true;
+    } else if (a == "--version") {
+      cl.version = true;
     } else if (a == "--frames") {
       int64_t n = 0;
       if (!value(v)) return std::nullopt;
@@ -96,12 +135,16 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       if (!value(cl.scene)) return std::nullopt;
     } else if (a == "--window") {
       if (!value(cl.window_size)) return std::nullopt;
+    } else if (a == "--audio-out") {
+      if (!value(cl.audio_out)) return std::nullopt;
     } else if (a == "--bench") {
       if (!value(cl.bench)) return std::nullopt;
-      if (cl.bench != "sim" && cl.bench != "startup") {
-        error = "--bench takes sim or startup";
+      if (cl.bench != "sim" && cl.bench != "startup" && cl.bench != "render") {
+        error = "--bench takes sim, startup or render";
         return std::nullopt;
       }
+    } else if (a == "--record-out") {
+      if (!value(cl.record_out)) return std::nullopt;
     } else {
       error = "unknown option " + a;
       return std::nullopt;

@@ -23,13 +23,18 @@ struct CommandLine {
   std::string window_size;            // WxH, e.g. 1920x1080
   bool fullscreen = false;
   bool debug_shapes = false;          // draw collision shapes
-  std::string bench;                  // a built-in benchmark mode: sim | startup
+  std::string bench;                  // a built-in benchmark mode: sim | startup | render
+  std::string audio_out;              // render the sound to this WAV file
+  std::string record_out;             // write the players' records and the level's end here
   bool help = false;
+  bool version = false;
 
   // Parses argv; on a bad option returns nullopt and fills `error`.
   static std::optional<CommandLine> parse(const std::vector<std::string>& args,
                                           std::string& error);
+  // One line per option.
   static std::string usage();
+  static std::string version_text();
 };
 
 }  // namespace zk

@@ -2,7 +2,7 @@
 
 #include "app/game_boot.h"
 #include "app/sim_bench.h"
-#include "engine/audio/audio_device.h"
+#include "app/record_out.h"
 #include "engine/audio/music_player.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_debug_draw.h"
@@ -12,7 +12,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "engine/audio/audio_device.h"
 #include "engine/core/clock.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -54,6 +59,28 @@ bool parse_window_size(const std::string& text, int& w, int& h) {
   return true;
 }
 
+// Peak and current resident memory of this process in MB, from /proc (0 when unknown).
+double proc_status_mb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + key.size()) / 1024.0;
+  return 0.0;
+}
+
+struct Spread {
+  double median = 0.0;
+  double p95 = 0.0;
+};
+
+Spread spread(std::vector<double> ms) {
+  if (ms.empty()) return {};
+  std::sort(ms.begin(), ms.end());
+  auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
+  return {at(0.5), at(0.95)};
+}
+
 }  // namespace
 
 bool GameApp::open_window(bool hidden_software) {
@@ -62,10 +89,11 @@ bool GameApp::open_window(bool hidden_software) {
   wo.fullscreen = options_.fullscreen && !hidden_software;
   wo.hidden = hidden_software;
   wo.software = hidden_software;
-  wo.vsync = !hidden_software;
+  wo.vsync = !hidden_software && options_.bench.empty();
   if (!options_.window_size.empty() && !parse_window_size(options_.window_size, wo.width, wo.height))
     log("GameApp window, bad size ignored: {}", options_.window_size);
   if (!window_->open(wo)) {
+    no_display_ = window_->no_display();
     window_.reset();
     return false;
   }
@@ -109,11 +137,14 @@ bool GameApp::save_screenshot() {
 void GameApp::boot() {
   context_ = std::make_unique<Context>();
   install_presentation(*context_, compiled_asset_dir(), options_.language);
+  if (!options_.audio_out.empty()) context_->emplace<AudioDevice>().set_capture_file(options_.audio_out);
   std::unique_ptr<Clock> clock;
-  if (options_.headless)
+  // A benchmark steps simulated time too, so every run shows the same frames.
+  if (options_.headless || options_.bench == "render")
     clock = std::make_unique<SimulatedClock>(wall_unix_seconds());
   else
     clock = std::make_unique<RealClock>();
+  if (!options_.bench.empty() && !options_.seed) options_.seed = 1;
   uint64_t seed = options_.seed ? *options_.seed
                                 : static_cast<uint64_t>(
                                       std::chrono::steady_clock::now().time_since_epoch().count());
@@ -121,12 +152,15 @@ void GameApp::boot() {
   log("GameApp boot, seed: {}, headless: {}", seed, options_.headless);
   // A live game opens its window first, so the settings can apply full screen at start-up.
   if (!options_.headless && !open_window(false)) window_failed_ = true;
+  if (no_display_) return;  // nothing to show the game on: run() says so and ends
   // The game's singletons and its first scene; a developer scene when --scene names one.
   // A window opens the sound device after its first frame is shown, so it never delays it.
-  if (!GameBoot::boot(*tree_, *context_, options_, !options_.headless))
+  // (A device rendering to a file opens at once: it keeps in step with the game from the start.)
+  if (!GameBoot::boot(*tree_, *context_, options_, !options_.headless && options_.audio_out.empty()))
     tree_->change_scene(make_first_scene());
   connect_input();
   if (options_.debug_shapes) tree_->add_persistent_node<PhysicsDebugDraw>();
+  if (!options_.record_out.empty()) record_out_ = tree_->add_persistent_node<RecordOut>(options_.record_out);
 }
 
 std::unique_ptr<Node> GameApp::make_first_scene() {
@@ -157,8 +191,16 @@ std::unique_ptr<Node> GameApp::make_first_scene() {
 
 int GameApp::run() {
   if (options_.bench == "sim") return run_sim_bench();
+  if (!options_.bench.empty() && options_.bench != "render" && options_.bench != "startup") {
+    log("GameApp bench, unknown mode: {}", options_.bench);
+    return 2;
+  }
+  if (!options_.bench.empty()) options_.headless = false;
   boot();
-  return options_.headless ? run_headless() : run_windowed();
+  if (options_.bench == "render") return run_render_bench();
+  int code = options_.headless ? run_headless() : run_windowed();
+  if (record_out_) record_out_->finish();
+  return code;
 }
 
 int GameApp::run_sim_bench() {
@@ -217,6 +259,10 @@ void GameApp::open_audio_late() {
 }
 
 int GameApp::run_windowed() {
+  if (no_display_) {
+    std::fputs("zephyrkin: no display found (set DISPLAY or WAYLAND_DISPLAY, or run with --headless)\n", stderr);
+    return 2;
+  }
   if (window_failed_ || !window_) return 1;
   if (!options_.screenshot.empty() && !options_.frames) options_.frames = 600;
   log("GameApp window ready, {:.1f} ms after start",
@@ -260,6 +306,59 @@ int GameApp::run_windowed() {
   int code = save_screenshot() ? 0 : 1;
   log("GameApp quit, frames: {}", tree_->frame_count());
   return code;
+}
+
+int GameApp::run_render_bench() {
+  if (window_failed_ || !window_) return 1;
+  using clock = std::chrono::steady_clock;
+  auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  // The scene fades in and settles first; then every frame is one 1/60 s step, drawn and timed.
+  const int warm_up = 180;
+  const int64_t frames = std::max<int64_t>(1, options_.frames.value_or(600));
+  // The window the command line asks for, whatever the settings applied at start-up.
+  int want_w = 1920, want_h = 1080;
+  if (!options_.window_size.empty()) parse_window_size(options_.window_size, want_w, want_h);
+  window_->set_fullscreen(options_.fullscreen);
+  if (!options_.fullscreen) window_->set_windowed_size(want_w, want_h);
+  std::vector<double> update, draw, present;
+  for (int64_t i = 0; i < warm_up + frames; ++i) {
+    if (!window_->pump_events()) break;
+    auto t0 = clock::now();
+    tree_->step();
+    int w = 0, h = 0;
+    window_->drawable_size(w, h);
+    renderer_->fit_output(w, h);
+    auto t1 = clock::now();
+    renderer_->draw_tree(*tree_);
+    auto t2 = clock::now();
+    renderer_->present();
+    auto t3 = clock::now();
+    if (i < warm_up) continue;
+    update.push_back(ms(t1 - t0));
+    draw.push_back(ms(t2 - t1));
+    present.push_back(ms(t3 - t2));
+  }
+  std::vector<double> total(draw.size());
+  for (size_t i = 0; i < draw.size(); ++i) total[i] = draw[i] + present[i];
+  int w = 0, h = 0;
+  window_->drawable_size(w, h);
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(window_->sdl_renderer(), &info);
+  const char* driver = info.name;
+  Spread u = spread(update), d = spread(draw), p = spread(present), t = spread(total);
+  std::printf(
+      "bench render: scene %s, %dx%d, driver %s, %zu frames\n"
+      "  update   median %6.2f ms  p95 %6.2f ms\n"
+      "  draw     median %6.2f ms  p95 %6.2f ms\n"
+      "  present  median %6.2f ms  p95 %6.2f ms\n"
+      "  frame    median %6.2f ms  p95 %6.2f ms  (draw + present)\n"
+      "  memory   peak RSS %.1f MB, RSS now %.1f MB\n",
+      options_.scene.empty() ? "home" : options_.scene.c_str(), w, h, driver ? driver : "default",
+      total.size(), u.median, u.p95, d.median, d.p95, p.median, p.p95, t.median, t.p95,
+      proc_status_mb("VmHWM"), proc_status_mb("VmRSS"));
+  std::fflush(stdout);
+  log("GameApp quit, frames: {}", tree_->frame_count());
+  return 0;
 }
 
 }  // namespace zk

@@ -9,6 +9,7 @@ namespace zk {
 
 class Context;
 class Node;
+class RecordOut;
 class Renderer;
 class SceneTree;
 class Window;
@@ -35,6 +36,9 @@ class GameApp {
   std::unique_ptr<Node> make_first_scene();
   int run_headless();
   int run_windowed();
+  // --bench render: draws --frames frames of the scene in a real window and prints the draw and
+  // present times per frame and the peak resident memory.
+  int run_render_bench();
   int run_sim_bench();
   // Opens the sound device left closed at start-up and restarts the music asked for meanwhile.
   void open_audio_late();
@@ -51,9 +55,11 @@ class GameApp {
   std::unique_ptr<SceneTree> tree_;
   std::unique_ptr<Window> window_;
   bool window_failed_ = false;
+  bool no_display_ = false;  // started without --headless where there is no display
   std::unique_ptr<Renderer> renderer_;
   std::chrono::steady_clock::time_point started_;
   bool home_shown_ = false;
+  RecordOut* record_out_ = nullptr;  // --record-out
 };
 
 }  // namespace zk

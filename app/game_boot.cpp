@@ -13,12 +13,15 @@
 #include "engine/ui/interaction_setup.h"
 #include "global/advert_plugin.h"
 #include "global/game_workflow.h"
+#include "engine/audio/audio_device.h"
 #include "global/global_archive.h"
+#include "global/global_bindings.h"
 #include "global/global_progress.h"
 #include "global/global_rank.h"
 #include "global/global_setting.h"
 #include "global/global_struct.h"
 #include "global/global_util.h"
+#include "global/global_volume.h"
 #include "global/scene_transition.h"
 #include "global/setting.h"
 #include "scene/scene_factory.h"
@@ -71,6 +74,9 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
   ctx.emplace<GlobalStruct>();
   auto& util = ctx.emplace<GlobalUtil>(tree.clock(), &ctx);
   ctx.emplace<GlobalSetting>(data_dir, util);
+  // The player's own controls and volumes, in files of their own beside the settings.
+  if (auto* input = ctx.find<InputMap>()) ctx.emplace<GlobalBindings>(data_dir, util, *input).loadBindings();
+  ctx.emplace<GlobalVolume>(data_dir, util, ctx.find<AudioDevice>()).loadVolume();
   auto* transition = tree.add_persistent_node<SceneTransition>();
   ctx.provide<SceneTransition>(transition);
   register_scene_factories(*transition);
@@ -83,6 +89,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
   auto workflow = std::make_unique<GameWorkflow>();
   GameWorkflow* wf = workflow.get();
   ctx.provide<GameWorkflow>(wf);
+  ctx.provide<NetSender>(wf);
   tree.add_persistent(std::move(workflow));  // runs its start-up now
 
   // Development entry points that skip the menus.

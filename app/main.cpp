@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
     std::fputs(zk::CommandLine::usage().c_str(), stdout);
     return 0;
   }
+  if (options->version) {
+    std::fputs(zk::CommandLine::version_text().c_str(), stdout);
+    return 0;
+  }
   zk::GameApp app(std::move(*options));
   return app.run();
 }

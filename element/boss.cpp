@@ -23,7 +23,6 @@ namespace zk {
 
 namespace {
 
-using json = nlohmann::ordered_json;
 
 constexpr const char* kWeakFrames = "actor/boss_weak.frames.json";
 // A hit tints the octopus this colour and fades back.
@@ -40,11 +39,6 @@ const char* weak_area_handler(BossWeakPoint point) {
       return "on_right_hand_weak_area_entered";
   }
   return "on_body_weak_area_entered";
-}
-
-std::string text_field(const json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string{};
 }
 
 }  // namespace
@@ -311,7 +305,7 @@ void Boss::changePhase(int new_phase) {
     else if (phase == 2)
       action_timer_->start(kBossActionIntervalFast);
   }
-  if (isNetworkHost()) sendEvent("zephyrkin.game_boss_change_phase", json{{"phase", phase}});
+  if (isNetworkHost()) sendEvent(API_BOSS_CHANGE_PHASE, BossChangePhaseData{phase});
 }
 
 // --- Attacks --------------------------------------------------------------------------------
@@ -337,7 +331,7 @@ void Boss::on_action_cycle() {
       spray();
   }
   attack_flag = !attack_flag;
-  if (isNetworkHost()) sendEvent("zephyrkin.game_boss_action", json{{"action", to_int(action)}});
+  if (isNetworkHost()) sendEvent(API_BOSS_ACTION, BossActionData{action});
 }
 
 Task Boss::attackEnd(double seconds, int started_in_phase, BossActioon what) {
@@ -477,9 +471,7 @@ void Boss::rewardPlayer(BossWeakPoint point, const std::string& player_id,
       p->gainScore(kBossWeakScore);
     }
     if (p->is_in_screen && host)
-      sendEvent(
-          "zephyrkin.game.boss_weak_injured",
-          json{{"weak_point", to_int(point)}, {"player_id", player_id}, {"throwable_id", ""}});
+      sendEvent(API_BOSS_WEAK_INJURED, BossWeakInjuredData{point, player_id, ""});
   } else if (!throwable_id.empty()) {
     ThrowablePivot* t = l->throwable_node_map.get(throwable_id);
     if (!t) return;
@@ -488,9 +480,7 @@ void Boss::rewardPlayer(BossWeakPoint point, const std::string& player_id,
     if (!p) return;
     if (p->control_mode == ControlMode::LOCAL) p->gainScore(kBossWeakScore);
     if (p->is_in_screen && host)
-      sendEvent(
-          "zephyrkin.game.boss_weak_injured",
-          json{{"weak_point", to_int(point)}, {"player_id", ""}, {"throwable_id", throwable_id}});
+      sendEvent(API_BOSS_WEAK_INJURED, BossWeakInjuredData{point, "", throwable_id});
   }
 }
 
@@ -511,45 +501,25 @@ void Boss::flashHit(BossWeakPoint point) {
       1.5, 1.0, kHitFlashTime, Trans::kBack, Ease::kOut);
 }
 
-void Boss::sendEvent(const std::string& method, json payload) {
+template <class R>
+void Boss::sendEvent(std::string_view method, const R& record) {
   Context* c = context();
-  if (NetSender* s = c ? c->find<NetSender>() : nullptr) s->send(method, std::move(payload));
+  if (NetSender* s = c ? c->find<NetSender>() : nullptr) s->send(method, record);
 }
 
 // --- The host's events ----------------------------------------------------------------------
 
-void Boss::processWeakInjured(const json& data) {
-  if (!data.is_object() || !data.contains("weak_point")) {
-    log("Boss processWeakInjured, not a weak-point record");
-    return;
-  }
-  auto point = enum_from_json<BossWeakPoint>(data["weak_point"]);
-  if (!point) {
-    log("Boss processWeakInjured, bad weak_point");
-    return;
-  }
-  weak_injured(*point, text_field(data, "player_id"), text_field(data, "throwable_id"));
+void Boss::processWeakInjured(const BossWeakInjuredData& data) {
+  weak_injured(data.weak_point, data.player_id, data.throwable_id);
 }
 
-void Boss::processChangePhase(const json& data) {
-  auto p = data.is_object() && data.contains("phase") ? json_whole_number(data["phase"], 1, 3)
-                                                      : std::nullopt;
-  if (!p) {
-    log("Boss processChangePhase, bad phase");
-    return;
-  }
-  phase = static_cast<int>(*p);
+void Boss::processChangePhase(const BossChangePhaseData& data) {
+  phase = data.phase;
   changePhase(phase);
 }
 
-void Boss::processAction(const json& data) {
-  auto a = data.is_object() && data.contains("action") ? enum_from_json<BossActioon>(data["action"])
-                                                       : std::nullopt;
-  if (!a) {
-    log("Boss processAction, bad action");
-    return;
-  }
-  switch (*a) {
+void Boss::processAction(const BossActionData& data) {
+  switch (data.action) {
     case BossActioon::SUMMON:
       summon();
       break;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "element/actor_level.h"
@@ -9,6 +7,7 @@
 #include "engine/core/task.h"
 #include "engine/physics/static_body.h"
 #include "global/global_struct.h"
+#include "network/net_message.h"
 
 namespace zk {
 
@@ -122,9 +121,9 @@ class Boss : public StaticBody {
   void on_action_cycle();
 
   // The host's events, on the other devices of a network game.
-  void processWeakInjured(const nlohmann::ordered_json& boss_weak_injured_data);
-  void processChangePhase(const nlohmann::ordered_json& change_phase_data);
-  void processAction(const nlohmann::ordered_json& boss_action_data);
+  void processWeakInjured(const BossWeakInjuredData& boss_weak_injured_data);
+  void processChangePhase(const BossChangePhaseData& change_phase_data);
+  void processAction(const BossActionData& boss_action_data);
 
   // --- Parts ----------------------------------------------------------------------------------
   Area* weakArea(BossWeakPoint point) const;
@@ -167,7 +166,8 @@ class Boss : public StaticBody {
   void rewardPlayer(BossWeakPoint point, const std::string& player_id,
                     const std::string& throwable_id);
   void flashHit(BossWeakPoint point);
-  void sendEvent(const std::string& method, nlohmann::ordered_json payload);
+  template <class R>
+  void sendEvent(std::string_view method, const R& record);
   ActorLevel* actorLevel() const;
   BossLevel* bossLevel() const;
   bool isDecidingDevice() const;

@@ -24,8 +24,7 @@ void Bubble::setDirection(Vec2 spray_direction) {
 
 void Bubble::_physics_process(double delta) {
   if (gone_) return;
-  auto* level = dynamic_cast<ActorLevel*>(parent());
-  if (level && !level->isGamePlaying()) return;
+  // It flies on while play is held (the boss's defeat, a dialogue): nothing is left hanging.
   Vec2 p = position();
   p.x += direction.x * speed * delta;
   set_position(p);

@@ -7,7 +7,6 @@
 #include "element/net_sender.h"
 #include "element/player.h"
 #include "element/player_pivot.h"
-#include "element/snapshot_json.h"
 #include "engine/audio/sound_player.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -19,14 +18,6 @@
 namespace zk {
 
 namespace {
-
-using json = nlohmann::ordered_json;
-
-
-std::string text_field(const json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string{};
-}
 
 // The animal's body within its pictures (all three face left); the monitor area is the body too.
 Vec2 body_size(GuardType type) {
@@ -200,19 +191,12 @@ void Guard::_physics_process(double /*delta*/) {
 }
 
 void Guard::updateState() {
-  // Written in place after the first time, without allocating.
-  if (!state.is_object() || state.size() != 5) {
-    state = json{{"guard_type", 0},
-                 {"face_direction", json{{"x", 0.0}, {"y", 0.0}}},
-                 {"velocity", json{{"x", 0.0}, {"y", 0.0}}},
-                 {"location", json{{"x", 0.0}, {"y", 0.0}}},
-                 {"action", 0}};
-  }
-  state["guard_type"] = to_int(guard_type);
-  put_vec(state["face_direction"], face_direction);
-  put_vec(state["velocity"], velocity);
-  put_vec(state["location"], position());
-  state["action"] = to_int(action);
+  // In place: nothing here allocates.
+  state.guard_type = guard_type;
+  state.face_direction = face_direction;
+  state.velocity = velocity;
+  state.location = position();
+  state.action = action;
 }
 
 // --- What comes near ----------------------------------------------------------------------------
@@ -238,49 +222,36 @@ void Guard::on_monitor_checker_body_entered(PhysicsBody* body) {
 void Guard::sendAttack(const std::string& player_id, const std::string& monster_id) {
   Context* c = context();
   if (NetSender* s = c ? c->find<NetSender>() : nullptr)
-    s->send(kAttackMethod, json{{"player_id", player_id}, {"monster_id", monster_id}});
+    s->send(API_GUARD_ATTACK, GuardAttackData{player_id, monster_id});
 }
 
 // --- Following the host -------------------------------------------------------------------------
 
-void Guard::processAttack(const json& data) {
-  if (!data.is_object()) {
-    log("guard: {} processAttack, not a record", guard_id);
-    return;
-  }
+void Guard::processAttack(const GuardAttackData& data) {
   if (!level_) return;
-  const std::string player_id = text_field(data, "player_id");
-  const std::string monster_id = text_field(data, "monster_id");
-  if (!player_id.empty()) {
-    if (PlayerPivot* w = level_->player_node_map.get(player_id)) {
-      if (Player* p = w->getPlayer()) attack(p, true);
+  // The kill goes to the copy that decides; the other copy mirrors it.
+  if (!data.player_id.empty()) {
+    if (PlayerPivot* w = level_->player_node_map.get(data.player_id)) {
+      attack(w->lead(), true);
+      w->placeMirror();
       return;
     }
   }
-  if (!monster_id.empty()) {
-    if (MonsterPivot* w = level_->monster_node_map.get(monster_id))
-      if (Monster* m = w->getMonster()) attack(m, false);
+  if (!data.monster_id.empty()) {
+    if (MonsterPivot* w = level_->monster_node_map.get(data.monster_id)) {
+      attack(w->lead(), false);
+      w->placeMirror();
+    }
   }
 }
 
-void Guard::processState(const json& data) {
-  if (!data.is_object()) return;
-  for (const char* f : {"velocity", "location", "face_direction", "action"})
-    if (!data.contains(f)) return;
-  auto vel = json_vec(data["velocity"]);
-  auto loc = json_vec(data["location"]);
-  auto face = json_vec(data["face_direction"]);
-  auto act = enum_from_json<GuardAction>(data["action"]);
-  if (!vel || !loc || !face || !act) {
-    log("guard: {} processState, bad field in snapshot", guard_id);
-    return;
-  }
-  velocity = *vel;
-  set_position(*loc);
-  face_direction = face->x > 0.0 ? Vec2{1.0, 0.0} : Vec2{-1.0, 0.0};
+void Guard::processState(const GuardStateData& data) {
+  velocity = data.velocity;
+  set_position(data.location);
+  face_direction = data.face_direction.x > 0.0 ? Vec2{1.0, 0.0} : Vec2{-1.0, 0.0};
   applyFacing();
-  if (action != GuardAction::ATTACK && *act != GuardAction::ATTACK) {
-    action = *act;
+  if (action != GuardAction::ATTACK && data.action != GuardAction::ATTACK) {
+    action = data.action;
     updateAction();
   }
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "element/actor_level.h"
@@ -9,6 +7,7 @@
 #include "engine/core/signal.h"
 #include "engine/physics/kinematic_body.h"
 #include "global/global_struct.h"
+#include "network/net_message.h"
 
 namespace zk {
 
@@ -36,7 +35,6 @@ class Guard : public KinematicBody {
   static constexpr double kLeapLow = 150.0;
   static constexpr double kLeapHigh = -80.0;
   static constexpr double kLeapHalfTime = 0.5;
-  static constexpr const char* kAttackMethod = "zephyrkin.game.guard_attack";
 
   explicit Guard(std::string name = "Guard");
 
@@ -51,8 +49,8 @@ class Guard : public KinematicBody {
   void attack(PhysicsBody* body, bool is_player = true);
   void updateAction();
   // Applies the host's GuardStateData snapshot and GuardAttackData event.
-  void processState(const nlohmann::ordered_json& guard_state_data);
-  void processAttack(const nlohmann::ordered_json& guard_attack_data);
+  void processState(const GuardStateData& guard_state_data);
+  void processAttack(const GuardAttackData& guard_attack_data);
   void updateState();
 
   static std::string kindName(GuardType type);
@@ -73,8 +71,8 @@ class Guard : public KinematicBody {
   double speed = kSpeed;
   double left_bound = kLeftBound;
   double right_bound = kRightBound;
-  // The GuardStateData snapshot, rebuilt in every physics frame while the game is played.
-  nlohmann::ordered_json state;
+  // The snapshot, kept up to date in place in every physics frame while the game is played.
+  GuardStateData state;
 
  protected:
   void _physics_process(double delta) override;

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <optional>
 
+#include "element/actor_mirror.h"
 #include "element/monster_pivot.h"
 #include "element/net_sender.h"
 #include "element/player.h"
 #include "element/player_pivot.h"
-#include "element/snapshot_json.h"
 #include "element/throwable.h"
 #include "element/throwable_pivot.h"
 #include "engine/audio/sound_player.h"
@@ -25,23 +25,11 @@ namespace zk {
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
 constexpr const char* kHurtSound = "sfx/monster_hurt.wav";
 constexpr const char* kDieSound = "sfx/monster_die.wav";
 constexpr const char* kRecoverSound = "sfx/monster_recover.wav";
 constexpr const char* kBalloonFrames = "actor/monster_balloon.frames.json";
 constexpr double kDeathY = kViewSize.y + kBottomDeathMargin;  // 1690
-
-json vec_json(Vec2 v) {
-  return json{{"x", v.x}, {"y", v.y}};
-}
-
-
-std::string text_field(const json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string{};
-}
 
 }  // namespace
 
@@ -74,7 +62,7 @@ Monster::Monster(std::string name) : KinematicBody(std::move(name)) {
   effect_sound_ = add<SoundPlayer>("EffectSound");
   move_adjust_timer_ = add<Timer>("MoveAdjustTimer");
   move_adjust_timer_->set_wait_time(kMonsterMoveAdjustInterval);
-  move_adjust_timer_->timeout.connect(this, [this] { on_move_adjust_timeout(); });
+  move_adjust_timer_->timeout.connect(this, [this] { actor()->on_move_adjust_timeout(); });
 
   balloon_area_->area_entered.connect(this, [this](Area* a) { on_balloon_area_entered(a); });
   chase_area_->body_entered.connect(this,
@@ -140,10 +128,51 @@ void Monster::setLevelPosition(Vec2 p) {
   set_position(pivot_ ? p - pivot_->position() : p);
 }
 
+// --- One simulation -----------------------------------------------------------------------------
+
+Monster* Monster::actor() {
+  if (auto* w = dynamic_cast<MonsterPivot*>(parent())) return w->lead();
+  return this;
+}
+
+bool Monster::isLead() const {
+  auto* w = dynamic_cast<const MonsterPivot*>(parent());
+  return !w || w->lead() == this;
+}
+
+void Monster::mirrorFrom(const Monster& o) {
+  monster_type = o.monster_type;
+  action = o.action;
+  face_direction = o.face_direction;
+  velocity = o.velocity;
+  speed = o.speed;
+  balloons = o.balloons;
+  lives = o.lives;
+  is_moving = o.is_moving;
+  is_flying = o.is_flying;
+  latest_land_time = o.latest_land_time;
+  patrol_direction = o.patrol_direction;
+  chase_direction = o.chase_direction;
+  if (chase_target.get() != o.chase_target.get()) chase_target = o.chase_target;
+  on_floor_ = o.on_floor_;
+  last_hit_frame_ = o.last_hit_frame_;
+  if (last_hit_by_ != o.last_hit_by_) last_hit_by_ = o.last_hit_by_;
+  set_collision_layer(o.collision_layer());
+  set_collision_mask(o.collision_mask());
+  shape_->set_flip_h(o.shape_->flip_h());
+  actor_mirror::area_like(balloon_area_, o.balloon_area_);
+  actor_mirror::area_like(attack_area_, o.attack_area_);
+  actor_mirror::area_like(chase_area_, o.chase_area_);
+  actor_mirror::sprite_like(sprite_, o.sprite_);
+  actor_mirror::sprite_like(balloon_sprite_, o.balloon_sprite_);
+}
+
 void Monster::_ready() {
   // Every draw comes from the tree's seeded generator, so a run repeats under the same seed.
   ActorLevel* l = level();
-  if (!l || l->isDecidingDevice()) move_adjust_timer_->start(kMonsterMoveAdjustInterval);
+  // One decision stream per monster: the wrapper's first copy keeps the timer for the lead.
+  if ((!l || l->isDecidingDevice()) && (!pivot_ || pivot_->body() == this))
+    move_adjust_timer_->start(kMonsterMoveAdjustInterval);
   updateState();
   patrol();
 }
@@ -206,6 +235,10 @@ void Monster::chase() {
 }
 
 void Monster::injured() {
+  if (Monster* a = actor(); a != this) {
+    a->injured();
+    return;
+  }
   log("Monster injured");
   effect_sound_->play(kHurtSound);
   action = MonsterAction::INJURED;
@@ -226,6 +259,10 @@ void Monster::injured() {
 }
 
 void Monster::die() {
+  if (Monster* a = actor(); a != this) {
+    a->die();
+    return;
+  }
   effect_sound_->play(kDieSound);
   parachute_.disconnect();
   balloon_area_->hide();
@@ -243,6 +280,10 @@ void Monster::die() {
 }
 
 void Monster::recover() {
+  if (Monster* a = actor(); a != this) {
+    a->recover();
+    return;
+  }
   effect_sound_->play(kRecoverSound);
   balloon_area_->show();
   balloon_sprite_->play("balloon_normal");
@@ -253,6 +294,11 @@ void Monster::recover() {
 }
 
 void Monster::bounce(Vec2 collide_location) {
+  // A push felt by the mirror is felt by the lead, from the same side.
+  if (Monster* a = actor(); a != this) {
+    a->bounce(collide_location + (a->levelPosition() - levelPosition()));
+    return;
+  }
   Vec2 here = levelPosition();
   if (collide_location.y > here.y)
     velocity.y = -bounce_force;
@@ -263,6 +309,8 @@ void Monster::bounce(Vec2 collide_location) {
   else if (collide_location.x < here.x)
     velocity.x = bounce_force;
   velocity = move_and_slide(velocity, {0.0, -1.0});
+  on_floor_ = is_on_floor();
+  if (pivot_) pivot_->placeMirror();
 }
 
 // --- Decisions and motion -----------------------------------------------------------------------
@@ -291,7 +339,8 @@ void Monster::applyFacing() {
 
 void Monster::_physics_process(double /*delta*/) {
   ActorLevel* l = level();
-  if (!l || !l->isGamePlaying()) return;
+  // The mirror runs no step of its own: the lead's step ends by placing it.
+  if (!l || !l->isGamePlaying() || !isLead()) return;
   if (control_mode == ControlMode::LOCAL) {
     const double quarter = static_cast<double>(speed / 4);  // a whole-number quotient
     const double top = static_cast<double>(speed);
@@ -314,7 +363,7 @@ void Monster::_physics_process(double /*delta*/) {
         break;
       case MonsterAction::CHASE:
         if (Node2D* target = chase_target.get()) {
-          chase_direction = (target->global_position() - global_position()).normalized();
+          chase_direction = (chaseTargetPosition(target) - global_position()).normalized();
           if (chase_direction.x != 0.0) {
             is_moving = true;
             double w = std::abs(velocity.x) > quarter ? kSlowWeight : kBriskWeight;
@@ -331,7 +380,7 @@ void Monster::_physics_process(double /*delta*/) {
         }
         break;
       case MonsterAction::INJURED:
-        if (is_on_floor()) {
+        if (on_floor_) {
           const int64_t now = tree()->clock().unix_seconds();
           if (latest_land_time == 0) latest_land_time = now;
           if (now - latest_land_time >= 3) {
@@ -341,7 +390,7 @@ void Monster::_physics_process(double /*delta*/) {
               recover();
             latest_land_time = 0;
             if (is_in_screen && l->isNetworkGame() && l->isRoomHost())
-              sendEvent("zephyrkin.game.monster_recover", json{{"monster_id", monster_id}});
+              sendEvent(API_MONSTER_RECOVER, MonsterRecoverdData{monster_id});
           }
         }
         break;
@@ -359,48 +408,61 @@ void Monster::_physics_process(double /*delta*/) {
         velocity.y = land_speed;
     }
     velocity = move_and_slide(velocity, {0.0, -1.0});
+    on_floor_ = is_on_floor();
     if (is_in_screen && levelPosition().y > kDeathY) l->monsterKilled(monster_id);
   }
   updateState();
+  if (pivot_) pivot_->placeMirror();
+}
+
+Vec2 Monster::chaseTargetPosition(Node2D* target) const {
+  Vec2 best = target->global_position();
+  // A player is chased where its nearer copy is, so the course does not flip at the edge.
+  if (auto* w = dynamic_cast<PlayerPivot*>(target->parent())) {
+    const Vec2 here = global_position();
+    for (Player* p : {w->body(), w->ghost()}) {
+      Vec2 at = p->global_position();
+      if ((at - here).length() < (best - here).length()) best = at;
+    }
+  }
+  return best;
 }
 
 void Monster::updateState() {
-  // Rebuilt every frame: after the first time the values are written in place, without
-  // allocating.
-  if (!state.is_object() || state.size() != 9) {
-    state = json{{"monster_type", 0},
-                 {"face_direction", vec_json({})},
-                 {"velocity", vec_json({})},
-                 {"location", vec_json({})},
-                 {"is_moving", false},
-                 {"is_flying", false},
-                 {"action", 0},
-                 {"balloons", 0},
-                 {"lives", 0}};
-  }
-  const Vec2 at = levelPosition();
-  state["monster_type"] = to_int(monster_type);
-  put_vec(state["face_direction"], face_direction);
-  put_vec(state["velocity"], velocity);
-  put_vec(state["location"], at);
-  state["is_moving"] = is_moving;
-  state["is_flying"] = is_flying;
-  state["action"] = to_int(action);
-  state["balloons"] = balloons;
-  state["lives"] = lives;
+  // In place: nothing here allocates.
+  state.monster_type = monster_type;
+  state.face_direction = face_direction;
+  state.velocity = velocity;
+  state.location = levelPosition();
+  state.is_moving = is_moving;
+  state.is_flying = is_flying;
+  state.action = action;
+  state.balloons = balloons;
+  state.lives = lives;
 }
 
 // --- Areas --------------------------------------------------------------------------------------
 
 void Monster::on_chase_area_body_entered(PhysicsBody* body) {
   if (!body || !body->is_in_group("Player")) return;
+  if (Monster* a = actor(); a != this) {
+    a->on_chase_area_body_entered(body);
+    return;
+  }
   if (action != MonsterAction::PATROL && action != MonsterAction::CHASE) return;
-  chase_target = body->ref<Node2D>();
+  // Either copy of the player may come near either copy of the monster: the player is chased as
+  // one, through the copy that decides.
+  auto* w = dynamic_cast<PlayerPivot*>(body->parent());
+  chase_target = w ? w->lead()->ref<Node2D>() : body->ref<Node2D>();
   chase();
 }
 
 void Monster::on_chase_area_body_exited(PhysicsBody* body) {
   if (!body || !body->is_in_group("Player")) return;
+  if (Monster* a = actor(); a != this) {
+    a->on_chase_area_body_exited(body);
+    return;
+  }
   if (action != MonsterAction::PATROL && action != MonsterAction::CHASE) return;
   chase_target.reset();
   patrol();
@@ -418,105 +480,101 @@ void Monster::rewardPlayer(const std::string& player_id) {
   if (p && p->control_mode == ControlMode::LOCAL) p->gainScore(kMonsterScore);
 }
 
+bool Monster::injuredBy(const std::string& attacker_id) {
+  Monster* a = actor();
+  const uint64_t frame = tree() ? tree()->physics_frame_count() : 0;
+  if (a->last_hit_frame_ == frame && a->last_hit_by_ == attacker_id) return false;
+  a->last_hit_frame_ = frame;
+  a->last_hit_by_ = attacker_id;
+  a->injured();
+  return true;
+}
+
 void Monster::on_balloon_area_entered(Area* area) {
   if (!area) return;
+  // An attacker half across the edge touches both copies in one frame: the monster takes the hit
+  // once, and the attacker's copy on screen alone scores, bounces and reports it.
   ActorLevel* l = level();
   const bool host_of_network_game = l && l->isNetworkGame() && l->isRoomHost();
   if (area->is_in_group("PlayerTrample")) {
     auto* trampler = dynamic_cast<Player*>(area->parent());
     const std::string trampler_id = trampler ? trampler->player_id : std::string{};
     log("monster: {} on_balloon_area_entered injured by player: {}", monster_id, trampler_id);
-    injured();
-    if (trampler) {
+    const bool taken = injuredBy(trampler_id);
+    if (trampler && trampler->is_in_screen) {
       if (trampler->control_mode == ControlMode::LOCAL) {
         trampler->bounce(balloonLevelPosition());
         trampler->gainScore(kMonsterScore);
       }
-      if (trampler->is_in_screen && host_of_network_game)
-        sendEvent(
-            "zephyrkin.game.monster_injured",
-            json{{"monster_id", monster_id}, {"player_id", trampler_id}, {"throwable_id", ""}});
+      if (taken && host_of_network_game)
+        sendEvent(API_MONSTER_INJURED, MonsterInjuredData{monster_id, trampler_id, ""});
     }
   }
   if (area->is_in_group("Throwable")) {
     auto* throwable = dynamic_cast<Throwable*>(area);
     const std::string throwable_id = throwable ? throwable->throwable_id : std::string{};
     log("monster: {} on_balloon_area_entered injured by throwable: {}", monster_id, throwable_id);
-    injured();
-    // A throwable and its twin hit a monster and its twin together; the score comes through the
-    // throwable's copy on screen only, so it counts once.
+    const bool taken = injuredBy(throwable_id);
     if (throwable && throwable->is_in_screen) {
       rewardPlayer(throwable->player_id);
-      if (host_of_network_game)
-        sendEvent(
-            "zephyrkin.game.monster_injured",
-            json{{"monster_id", monster_id}, {"player_id", ""}, {"throwable_id", throwable_id}});
+      if (taken && host_of_network_game)
+        sendEvent(API_MONSTER_INJURED, MonsterInjuredData{monster_id, "", throwable_id});
     }
   }
 }
 
-void Monster::sendEvent(const std::string& method, json payload) {
+template <class R>
+void Monster::sendEvent(std::string_view method, const R& record) {
   Context* c = context();
-  if (NetSender* s = c ? c->find<NetSender>() : nullptr) s->send(method, std::move(payload));
+  if (NetSender* s = c ? c->find<NetSender>() : nullptr) s->send(method, record);
 }
 
 // --- Mirroring ----------------------------------------------------------------------------------
 
-void Monster::processInjured(const json& data) {
-  if (!data.is_object()) {
-    log("Monster processInjured, not a record for monster: {}", monster_id);
+void Monster::processInjured(const MonsterInjuredData& data) {
+  if (Monster* a = actor(); a != this) {
+    a->processInjured(data);
     return;
   }
-  const std::string player_id = text_field(data, "player_id");
-  const std::string throwable_id = text_field(data, "throwable_id");
   injured();
   if (!is_in_screen) return;
   ActorLevel* l = level();
   if (!l) return;
-  if (!player_id.empty()) {
-    PlayerPivot* w = l->player_node_map.get(player_id);
+  if (!data.player_id.empty()) {
+    PlayerPivot* w = l->player_node_map.get(data.player_id);
     Player* p = w ? w->getPlayer() : nullptr;
     if (p && p->control_mode == ControlMode::LOCAL) {
       p->bounce(balloonLevelPosition());
       p->gainScore(kMonsterScore);
     }
-  } else if (!throwable_id.empty()) {
-    if (ThrowablePivot* t = l->throwable_node_map.get(throwable_id)) rewardPlayer(t->getPlayerId());
+  } else if (!data.throwable_id.empty()) {
+    if (ThrowablePivot* t = l->throwable_node_map.get(data.throwable_id)) rewardPlayer(t->getPlayerId());
   }
 }
 
-void Monster::processState(const json& data) {
-  if (!data.is_object()) return;
-  static constexpr const char* kFields[] = {"monster_type", "face_direction", "velocity",
-                                            "location",     "is_moving",      "is_flying",
-                                            "action",       "balloons",       "lives"};
-  for (const char* f : kFields)
-    if (!data.contains(f)) return;
-  auto type = enum_from_json<MonsterType>(data["monster_type"]);
-  auto face = json_vec(data["face_direction"]);
-  auto vel = json_vec(data["velocity"]);
-  auto loc = json_vec(data["location"]);
-  auto act = enum_from_json<MonsterAction>(data["action"]);
-  auto bal = json_whole_number(data["balloons"], 0, 1);
-  auto liv = json_whole_number(data["lives"], 0, 2);
-  const json& moving = data["is_moving"];
-  const json& flying = data["is_flying"];
-  if (!type || !face || !vel || !loc || !act || !bal || !liv || !moving.is_boolean() ||
-      !flying.is_boolean()) {
-    log("Monster processState, bad field in snapshot of monster: {}", monster_id);
+void Monster::processState(const MonsterStateData& data) {
+  if (Monster* a = actor(); a != this) {
+    a->processState(data);
     return;
   }
-  monster_type = *type;
-  speed = speedOf(*type);
-  face_direction = *face;
+  // A monster carries at most one balloon and two lives.
+  if (data.balloons > 1 || data.lives > 2) {
+    log("Monster processState, bad balloons or lives in snapshot of monster: {}", monster_id);
+    return;
+  }
+  if (monster_type != data.monster_type) {
+    monster_type = data.monster_type;
+    speed = speedOf(data.monster_type);
+  }
+  face_direction = data.face_direction;
   sprite_->set_flip_h(face_direction.x > 0.0);
-  velocity = *vel;
-  setLevelPosition(*loc);
-  is_moving = moving.get<bool>();
-  is_flying = flying.get<bool>();
-  action = *act;
-  balloons = static_cast<int>(*bal);
-  lives = static_cast<int>(*liv);
+  velocity = data.velocity;
+  setLevelPosition(data.location);
+  is_moving = data.is_moving;
+  is_flying = data.is_flying;
+  action = data.action;
+  balloons = data.balloons;
+  lives = data.lives;
 }
 
 }  // namespace zk

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "engine/core/signal.h"
 #include "engine/physics/kinematic_body.h"
 #include "global/global_struct.h"
+#include "network/net_message.h"
 
 namespace zk {
 
@@ -30,6 +29,10 @@ class Tween;
 //
 // Lives in a MonsterPivot with its twin ("Monster" and "MonsterGhost"). Only the deciding device
 // drives it; elsewhere it is REMOTE and follows the host's snapshots and events.
+//
+// A monster is one simulation: only the wrapper's lead copy runs the step, the patrol decisions and
+// the hits; the other copy mirrors it. A hit, a kill or a push that reaches the mirror is handed to
+// the lead.
 class Monster : public KinematicBody, public ActorBody {
  public:
   // Weights of the horizontal approach toward the target speed.
@@ -48,9 +51,15 @@ class Monster : public KinematicBody, public ActorBody {
   void recover();
   void bounce(Vec2 collide_location) override;
 
-  void processState(const nlohmann::ordered_json& monster_state_data);
-  void processInjured(const nlohmann::ordered_json& monster_injured_data);
+  void processState(const MonsterStateData& monster_state_data);
+  void processInjured(const MonsterInjuredData& monster_injured_data);
   void processRecover() { recover(); }
+
+  // The copy that decides (the wrapper's lead, or this body without a wrapper).
+  Monster* actor();
+  bool isLead() const;
+  // Takes everything the lead decides, but not the place, the id or the control settings.
+  void mirrorFrom(const Monster& lead);
 
   // One patrol decision (the move-adjust timer's tick).
   void on_move_adjust_timeout();
@@ -103,7 +112,8 @@ class Monster : public KinematicBody, public ActorBody {
   Vec2 patrol_direction;
   Vec2 chase_direction;
   NodeRef<Node2D> chase_target;
-  nlohmann::ordered_json state;
+  // The snapshot, kept up to date in place.
+  MonsterStateData state;
 
   void updateState();
 
@@ -123,7 +133,13 @@ class Monster : public KinematicBody, public ActorBody {
   void setBalloonHeight();
   void playKind(const char* what);
   void setAreaOn(Area* area, bool on);
-  void sendEvent(const std::string& method, nlohmann::ordered_json payload);
+  template <class R>
+  void sendEvent(std::string_view method, const R& record);
+  // Takes a hit on the balloon unless the same attacker already hit this physics frame (through
+  // the other copy); true when it was taken.
+  bool injuredBy(const std::string& attacker_id);
+  // The place of the chase target's copy nearest to this monster.
+  Vec2 chaseTargetPosition(Node2D* target) const;
   // Gives the monster score to the on-screen body of a player when it is driven here.
   void rewardPlayer(const std::string& player_id);
 
@@ -137,6 +153,9 @@ class Monster : public KinematicBody, public ActorBody {
   SoundPlayer* effect_sound_ = nullptr;
   Timer* move_adjust_timer_ = nullptr;
   Connection parachute_;
+  bool on_floor_ = false;
+  uint64_t last_hit_frame_ = 0;
+  std::string last_hit_by_;
   // The wrapper and its level while in the tree.
   MonsterPivot* pivot_ = nullptr;
   ActorLevel* level_ = nullptr;

@@ -11,6 +11,7 @@ MonsterPivot::MonsterPivot(std::string name) : Node2D(std::move(name)) {
   ghost_ = add<Monster>("MonsterGhost");
   // One view width away from the start, so the two never overlap.
   ghost_->set_position({actor_wrap::kWrapWidth, 0.0});
+  lead_ = body_;
 }
 
 void MonsterPivot::_enter_tree() {
@@ -27,6 +28,10 @@ void MonsterPivot::_enter_tree() {
     if (!synced_since_physics_) keepInStep();
     synced_since_physics_ = false;
   }));
+  // Hits are taken when the overlaps of a step are resolved, and timers and waits run in the
+  // process step: the mirror takes what they changed before anyone looks at it.
+  tree_connections_.emplace_back(t->physics_step_finished.connect(this, [this](double) { placeMirror(); }));
+  tree_connections_.emplace_back(t->frame_finished.connect(this, [this] { placeMirror(); }));
 }
 
 void MonsterPivot::_exit_tree() {
@@ -37,15 +42,26 @@ void MonsterPivot::_ready() {
   keepInStep();
 }
 
+void MonsterPivot::placeMirror() {
+  Monster* m = mirror();
+  m->mirrorFrom(*lead_);
+  const Vec2 at = lead_->levelPosition();
+  m->setLevelPosition({actor_wrap::twin_x(at.x), at.y});
+  m->updateState();
+}
+
 void MonsterPivot::keepInStep() {
-  actor_wrap::keep_in_step(
-      *body_, *ghost_, [](const Monster& m) { return m.levelPosition().x; },
-      [](const Monster& from, Monster& to, double x) {
-        to.velocity = from.velocity;
-        to.balloons = from.balloons;
-        to.lives = from.lives;
-        to.setLevelPosition({x, from.levelPosition().y});
-      });
+  placeMirror();
+  Monster* m = mirror();
+  // When the lead has crossed an edge the mirror, one view width behind, is on screen and takes
+  // over with the same state.
+  if (!actor_wrap::is_in_screen(lead_->levelPosition().x) &&
+      actor_wrap::is_in_screen(m->levelPosition().x)) {
+    lead_ = m;
+    m = mirror();
+  }
+  lead_->is_in_screen = actor_wrap::is_in_screen(lead_->levelPosition().x);
+  m->is_in_screen = false;
 }
 
 void MonsterPivot::setMonsterId(const std::string& monster_id) {
@@ -68,19 +84,19 @@ void MonsterPivot::monsterAppear() {
   ghost_->appear();
 }
 
-void MonsterPivot::processMonsterState(const nlohmann::ordered_json& state) {
-  body_->processState(state);
-  ghost_->processState(state);
+void MonsterPivot::processMonsterState(const MonsterStateData& state) {
+  lead_->processState(state);
+  placeMirror();
 }
 
-void MonsterPivot::processMonsterInjured(const nlohmann::ordered_json& monster_injured_data) {
-  body_->processInjured(monster_injured_data);
-  ghost_->processInjured(monster_injured_data);
+void MonsterPivot::processMonsterInjured(const MonsterInjuredData& monster_injured_data) {
+  lead_->processInjured(monster_injured_data);
+  placeMirror();
 }
 
 void MonsterPivot::processMonsterRecover() {
-  body_->processRecover();
-  ghost_->processRecover();
+  lead_->processRecover();
+  placeMirror();
 }
 
 Monster* MonsterPivot::getMonster() const {
@@ -89,9 +105,9 @@ Monster* MonsterPivot::getMonster() const {
   return nullptr;
 }
 
-nlohmann::ordered_json MonsterPivot::getMonsterState() const {
+const MonsterStateData& MonsterPivot::getMonsterState() const {
   if (Monster* m = getMonster()) return m->state;
-  return nlohmann::ordered_json::object();
+  return lead_->state;
 }
 
 }  // namespace zk

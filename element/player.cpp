@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "element/actor_mirror.h"
 #include "element/net_sender.h"
 #include "element/player_pivot.h"
 #include "engine/core/context.h"
@@ -19,8 +20,6 @@
 
 namespace zk {
 
-using json = nlohmann::ordered_json;
-
 namespace {
 
 constexpr const char* kCharacterFrames[] = {"actor/bear.frames.json", "actor/fox.frames.json",
@@ -28,15 +27,7 @@ constexpr const char* kCharacterFrames[] = {"actor/bear.frames.json", "actor/fox
 constexpr const char* kBalloonFrames = "actor/balloon.frames.json";
 constexpr const char* kEmojiFrames = "actor/emoji.frames.json";
 constexpr const char* kEmotionAnimations[] = {"happy", "angry", "sad", "puzzled"};
-
-constexpr const char* kApiChangeFaceDirection = "zephyrkin.game.change_face_direction";
-constexpr const char* kApiPlayerThrow = "zephyrkin.game.player_throw";
-constexpr const char* kApiPlayerGainScore = "zephyrkin.game.player_gain_score";
-constexpr const char* kApiPlayerGainLife = "zephyrkin.game.player_gain_life";
-constexpr const char* kApiPlayerInjured = "zephyrkin.game.player_injured";
-constexpr const char* kApiPlayerDie = "zephyrkin.game.player_die";
-constexpr const char* kApiPlayerReborn = "zephyrkin.game.player_reborn";
-constexpr const char* kApiPlayerMeetProp = "zephyrkin.game.player_meet_prop";
+constexpr const char* kPoseNames[] = {"idle", "walk", "fly", "glide", "drop"};
 
 // The character picture is 160 x 160 around the body's origin; the feet rest at y = +62 and the
 // hands, where the balloon strings end, at (-40, -34) and (38, -34).
@@ -46,43 +37,6 @@ constexpr Vec2 kRightHand{38.0, -34.0};
 constexpr Vec2 kLeftBalloonCentre{-25.0, -115.0};
 constexpr Vec2 kRightBalloonCentre{25.0, -115.0};
 constexpr double kBalloonRadius = 36.0;
-
-json vec_json(Vec2 v) { return json{{"x", v.x}, {"y", v.y}}; }
-
-// A vector record {"x", "y"} with two numbers.
-std::optional<Vec2> json_vec(const json& data, const char* key) {
-  auto it = data.find(key);
-  if (it == data.end() || !it->is_object()) return std::nullopt;
-  auto x = it->find("x");
-  auto y = it->find("y");
-  if (x == it->end() || y == it->end() || !x->is_number() || !y->is_number()) return std::nullopt;
-  return Vec2{x->get<double>(), y->get<double>()};
-}
-
-std::optional<std::string> json_text(const json& data, const char* key) {
-  auto it = data.find(key);
-  if (it == data.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::optional<int64_t> json_int(const json& data, const char* key) {
-  auto it = data.find(key);
-  if (it == data.end()) return std::nullopt;
-  return json_whole_number(*it);
-}
-
-template <class E>
-std::optional<E> json_enum(const json& data, const char* key) {
-  auto it = data.find(key);
-  if (it == data.end()) return std::nullopt;
-  return enum_from_json<E>(*it);
-}
-
-bool json_is_object(const json& data, std::string_view what) {
-  if (data.is_object()) return true;
-  log("Player {}, ignored: not a record", what);
-  return false;
-}
 
 }  // namespace
 
@@ -171,7 +125,7 @@ Player::Player(std::string name) : KinematicBody(std::move(name)) {
   loop_player_->set_loop(true);
   behaviour_timer_ = add<Timer>("BehaviourTimer");
   behaviour_timer_->set_wait_time(kPlayerBehaviourAdjustInerval);
-  behaviour_timer_->timeout.connect(this, [this] { decideBehaviour(); });
+  behaviour_timer_->timeout.connect(this, [this] { actor()->decideBehaviour(); });
 
   left_area_->area_entered.connect(this, [this](Area* a) { on_left_balloon_area_entered(a); });
   right_area_->area_entered.connect(this, [this](Area* a) { on_right_balloon_area_entered(a); });
@@ -208,6 +162,77 @@ bool Player::isNetworkGame() const {
 }
 
 bool Player::sendsEvents() const { return isNetworkGame() && control_mode == ControlMode::LOCAL; }
+
+// --- One simulation ------------------------------------------------------------------------------
+
+PlayerPivot* Player::pivot() const { return dynamic_cast<PlayerPivot*>(parent()); }
+
+Player* Player::actor() {
+  PlayerPivot* w = pivot();
+  return w ? w->lead() : this;
+}
+
+const Player* Player::actor() const {
+  const PlayerPivot* w = pivot();
+  return w ? w->lead() : this;
+}
+
+bool Player::isLead() const { return actor() == this; }
+
+// Hands a call that reached the mirror to the lead; true when it did.
+template <class Fn>
+bool Player::forwarded(Fn&& fn) {
+  Player* a = actor();
+  if (a == this || !a) return false;
+  fn(*a);
+  return true;
+}
+
+void Player::mirrorFrom(const Player& o) {
+  lives = o.lives;
+  balloons = o.balloons;
+  throwables = o.throwables;
+  face_direction = o.face_direction;
+  velocity = o.velocity;
+  speed = o.speed;
+  throwable_index = o.throwable_index;
+  is_moving = o.is_moving;
+  is_flying = o.is_flying;
+  is_gliding = o.is_gliding;
+  is_walking = o.is_walking;
+  action = o.action;
+  wander_direction = o.wander_direction;
+  left_intact_ = o.left_intact_;
+  right_intact_ = o.right_intact_;
+  on_floor_ = o.on_floor_;
+  emoji_serial_ = o.emoji_serial_;
+  label_serial_ = o.label_serial_;
+
+  shape_->set_disabled(o.shape_->disabled());
+  using actor_mirror::area_like;
+  using actor_mirror::sprite_like;
+  area_like(left_area_, o.left_area_);
+  area_like(right_area_, o.right_area_);
+  area_like(trample_area_, o.trample_area_);
+
+  if (frames_character_ != o.frames_character_) {
+    frames_character_ = o.frames_character_;
+    pose_names_ = o.pose_names_;
+    sprite_->set_frames_path(kCharacterFrames[to_int(character_type)]);
+  }
+  sprite_like(sprite_, o.sprite_);
+  sprite_like(left_sprite_, o.left_sprite_);
+  sprite_like(right_sprite_, o.right_sprite_);
+  sprite_like(emoji_, o.emoji_);
+  if (prop_label_->visible() != o.prop_label_->visible()) prop_label_->set_visible(o.prop_label_->visible());
+  if (o.prop_label_->visible()) {
+    if (prop_label_->key() != o.prop_label_->key()) prop_label_->set_key(o.prop_label_->key());
+    prop_label_->set_color(o.prop_label_->color());
+    prop_label_->set_position(o.prop_label_->position());
+  }
+  // The mirror is silent: only the lead's sounds are heard.
+  if (loop_player_->is_playing()) loop_player_->stop();
+}
 
 // --- Start-up ------------------------------------------------------------------------------------
 
@@ -253,7 +278,11 @@ void Player::setControlKeys() {
 
 void Player::setControlMode(ControlMode mode) {
   control_mode = mode;
-  if (mode == ControlMode::LOCAL && is_bot) behaviour_timer_->start(kPlayerBehaviourAdjustInerval);
+  // One decision stream per player: only the wrapper's first copy keeps the bot's timer, and its
+  // decisions go to the lead.
+  PlayerPivot* w = pivot();
+  if (mode == ControlMode::LOCAL && is_bot && (!w || w->body() == this))
+    behaviour_timer_->start(kPlayerBehaviourAdjustInerval);
   if (mode == ControlMode::REMOTE) {
     setBalloonAreaActive(left_area_, false);
     setBalloonAreaActive(right_area_, false);
@@ -297,37 +326,46 @@ Task Player::fadeOutThenHide() {
 
 // --- Actions -------------------------------------------------------------------------------------
 
-void Player::playCharacter(const char* action_name) {
+void Player::playCharacter(Pose pose) {
   std::string_view character = characterName(character_type);
   if (frames_character_ != character) {
     frames_character_ = std::string(character);
     sprite_->set_frames_path(kCharacterFrames[to_int(character_type)]);
+    for (size_t i = 0; i < pose_names_.size(); ++i)
+      pose_names_[i] = fmt::format("{}_{}", character, kPoseNames[i]);
   }
-  sprite_->play(fmt::format("{}_{}", character, action_name));
+  // Played every physics frame: the names are made once per character.
+  const std::string& name = pose_names_[static_cast<size_t>(pose)];
+  if (sprite_->animation() != name || !sprite_->is_playing()) sprite_->play(name);
 }
 
+// The pose and its loop play only on the copy that decides; the mirror takes them from it.
 void Player::idle() {
+  if (forwarded([](Player& a) { a.idle(); })) return;
   if (loop_player_->is_playing()) loop_player_->stop();
   action = PlayerAction::IDLE;
-  playCharacter("idle");
+  playCharacter(Pose::kIdle);
 }
 
 void Player::walk() {
+  if (forwarded([](Player& a) { a.walk(); })) return;
   if (!loop_player_->is_playing()) loop_player_->play(kWalkSound);
   action = PlayerAction::WALK;
-  playCharacter("walk");
+  playCharacter(Pose::kWalk);
 }
 
 void Player::fly() {
+  if (forwarded([](Player& a) { a.fly(); })) return;
   if (!loop_player_->is_playing()) loop_player_->play(kFlySound);
   action = PlayerAction::FLY;
-  playCharacter("fly");
+  playCharacter(Pose::kFly);
 }
 
 void Player::glide() {
+  if (forwarded([](Player& a) { a.glide(); })) return;
   if (loop_player_->is_playing()) loop_player_->stop();
   action = PlayerAction::GLIDE;
-  playCharacter("glide");
+  playCharacter(Pose::kGlide);
 }
 
 void Player::updateAction() {
@@ -366,8 +404,8 @@ void Player::steerLeft() {
 }
 
 void Player::changeFaceDirection() {
-  if (!is_in_screen) return;
   updateToward();
+  if (!is_in_screen) return;
   if (sendsEvents()) sendChangeFaceDirection();
 }
 
@@ -386,8 +424,11 @@ void Player::updateToward() {
 
 void Player::_physics_process(double /*delta*/) {
   if (is_npc) return;
+  // The mirror runs no step of its own: the lead's step ends by placing it.
+  if (!isLead()) return;
   if (!isGamePlaying()) {
-    idle();
+    // A dying body stays dying while play is held: DIE is left only at rebirth.
+    if (action != PlayerAction::DIE) idle();
     return;
   }
   if (control_mode == ControlMode::LOCAL) {
@@ -430,7 +471,7 @@ void Player::_physics_process(double /*delta*/) {
           velocity.y -= fly_force;
         }
       }
-      const bool on_floor = is_on_floor();
+      const bool on_floor = on_floor_;
       if (on_floor) {
         is_flying = false;
         is_gliding = false;
@@ -454,9 +495,11 @@ void Player::_physics_process(double /*delta*/) {
       velocity.y += die_gravity;
     }
     velocity = move_and_slide(velocity, {0.0, -1.0});
+    on_floor_ = is_on_floor();
     if (isGamePlaying()) checkLive();
   }
   buildState();
+  if (PlayerPivot* w = pivot()) w->placeMirror();
 }
 
 void Player::decideBehaviour() {
@@ -499,32 +542,40 @@ Vec2 Player::balloonSpritePosition(bool is_left) const {
 void Player::on_left_balloon_area_entered(Area* area) { balloonEntered(area, true); }
 void Player::on_right_balloon_area_entered(Area* area) { balloonEntered(area, false); }
 
-void Player::balloonEntered(Area* area, bool is_left) {
+void Player::balloonEntered(Area* area, bool is_left, Vec2 offset) {
   if (!area) return;
+  // A hit on the mirror is the actor's hit: the lead takes it, once per balloon. The attacker
+  // is pushed away from the balloon it touched, the mirror's.
+  if (Player* a = actor(); a && a != this) {
+    a->balloonEntered(area, is_left, offset + (global_position() - a->global_position()));
+    return;
+  }
   const char* what = is_left ? "on_left_balloon_body_entered" : "on_right_balloon_area_entered";
   const bool hurt_here = (is_left ? left_intact_ : right_intact_);
   if (area->is_in_group("MonsterAttack")) {
     if (auto* monster = dynamic_cast<ActorBody*>(area->parent())) {
       log("player: {} {} by monster: {}", player_id, what, monster->actorId());
       if (monster->actorControlMode() == ControlMode::LOCAL)
-        monster->bounce(balloonSpritePosition(is_left));
+        monster->bounce(balloonSpritePosition(is_left) + offset);
       if (hurt_here) injured(is_left);
-      if (monster->actorInScreen() && sendsEvents()) sendInjured(is_left, "", monster->actorId());
+      if (hurt_here && monster->actorInScreen() && sendsEvents())
+        sendInjured(is_left, "", monster->actorId());
     }
   }
   if (area->is_in_group("BossAttack")) {
     log("player: {} {} by boss attack", player_id, what);
     if (hurt_here) injured(is_left);
-    if (sendsEvents()) sendInjured(is_left, "", "");
+    if (hurt_here && sendsEvents()) sendInjured(is_left, "", "");
   }
   if (area->is_in_group("PlayerTrample")) {
     auto* trampler = dynamic_cast<ActorBody*>(area->parent());
     if (trampler && trampler != static_cast<ActorBody*>(this)) {
       log("player: {} {} by player: {}", player_id, what, trampler->actorId());
       if (trampler->actorControlMode() == ControlMode::LOCAL)
-        trampler->bounce(balloonSpritePosition(is_left));
+        trampler->bounce(balloonSpritePosition(is_left) + offset);
       if (hurt_here) injured(is_left);
-      if (trampler->actorInScreen() && sendsEvents()) sendInjured(is_left, trampler->actorId(), "");
+      if (hurt_here && trampler->actorInScreen() && sendsEvents())
+        sendInjured(is_left, trampler->actorId(), "");
     }
   }
   if (area->is_in_group("Throwable")) {
@@ -532,12 +583,13 @@ void Player::balloonEntered(Area* area, bool is_left) {
     if (throwable && throwable->actorOwnerId() != player_id) {
       log("player: {} {} injured by throwable: {}", player_id, what, throwable->actorId());
       if (hurt_here) injured(is_left);
-      if (throwable->actorInScreen() && sendsEvents()) sendInjured(is_left, "", "");
+      if (hurt_here && throwable->actorInScreen() && sendsEvents()) sendInjured(is_left, "", "");
     }
   }
 }
 
 void Player::injured(bool is_left) {
+  if (forwarded([is_left](Player& a) { a.injured(is_left); })) return;
   if (balloons <= 0) return;
   effect_player_->play(kHurtSound);
   if (is_left) {
@@ -555,6 +607,7 @@ void Player::left_balloon_explode() { explodeBalloon(true); }
 void Player::right_balloon_explode() { explodeBalloon(false); }
 
 void Player::explodeBalloon(bool is_left) {
+  if (forwarded([is_left](Player& a) { a.explodeBalloon(is_left); })) return;
   Area* area = is_left ? left_area_ : right_area_;
   AnimatedSprite* s = is_left ? left_sprite_ : right_sprite_;
   (is_left ? left_intact_ : right_intact_) = false;
@@ -575,24 +628,32 @@ void Player::explodeBalloon(bool is_left) {
 // --- Death, falling out, rebirth -----------------------------------------------------------------
 
 void Player::die() {
+  if (forwarded([](Player& a) { a.die(); })) return;
   if (action == PlayerAction::DIE) return;
   action = PlayerAction::DIE;
   velocity = {0.0, drop_speed};
   setDisabled();
   loop_player_->stop();
   loop_player_->play(kDieSound);
-  playCharacter("drop");
+  playCharacter(Pose::kDrop);
   run(dieLater());
 }
 
 Task Player::dieLater() {
   co_await wait(1.0);
-  hideBalloons();
-  balloons = 0;
-  lives -= 1;
+  // The copy on screen may have changed meanwhile; the lead is the one that counts.
+  Player* a = actor();
+  a->hideBalloons();
+  a->balloons = 0;
+  a->lives -= 1;
 }
 
 void Player::bounce(Vec2 collide_location) {
+  // A push felt by the mirror is felt by the lead, from the same side.
+  if (Player* a = actor(); a && a != this) {
+    a->bounce(collide_location + (a->global_position() - global_position()));
+    return;
+  }
   Vec2 here = global_position();
   if (collide_location.y > here.y)
     velocity.y = -bounce_force;
@@ -603,6 +664,8 @@ void Player::bounce(Vec2 collide_location) {
   else if (collide_location.x < here.x)
     velocity.x = bounce_force;
   velocity = move_and_slide(velocity, {0.0, -1.0});
+  on_floor_ = is_on_floor();
+  if (PlayerPivot* w = pivot()) w->placeMirror();
 }
 
 void Player::checkLive() {
@@ -713,7 +776,8 @@ void Player::showEmoji(PlayerEmotion emotion) {
 
 Task Player::hideEmojiLater(uint64_t serial) {
   co_await wait(3.5);
-  if (serial == emoji_serial_) emoji_->hide();
+  Player* a = actor();
+  if (serial == a->emoji_serial_) a->emoji_->hide();
 }
 
 void Player::showPropLabel(const std::string& prop_text, bool positive) {
@@ -725,122 +789,88 @@ void Player::showPropLabel(const std::string& prop_text, bool positive) {
 }
 
 Task Player::propLabelRise(uint64_t serial) {
-  Label* label = prop_label_;
-  tween_->interpolate_value<Vec2>([label](const Vec2& p) { label->set_position(p); },
+  tween_->interpolate_value<Vec2>([this](const Vec2& p) { actor()->prop_label_->set_position(p); },
                                   kPropLabelStart, kPropLabelStart + Vec2{0.0, -35.0}, 0.3,
                                   Trans::kLinear, Ease::kInOut);
   co_await wait(0.3);
   co_await wait(1.5);
-  if (serial == label_serial_) prop_label_->hide();
+  Player* a = actor();
+  if (serial == a->label_serial_) a->prop_label_->hide();
 }
 
 // --- Network events ------------------------------------------------------------------------------
 
-void Player::send(const char* method, json payload) {
+template <class R>
+void Player::send(std::string_view method, const R& record) {
   NetSender* sender = context() ? context()->find<NetSender>() : nullptr;
-  if (sender) sender->send(method, std::move(payload));
+  if (sender) sender->send(method, record);
 }
 
 void Player::sendChangeFaceDirection() {
-  send(kApiChangeFaceDirection,
-       json{{"client_id", player_id}, {"face_direction", vec_json(face_direction)}});
+  send(API_PLAYER_CHANGE_FACE_DIRECTION, PlayerFaceDirectionData{player_id, face_direction});
 }
 
 void Player::sendThrow(const std::string& throwable_id, ThrowableType throwable_type, Vec2 location,
                        Vec2 direction) {
-  send(kApiPlayerThrow, json{{"client_id", player_id},
-                             {"throwable_id", throwable_id},
-                             {"throwable_type", to_int(throwable_type)},
-                             {"location", vec_json(location)},
-                             {"direction", vec_json(direction)}});
+  send(API_PLAYER_THROW, PlayerThrowData{player_id, throwable_id, throwable_type, location, direction});
 }
 
 void Player::sendGainScore(int delta_score) {
-  send(kApiPlayerGainScore, json{{"client_id", player_id}, {"delta_score", delta_score}});
+  send(API_PLAYER_GAIN_SCORE, PlayerGainScoreData{player_id, delta_score});
 }
 
 void Player::sendGainLife(int delta_life) {
-  send(kApiPlayerGainLife, json{{"client_id", player_id}, {"delta_life", delta_life}});
+  send(API_PLAYER_GAIN_LIFE, PlayerGainLifeData{player_id, delta_life});
 }
 
 void Player::sendInjured(bool is_left, const std::string& trampler_id,
                          const std::string& monster_id) {
-  send(kApiPlayerInjured, json{{"client_id", player_id},
-                               {"is_left", is_left},
-                               {"player_id", trampler_id},
-                               {"monster_id", monster_id}});
+  send(API_PLAYER_INJURED, PlayerInjuredData{player_id, is_left, trampler_id, monster_id});
 }
 
-void Player::sendDie() { send(kApiPlayerDie, json{{"client_id", player_id}}); }
+void Player::sendDie() { send(API_PLAYER_DIE, PlayerDieData{player_id}); }
 
-void Player::sendReborn() { send(kApiPlayerReborn, json{{"client_id", player_id}}); }
+void Player::sendReborn() { send(API_PLAYER_REBORN, PlayerRebornData{player_id}); }
 
 void Player::sendMeetProp(const std::string& prop_id, PropType prop_type) {
-  send(kApiPlayerMeetProp,
-       json{{"client_id", player_id}, {"prop_id", prop_id}, {"prop_type", to_int(prop_type)}});
+  send(API_PLAYER_MEET_PROP, PlayerMeetPropData{player_id, prop_id, prop_type});
 }
 
-void Player::processChangeFaceDirection(const json& data) {
-  if (!json_is_object(data, "processChangeFaceDirection")) return;
-  auto face = json_vec(data, "face_direction");
-  if (!face) return;
-  face_direction = *face;
+// Received events are applied by the lead; the wrapper then mirrors the result to the other copy.
+
+void Player::processChangeFaceDirection(const PlayerFaceDirectionData& data) {
+  if (forwarded([&](Player& a) { a.processChangeFaceDirection(data); })) return;
+  face_direction = data.face_direction;
   updateToward();
 }
 
-void Player::processThrow(const json& data) {
-  if (!json_is_object(data, "processThrow")) return;
-  auto id = json_text(data, "throwable_id");
-  auto type = json_enum<ThrowableType>(data, "throwable_type");
-  auto location = json_vec(data, "location");
-  auto direction = json_vec(data, "direction");
-  if (!id || !type || !location || !direction) {
-    log("Player processThrow, ignored: missing or bad field");
-    return;
-  }
-  throw_(*id, *type, *location, *direction);
+void Player::processThrow(const PlayerThrowData& data) {
+  // throw_ ignores it when nothing is held.
+  throw_(data.throwable_id, data.throwable_type, data.location, data.direction);
 }
 
-void Player::processGainScore(const json& data) {
-  if (!json_is_object(data, "processGainScore")) return;
-  auto delta = json_int(data, "delta_score");
-  if (!delta) {
-    log("Player processGainScore, ignored: missing or bad delta_score");
-    return;
-  }
-  gainScore(static_cast<int>(*delta));
-}
+void Player::processGainScore(const PlayerGainScoreData& data) { gainScore(data.delta_score); }
 
-void Player::processGainLife(const json& data) {
-  if (!json_is_object(data, "processGainLife")) return;
-  auto delta = json_int(data, "delta_life");
-  if (!delta) {
-    log("Player processGainLife, ignored: missing or bad delta_life");
-    return;
-  }
-  gainLife(static_cast<int>(*delta));
-}
+void Player::processGainLife(const PlayerGainLifeData& data) { gainLife(data.delta_life); }
 
-void Player::processInjured(const json& data) {
-  if (!json_is_object(data, "processInjured")) return;
-  auto it = data.find("is_left");
-  if (it == data.end() || !it->is_boolean()) {
-    log("Player processInjured, ignored: missing or bad is_left");
+void Player::processInjured(const PlayerInjuredData& data) {
+  if (forwarded([&](Player& a) { a.processInjured(data); })) return;
+  const bool is_left = data.is_left;
+  // Two reports of one hit burst the balloon once.
+  if (!(is_left ? left_intact_ : right_intact_)) {
+    log("Player processInjured, ignored: balloon already burst, player_id: {}", player_id);
     return;
   }
-  const bool is_left = it->get<bool>();
   if (is_in_screen) {
     ActorLevel* lv = level();
     Vec2 from = balloonSpritePosition(is_left);
-    auto monster_id = json_text(data, "monster_id");
-    if (lv && monster_id && !monster_id->empty()) {
-      ActorBody* monster = lv->onScreenMonster(*monster_id);
+    if (lv && !data.monster_id.empty()) {
+      ActorBody* monster = lv->onScreenMonster(data.monster_id);
       if (monster && monster->actorControlMode() == ControlMode::LOCAL) monster->bounce(from);
     }
-    auto trampler_id = json_text(data, "player_id");
-    if (lv && trampler_id && !trampler_id->empty()) {
-      if (auto* pivot = lv->player_node_map.get(*trampler_id)) {
-        Player* trampler = pivot->getPlayer();
+    if (lv && !data.player_id.empty()) {
+      if (auto* w = lv->player_node_map.get(data.player_id)) {
+        Player* trampler = w->getPlayer();
         if (trampler && trampler->control_mode == ControlMode::LOCAL) trampler->bounce(from);
       }
     }
@@ -848,59 +878,44 @@ void Player::processInjured(const json& data) {
   injured(is_left);
 }
 
-void Player::processDie(const json& data) {
-  if (!json_is_object(data, "processDie")) return;
-  die();
-}
+void Player::processDie(const PlayerDieData&) { die(); }
 
-void Player::processReborn(const json& data) {
-  if (!json_is_object(data, "processReborn")) return;
+void Player::processReborn(const PlayerRebornData& data) {
+  if (forwarded([&](Player& a) { a.processReborn(data); })) return;
+  if (action != PlayerAction::DIE) {
+    log("Player processReborn, ignored: player is alive, player_id: {}", player_id);
+    return;
+  }
   reborn();
 }
 
-void Player::processMeetProp(const json& data) {
-  if (!json_is_object(data, "processMeetProp")) return;
-  auto prop_id = json_text(data, "prop_id");
-  auto prop_type = json_enum<PropType>(data, "prop_type");
-  if (!prop_id || !prop_type) {
-    log("Player processMeetProp, ignored: missing or bad field");
-    return;
-  }
-  meetProp(*prop_id, *prop_type);
-}
+void Player::processMeetProp(const PlayerMeetPropData& data) { meetProp(data.prop_id, data.prop_type); }
 
 // --- Snapshots -----------------------------------------------------------------------------------
 
 void Player::buildState() {
-  state = json{{"client_id", player_id},
-               {"player_type", to_int(player_type)},
-               {"character_type", to_int(character_type)},
-               {"face_direction", vec_json(face_direction)},
-               {"velocity", vec_json(velocity)},
-               {"location", vec_json(levelPosition())},
-               {"action", to_int(action)},
-               {"balloons", balloons},
-               {"lives", lives}};
+  // In place: after the first frame nothing here allocates.
+  if (state.client_id != player_id) state.client_id = player_id;
+  state.player_type = player_type;
+  state.character_type = character_type;
+  state.face_direction = face_direction;
+  state.velocity = velocity;
+  state.location = levelPosition();
+  state.action = action;
+  state.balloons = balloons;
+  state.lives = lives;
 }
 
-void Player::processState(const json& state_data) {
-  if (!state_data.is_object()) return;
-  auto v = json_vec(state_data, "velocity");
-  auto face = json_vec(state_data, "face_direction");
-  auto location = json_vec(state_data, "location");
-  auto received_action = json_enum<PlayerAction>(state_data, "action");
-  auto received_balloons = json_int(state_data, "balloons");
-  auto received_lives = json_int(state_data, "lives");
-  if (!v || !face || !location || !received_action || !received_balloons || !received_lives)
-    return;
-  velocity = *v;
-  setLevelPosition(*location);
-  if (action != PlayerAction::DIE && *received_action != PlayerAction::DIE) {
-    action = *received_action;
+void Player::processState(const PlayerStateData& data) {
+  if (forwarded([&](Player& a) { a.processState(data); })) return;
+  velocity = data.velocity;
+  setLevelPosition(data.location);
+  if (action != PlayerAction::DIE && data.action != PlayerAction::DIE) {
+    action = data.action;
     updateAction();
   }
-  balloons = static_cast<int>(*received_balloons);
-  lives = static_cast<int>(*received_lives);
+  balloons = data.balloons;
+  lives = data.lives;
 }
 
 }  // namespace zk

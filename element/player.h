@@ -1,13 +1,13 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
+#include <array>
 #include <string>
 
 #include "element/actor_level.h"
 #include "engine/core/task.h"
 #include "engine/physics/kinematic_body.h"
 #include "global/global_struct.h"
+#include "network/net_message.h"
 
 namespace zk {
 
@@ -16,6 +16,7 @@ class AnimationPlayer;
 class Area;
 class CollisionShape;
 class Label;
+class PlayerPivot;
 class SoundPlayer;
 class Timer;
 class Tween;
@@ -24,6 +25,10 @@ class Tween;
 // platforms, flaps up, glides down, throws, picks props up, loses balloons, drops and falls out.
 // It lives in a PlayerPivot next to its wrap-around twin and reaches its level as the wrapper's
 // parent. Positions in its snapshot and its hit tests are in level coordinates.
+//
+// A player is one simulation: of the two copies in a wrapper only the lead (the copy on screen,
+// or the last one that was) runs the step, the bot's decisions, hits, sounds and events; the
+// other mirrors it. A hit, a kill or an event that reaches the mirror is handed to the lead.
 //
 // Built from: a capsule solid against the level (group "Player", collision layer kPlayerLayer);
 // "LeftBalloonArea" / "RightBalloonArea" each with a balloon sprite "Sprite"; "TrampleArea" at the
@@ -73,8 +78,8 @@ class Player : public KinematicBody, public ActorBody {
   std::string fly_key = "fly_j";
   std::string throw_key = "throw_k";
   Vec2 wander_direction;
-  // The PlayerStateData snapshot, rebuilt in every physics frame.
-  nlohmann::ordered_json state;
+  // The snapshot, kept up to date in place in every physics frame.
+  PlayerStateData state;
 
   // --- Control and movement -------------------------------------------------------------------
   void setControlKeys();
@@ -130,17 +135,30 @@ class Player : public KinematicBody, public ActorBody {
   void sendReborn();
   void sendMeetProp(const std::string& prop_id, PropType prop_type);
 
-  void processChangeFaceDirection(const nlohmann::ordered_json& data);
-  void processThrow(const nlohmann::ordered_json& data);
-  void processGainScore(const nlohmann::ordered_json& data);
-  void processGainLife(const nlohmann::ordered_json& data);
-  void processInjured(const nlohmann::ordered_json& data);
-  void processDie(const nlohmann::ordered_json& data);
-  void processReborn(const nlohmann::ordered_json& data);
-  void processMeetProp(const nlohmann::ordered_json& data);
-  // Applies a received PlayerStateData snapshot.
-  void processState(const nlohmann::ordered_json& state_data);
+  void processChangeFaceDirection(const PlayerFaceDirectionData& data);
+  void processThrow(const PlayerThrowData& data);
+  void processGainScore(const PlayerGainScoreData& data);
+  void processGainLife(const PlayerGainLifeData& data);
+  // Bursts the named balloon if it is still carried (a hit is taken once).
+  void processInjured(const PlayerInjuredData& data);
+  void processDie(const PlayerDieData& data);
+  // Only a dying body is reborn: a rebirth of a living player changes nothing.
+  void processReborn(const PlayerRebornData& data);
+  void processMeetProp(const PlayerMeetPropData& data);
+  // Applies a received snapshot.
+  void processState(const PlayerStateData& state_data);
   void buildState();
+
+  // --- One simulation -------------------------------------------------------------------------
+  // The copy that decides: the wrapper's lead, or this body when it has no wrapper.
+  Player* actor();
+  const Player* actor() const;
+  bool isLead() const;
+  // Takes everything the lead decides (counters, action, facing, speed, flags, shapes, areas,
+  // pictures, the snapshot), but not the place, the id or the control settings.
+  void mirrorFrom(const Player& lead);
+  // Whether the last motion ended on a floor (kept for the copy that takes over at the edge).
+  bool wasOnFloor() const { return on_floor_; }
 
   // --- Where it is ----------------------------------------------------------------------------
   // The position in the level: the wrapper's place plus the body's own.
@@ -185,12 +203,17 @@ class Player : public KinematicBody, public ActorBody {
   void _physics_process(double delta) override;
 
  private:
-  void playCharacter(const char* action_name);
-  void balloonEntered(Area* area, bool is_left);
+  enum class Pose { kIdle, kWalk, kFly, kGlide, kDrop };
+  void playCharacter(Pose pose);
+  template <class Fn>
+  bool forwarded(Fn&& fn);
+  PlayerPivot* pivot() const;
+  void balloonEntered(Area* area, bool is_left, Vec2 offset = {});
   void explodeBalloon(bool is_left);
   void setBalloonAreaActive(Area* area, bool on);
   Vec2 balloonSpritePosition(bool is_left) const;
-  void send(const char* method, nlohmann::ordered_json payload);
+  template <class R>
+  void send(std::string_view method, const R& record);
   bool sendsEvents() const;
   Task dieLater();
   Task hideEmojiLater(uint64_t serial);
@@ -212,6 +235,9 @@ class Player : public KinematicBody, public ActorBody {
   SoundPlayer* loop_player_ = nullptr;
   Timer* behaviour_timer_ = nullptr;
   std::string frames_character_;
+  // The character's animation names by pose, made once per character.
+  std::array<std::string, 5> pose_names_;
+  bool on_floor_ = false;
   bool left_intact_ = true;
   bool right_intact_ = true;
   uint64_t emoji_serial_ = 0;

@@ -2,6 +2,7 @@
 
 #include "element/actor_wrap.h"
 #include "element/player.h"
+#include "engine/audio/sound_player.h"
 #include "engine/core/scene_tree.h"
 
 namespace zk {
@@ -10,6 +11,7 @@ PlayerPivot::PlayerPivot(std::string name) : Node2D(std::move(name)) {
   body_ = add<Player>("Player");
   ghost_ = add<Player>("PlayerGhost");
   ghost_->set_position({actor_wrap::kWrapWidth, 0.0});
+  lead_ = body_;
   hide();
 }
 
@@ -33,21 +35,38 @@ void PlayerPivot::_enter_tree() {
     if (!synced_since_physics_) keepInStep();
     synced_since_physics_ = false;
   }));
+  // Hits are taken when the overlaps of a step are resolved, and timers and waits run in the
+  // process step: the mirror takes what they changed before anyone looks at it.
+  tree_connections_.emplace_back(t->physics_step_finished.connect(this, [this](double) { placeMirror(); }));
+  tree_connections_.emplace_back(t->frame_finished.connect(this, [this] { placeMirror(); }));
 }
 
 void PlayerPivot::_exit_tree() { tree_connections_.clear(); }
 
-void PlayerPivot::keepInStep() {
+void PlayerPivot::placeMirror() {
+  Player* m = mirror();
+  m->mirrorFrom(*lead_);
   const Vec2 origin = position();
-  actor_wrap::keep_in_step(
-      *body_, *ghost_, [origin](const Player& p) { return origin.x + p.position().x; },
-      [origin](const Player& from, Player& to, double x) {
-        to.velocity = from.velocity;
-        to.lives = from.lives;
-        to.balloons = from.balloons;
-        to.throwables = from.throwables;
-        to.set_position({x - origin.x, from.position().y});
-      });
+  const double x = origin.x + lead_->position().x;
+  m->set_position({actor_wrap::twin_x(x) - origin.x, lead_->position().y});
+  m->buildState();
+}
+
+void PlayerPivot::keepInStep() {
+  placeMirror();
+  const double origin_x = position().x;
+  Player* m = mirror();
+  // At most one copy is on screen; when the lead has crossed an edge the mirror, one view width
+  // behind it, is on screen and takes over with the same state.
+  if (!actor_wrap::is_in_screen(origin_x + lead_->position().x) &&
+      actor_wrap::is_in_screen(origin_x + m->position().x)) {
+    lead_ = m;
+    m = mirror();
+    // The copy that hands over falls silent.
+    if (m->loopPlayer()->is_playing()) m->loopPlayer()->stop();
+  }
+  lead_->is_in_screen = actor_wrap::is_in_screen(origin_x + lead_->position().x);
+  m->is_in_screen = false;
 }
 
 void PlayerPivot::setPlayerId(const std::string& player_id) {
@@ -81,6 +100,10 @@ void PlayerPivot::setPlayerBalloons(int balloons) {
   both([&](Player& p) { p.balloons = balloons; });
 }
 
+void PlayerPivot::setPlayerThrowables(int throwables) {
+  both([&](Player& p) { p.throwables = throwables; });
+}
+
 void PlayerPivot::setPlayerControlMode(ControlMode control_mode) {
   both([&](Player& p) { p.setControlMode(control_mode); });
 }
@@ -97,40 +120,47 @@ void PlayerPivot::playerDisappear() {
   both([](Player& p) { p.disappear(); });
 }
 
-void PlayerPivot::processPlayerState(const nlohmann::ordered_json& state_data) {
-  both([&](Player& p) { p.processState(state_data); });
+// A received event goes to the lead, and the mirror takes the outcome at once.
+template <class Fn>
+void PlayerPivot::applied(Fn&& fn) {
+  fn(*lead_);
+  placeMirror();
 }
 
-void PlayerPivot::processPlayerChangeFaceDirection(const nlohmann::ordered_json& data) {
-  both([&](Player& p) { p.processChangeFaceDirection(data); });
+void PlayerPivot::processPlayerState(const PlayerStateData& state_data) {
+  applied([&](Player& p) { p.processState(state_data); });
 }
 
-void PlayerPivot::processPlayerThrow(const nlohmann::ordered_json& data) {
-  both([&](Player& p) { p.processThrow(data); });
+void PlayerPivot::processPlayerChangeFaceDirection(const PlayerFaceDirectionData& data) {
+  applied([&](Player& p) { p.processChangeFaceDirection(data); });
 }
 
-void PlayerPivot::processPlayerInjured(const nlohmann::ordered_json& data) {
-  both([&](Player& p) { p.processInjured(data); });
+void PlayerPivot::processPlayerThrow(const PlayerThrowData& data) {
+  applied([&](Player& p) { p.processThrow(data); });
 }
 
-void PlayerPivot::processPlayerDie(const nlohmann::ordered_json& data) {
-  both([&](Player& p) { p.processDie(data); });
+void PlayerPivot::processPlayerInjured(const PlayerInjuredData& data) {
+  applied([&](Player& p) { p.processInjured(data); });
 }
 
-void PlayerPivot::processPlayerReborn(const nlohmann::ordered_json& data) {
-  both([&](Player& p) { p.processReborn(data); });
+void PlayerPivot::processPlayerDie(const PlayerDieData& data) {
+  applied([&](Player& p) { p.processDie(data); });
 }
 
-void PlayerPivot::processPlayerMeetProp(const nlohmann::ordered_json& data) {
-  both([&](Player& p) { p.processMeetProp(data); });
+void PlayerPivot::processPlayerReborn(const PlayerRebornData& data) {
+  applied([&](Player& p) { p.processReborn(data); });
 }
 
-void PlayerPivot::processPlayerGainScore(const nlohmann::ordered_json& data) {
-  both([&](Player& p) { p.processGainScore(data); });
+void PlayerPivot::processPlayerMeetProp(const PlayerMeetPropData& data) {
+  applied([&](Player& p) { p.processMeetProp(data); });
 }
 
-void PlayerPivot::processPlayerGainLife(const nlohmann::ordered_json& data) {
-  both([&](Player& p) { p.processGainLife(data); });
+void PlayerPivot::processPlayerGainScore(const PlayerGainScoreData& data) {
+  applied([&](Player& p) { p.processGainScore(data); });
+}
+
+void PlayerPivot::processPlayerGainLife(const PlayerGainLifeData& data) {
+  applied([&](Player& p) { p.processGainLife(data); });
 }
 
 Player* PlayerPivot::getPlayer() const {
@@ -139,9 +169,9 @@ Player* PlayerPivot::getPlayer() const {
   return nullptr;
 }
 
-nlohmann::ordered_json PlayerPivot::getPlayerState() const {
-  Player* p = getPlayer();
-  return p ? p->state : nlohmann::ordered_json::object();
+const PlayerStateData& PlayerPivot::getPlayerState() const {
+  if (Player* p = getPlayer()) return p->state;
+  return lead_->state;
 }
 
 }  // namespace zk

@@ -4,23 +4,11 @@
 
 #include "element/actor_level.h"
 #include "element/player.h"
-#include "element/snapshot_json.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/animated_sprite.h"
 
 namespace zk {
-
-namespace {
-
-using json = nlohmann::ordered_json;
-
-json vec_json(Vec2 v) {
-  return json{{"x", v.x}, {"y", v.y}};
-}
-
-
-}  // namespace
 
 Prop::Prop(std::string name) : Area(std::move(name)) {
   add_circle_shape(40.0);
@@ -109,37 +97,18 @@ void Prop::_physics_process(double delta) {
 }
 
 void Prop::updateState() {
-  // Rebuilt every frame: after the first time the values are written in place.
-  if (!state.is_object() || state.size() != 5) {
-    state = json{{"prop_id", ""},
-                 {"prop_type", 0},
-                 {"velocity", vec_json({})},
-                 {"location", vec_json({})},
-                 {"direction", vec_json({})}};
-  }
-  state["prop_id"].get_ref<std::string&>() = prop_id;
-  state["prop_type"] = to_int(prop_type);
-  put_vec(state["velocity"], velocity);
-  put_vec(state["location"], position());
-  put_vec(state["direction"], direction);
+  // In place: after the first frame nothing here allocates.
+  if (state.prop_id != prop_id) state.prop_id = prop_id;
+  state.prop_type = prop_type;
+  state.velocity = velocity;
+  state.location = position();
+  state.direction = direction;
 }
 
-void Prop::processPropState(const json& data) {
-  if (!data.is_object()) return;
-  auto v = data.find("velocity");
-  auto l = data.find("location");
-  auto d = data.find("direction");
-  if (v == data.end() || l == data.end() || d == data.end()) return;
-  auto vel = json_vec(*v);
-  auto loc = json_vec(*l);
-  auto dir = json_vec(*d);
-  if (!vel || !loc || !dir) {
-    log("Prop processPropState, bad vector in snapshot of {}", prop_id);
-    return;
-  }
-  velocity = *vel;
-  set_position(*loc);
-  direction = *dir;
+void Prop::processPropState(const PropStateData& data) {
+  velocity = data.velocity;
+  set_position(data.location);
+  direction = data.direction;
 }
 
 void Prop::on_body_entered(PhysicsBody* body) {

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "engine/core/math.h"
 #include "engine/physics/area.h"
 #include "global/global_struct.h"
+#include "network/net_message.h"
 
 namespace zk {
 
@@ -23,8 +22,8 @@ class Prop : public Area {
 
   // Sets the kind, its speed and its animation; a throw prop shows the scene's throwable kind.
   void setType(PropType type, ThrowableType throwable_type = ThrowableType::BANANA);
-  // Takes velocity, location and direction from a received snapshot that has all three.
-  void processPropState(const nlohmann::ordered_json& prop_state_data);
+  // Takes velocity, location and direction from a received snapshot.
+  void processPropState(const PropStateData& prop_state_data);
 
   static double speedOf(PropType type);
   static std::string animationOf(PropType type, ThrowableType throwable_type);
@@ -38,7 +37,8 @@ class Prop : public Area {
   Vec2 velocity;
   Vec2 direction = Vec2{1.0, -1.0}.normalized();
   double speed = 150.0;
-  nlohmann::ordered_json state;
+  // The snapshot, kept up to date in place.
+  PropStateData state;
 
   void updateState();
 

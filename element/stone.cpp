@@ -17,8 +17,7 @@ Stone::Stone(std::string name) : Area(std::move(name)) {
 
 void Stone::_physics_process(double delta) {
   if (gone_) return;
-  auto* level = dynamic_cast<ActorLevel*>(parent());
-  if (level && !level->isGamePlaying()) return;
+  // It falls on while play is held (the boss's defeat, a dialogue): nothing is left hanging.
   speed += down_force;
   Vec2 p = position();
   p.y += speed * delta;

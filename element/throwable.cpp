@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "element/snapshot_json.h"
 #include "element/throwable_pivot.h"
 #include "engine/core/log.h"
 #include "engine/render/animated_sprite.h"
@@ -10,13 +9,6 @@
 namespace zk {
 
 namespace {
-
-using json = nlohmann::ordered_json;
-
-json vec_json(Vec2 v) {
-  return json{{"x", v.x}, {"y", v.y}};
-}
-
 
 const char* animation_of(ThrowableType type) {
   switch (type) {
@@ -75,45 +67,32 @@ void Throwable::setLevelPosition(Vec2 p) {
 }
 
 void Throwable::_physics_process(double delta) {
+  auto* w = dynamic_cast<ThrowablePivot*>(parent());
+  // The mirror does not fly by itself: the lead's step ends by placing it.
+  if (w && w->lead() != this) return;
   if (control_mode == ControlMode::LOCAL) {
     velocity.x = direction.x * speed * delta;
     velocity.y += down_force * delta;
     set_position(position() + velocity);
   }
   updateState();
+  if (w) w->placeMirror();
 }
 
 void Throwable::updateState() {
-  // Rebuilt every frame: after the first time the values are written in place.
-  if (!state.is_object() || state.size() != 6) {
-    state =
-        json{{"client_id", ""},          {"throwable_id", ""},       {"throwable_type", 0},
-             {"velocity", vec_json({})}, {"location", vec_json({})}, {"direction", vec_json({})}};
-  }
-  state["client_id"].get_ref<std::string&>() = player_id;
-  state["throwable_id"].get_ref<std::string&>() = throwable_id;
-  state["throwable_type"] = to_int(throwable_type);
-  put_vec(state["velocity"], velocity);
-  put_vec(state["location"], levelPosition());
-  put_vec(state["direction"], direction);
+  // In place: after the first frame nothing here allocates.
+  if (state.client_id != player_id) state.client_id = player_id;
+  if (state.throwable_id != throwable_id) state.throwable_id = throwable_id;
+  state.throwable_type = throwable_type;
+  state.velocity = velocity;
+  state.location = levelPosition();
+  state.direction = direction;
 }
 
-void Throwable::processState(const json& data) {
-  if (!data.is_object()) return;
-  auto v = data.find("velocity");
-  auto l = data.find("location");
-  auto d = data.find("direction");
-  if (v == data.end() || l == data.end() || d == data.end()) return;
-  auto vel = json_vec(*v);
-  auto loc = json_vec(*l);
-  auto dir = json_vec(*d);
-  if (!vel || !loc || !dir) {
-    log("Throwable processState, bad vector in snapshot of {}", throwable_id);
-    return;
-  }
-  velocity = *vel;
-  setLevelPosition(*loc);
-  direction = *dir;
+void Throwable::processState(const ThrowableStateData& data) {
+  velocity = data.velocity;
+  setLevelPosition(data.location);
+  direction = data.direction;
 }
 
 }  // namespace zk

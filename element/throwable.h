@@ -1,13 +1,12 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "element/actor_level.h"
 #include "engine/core/math.h"
 #include "engine/physics/area.h"
 #include "global/global_struct.h"
+#include "network/net_message.h"
 
 namespace zk {
 
@@ -15,7 +14,8 @@ class AnimatedSprite;
 
 // A banana, persimmon or snowball in flight: an overlap area in group "Throwable" that flies
 // sideways at 700 px/s on a falling curve. It decides no hits itself; balloon areas of players,
-// monsters and the boss react when it enters them. Lives in a ThrowablePivot with its twin.
+// monsters and the boss react when it enters them. Lives in a ThrowablePivot with its twin; only
+// the wrapper's lead copy flies, the other mirrors it.
 class Throwable : public Area, public ActorBody {
  public:
   explicit Throwable(std::string name = "Throwable");
@@ -23,8 +23,8 @@ class Throwable : public Area, public ActorBody {
   void setType(ThrowableType type);
   // x below 0 throws to the left, anything else to the right.
   void setDirection(Vec2 throw_direction);
-  // Takes velocity, location and direction from a received snapshot that has all three.
-  void processState(const nlohmann::ordered_json& throwable_state_data);
+  // Takes velocity, location and direction from a received snapshot.
+  void processState(const ThrowableStateData& throwable_state_data);
 
   // Position in the level: the wrapper's place plus this copy's offset from it.
   Vec2 levelPosition() const;
@@ -48,7 +48,8 @@ class Throwable : public Area, public ActorBody {
   double speed = 700.0;
   // Growth of the downward step per second of flight.
   double down_force = 20.0;
-  nlohmann::ordered_json state;
+  // The snapshot, kept up to date in place.
+  ThrowableStateData state;
 
   void updateState();
 

@@ -14,6 +14,7 @@ ThrowablePivot::ThrowablePivot(std::string name) : Node2D(std::move(name)) {
   ghost_ = add<Throwable>("ThrowableGhost");
   // One view width away from the start, so the two never overlap.
   ghost_->set_position({actor_wrap::kWrapWidth, 0.0});
+  lead_ = body_;
   life_timer_ = add<Timer>("LifeTimer");
   life_timer_->set_one_shot(true);
   life_timer_->set_wait_time(kLifeTime);
@@ -34,6 +35,10 @@ void ThrowablePivot::_enter_tree() {
     if (!synced_since_physics_) keepInStep();
     synced_since_physics_ = false;
   }));
+  // Hits are taken when the overlaps of a step are resolved, and timers and waits run in the
+  // process step: the mirror takes what they changed before anyone looks at it.
+  tree_connections_.emplace_back(t->physics_step_finished.connect(this, [this](double) { placeMirror(); }));
+  tree_connections_.emplace_back(t->frame_finished.connect(this, [this] { placeMirror(); }));
 }
 
 void ThrowablePivot::_exit_tree() {
@@ -55,13 +60,25 @@ void ThrowablePivot::on_life_timeout() {
   }
 }
 
+void ThrowablePivot::placeMirror() {
+  Throwable* m = mirror();
+  m->velocity = lead_->velocity;
+  m->direction = lead_->direction;
+  const Vec2 at = lead_->levelPosition();
+  m->setLevelPosition({actor_wrap::twin_x(at.x), at.y});
+  m->updateState();
+}
+
 void ThrowablePivot::keepInStep() {
-  actor_wrap::keep_in_step(
-      *body_, *ghost_, [](const Throwable& t) { return t.levelPosition().x; },
-      [](const Throwable& from, Throwable& to, double x) {
-        to.velocity = from.velocity;
-        to.setLevelPosition({x, from.levelPosition().y});
-      });
+  placeMirror();
+  Throwable* m = mirror();
+  if (!actor_wrap::is_in_screen(lead_->levelPosition().x) &&
+      actor_wrap::is_in_screen(m->levelPosition().x)) {
+    lead_ = m;
+    m = mirror();
+  }
+  lead_->is_in_screen = actor_wrap::is_in_screen(lead_->levelPosition().x);
+  m->is_in_screen = false;
 }
 
 void ThrowablePivot::setPlayerId(const std::string& player_id) {
@@ -93,9 +110,9 @@ void ThrowablePivot::setThrowableDirection(Vec2 direction) {
   ghost_->setDirection(direction);
 }
 
-void ThrowablePivot::processThrowableState(const nlohmann::ordered_json& state) {
-  body_->processState(state);
-  ghost_->processState(state);
+void ThrowablePivot::processThrowableState(const ThrowableStateData& state) {
+  lead_->processState(state);
+  placeMirror();
 }
 
 Throwable* ThrowablePivot::getThrowable() const {
@@ -104,9 +121,9 @@ Throwable* ThrowablePivot::getThrowable() const {
   return nullptr;
 }
 
-nlohmann::ordered_json ThrowablePivot::getThrowableState() const {
+const ThrowableStateData& ThrowablePivot::getThrowableState() const {
   if (Throwable* t = getThrowable()) return t->state;
-  return nlohmann::ordered_json::object();
+  return lead_->state;
 }
 
 }  // namespace zk

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
 #include "engine/core/node2d.h"
 #include "engine/core/signal.h"
 #include "global/global_struct.h"
+#include "network/net_message.h"
 
 namespace zk {
 
@@ -30,19 +29,27 @@ class ThrowablePivot : public Node2D {
   void setThrowableType(ThrowableType throwable_type);
   void setThrowableControlMode(ControlMode control_mode);
   void setThrowableDirection(Vec2 direction);
-  void processThrowableState(const nlohmann::ordered_json& state);
+  // Applied by the lead and mirrored at once.
+  void processThrowableState(const ThrowableStateData& state);
 
   // The copy on screen (the body first), or null when neither is.
   Throwable* getThrowable() const;
-  // The on-screen copy's snapshot; an empty object when neither copy is on screen.
-  nlohmann::ordered_json getThrowableState() const;
+  // The throwable's snapshot, kept in place: the on-screen copy's, which is the lead's (while
+  // neither copy is on screen, the lead's last one); hasThrowableState() tells whether one is.
+  const ThrowableStateData& getThrowableState() const;
+  bool hasThrowableState() const { return getThrowable() != nullptr; }
+  // The copy that flies, and the one that mirrors it.
+  Throwable* lead() const { return lead_; }
+  Throwable* mirror() const { return lead_ == body_ ? ghost_ : body_; }
 
   Throwable* body() const { return body_; }
   Throwable* ghost() const { return ghost_; }
   Timer* lifeTimer() const { return life_timer_; }
 
-  // Puts the twin one view width from the copy on screen and copies velocity and height to it.
+  // The mirror takes the lead's state and its place one view width away; the copy on screen
+  // becomes the lead.
   void keepInStep();
+  void placeMirror();
 
  protected:
   void _enter_tree() override;
@@ -54,6 +61,7 @@ class ThrowablePivot : public Node2D {
 
   Throwable* body_ = nullptr;
   Throwable* ghost_ = nullptr;
+  Throwable* lead_ = nullptr;
   Timer* life_timer_ = nullptr;
   std::vector<ScopedConnection> tree_connections_;
   // A rendered frame kept the copies in step after the last physics frame.

@@ -21,6 +21,7 @@ namespace zk {
 GameWorkflow::GameWorkflow() : Node("GameWorkflow") {
   // Music, timers and transports go on while the game is paused.
   set_pause_mode(PauseMode::kAlways);
+  buildDispatchTables();
 }
 
 void GameWorkflow::_ready() { startUp(); }
@@ -30,7 +31,6 @@ void GameWorkflow::startUp() {
   if (!ctx) return;
   if (auto* clock = &tree()->clock()) latest_ad_click_time = clock->unix_seconds();
 
-  // The transport and the discovery listener are prepared by the network hub once it exists.
   std::string ip;
   std::string now;
   if (auto* util = ctx->find<GlobalUtil>()) {
@@ -39,6 +39,7 @@ void GameWorkflow::startUp() {
   }
   client_id = makeClientId(ip, now);
   log("local client_id is: {}", client_id);
+  startUpNetwork();
 
   if (auto* s = ctx->find<GlobalSetting>()) s->loadSetting();
   if (auto* s = ctx->find<Setting>()) s->loadItems();

@@ -106,7 +106,6 @@ bool require_object(const ordered_json& j, ReadIssues* issues) {
 }
 
 constexpr int64_t kMaxCount = INT32_MAX;
-constexpr int64_t kMaxTotal = INT64_MAX / 2;
 
 // Nested issues get the key they came from in front.
 void prefix_issues(ReadIssues* issues, size_t from, const std::string& where) {
@@ -144,10 +143,10 @@ PlayerInfo PlayerInfo::from_json(const ordered_json& j, ReadIssues* issues) {
   r.enumeration("player_type", p.player_type);
   r.enumeration("character_type", p.character_type);
   r.flag("is_bot", p.is_bot);
-  r.whole("lives", p.lives, 0, kMaxCount);
+  r.whole("lives", p.lives, 0, kMaxPlayerLives);
   r.whole("balloons", p.balloons, 0, kMaxCount);
-  r.whole("throwables", p.throwables, 0, kMaxCount);
-  r.whole("score", p.score, 0, kMaxTotal);
+  r.whole("throwables", p.throwables, 0, kMaxThrowableNum);
+  r.whole("score", p.score, 0, kMaxPlayerScore);
   return p;
 }
 
@@ -292,7 +291,7 @@ Archive Archive::from_json(const ordered_json& j, ReadIssues* issues) {
     a.monsters = monster_info_map_from_json(*v, issues);
     prefix_issues(issues, before, "monsters");
   }
-  r.whole("total_duration", a.total_duration, 0, kMaxTotal);
+  r.whole("total_duration", a.total_duration, 0, kMaxTotalDuration);
   r.text("update_time", a.update_time);
   return a;
 }
@@ -326,8 +325,8 @@ std::optional<RankRecord> RankRecord::from_json(const ordered_json& j, ReadIssue
   ReadIssues mine;
   RankRecord rec;
   Reader r{j, &mine};
-  r.whole("total_duration", rec.total_duration, 0, kMaxTotal);
-  r.whole("total_score", rec.total_score, 0, kMaxTotal);
+  r.whole("total_duration", rec.total_duration, 0, kMaxTotalDuration);
+  r.whole("total_score", rec.total_score, 0, kMaxMultiplayerNum * kMaxPlayerScore);
   r.text("record_time", rec.record_time);
   if (issues) issues->insert(issues->end(), mine.begin(), mine.end());
   if (!mine.empty()) return std::nullopt;

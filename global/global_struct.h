@@ -56,6 +56,20 @@ inline constexpr double kRoomTipsTimInterval = 3.5;
 inline constexpr int kReconnectTimeInterval = 1;
 inline constexpr int kADClickMaxInterval = 3;
 
+// Bounds of the stored numbers that play adds to, so that no amount of play (or a doctored file)
+// can overflow them or the sums made of them (the rank adds up every player's score).
+inline constexpr int kMaxPlayerLives = 999;
+inline constexpr int64_t kMaxPlayerScore = 999'999'999;
+inline constexpr int64_t kMaxTotalDuration = 999'999'999;  // seconds: over thirty years of play
+
+// `value` + `delta`, kept within 0 .. `hi` (for `hi` well below the int64_t range).
+constexpr int64_t bounded_add(int64_t value, int64_t delta, int64_t hi) {
+  value = value < 0 ? 0 : (value > hi ? hi : value);
+  delta = delta < -hi ? -hi : (delta > hi ? hi : delta);
+  int64_t sum = value + delta;
+  return sum < 0 ? 0 : (sum > hi ? hi : sum);
+}
+
 // Network.
 inline constexpr std::string_view kVersion = "1.0";
 inline constexpr int kServerPort = 7768;

@@ -16,6 +16,9 @@
 #include "engine/ui/check_box.h"
 #include "engine/ui/control.h"
 #include "engine/ui/panel.h"
+#include "engine/ui/slider.h"
+#include "global/global_bindings.h"
+#include "global/global_volume.h"
 #include "global/game_workflow.h"
 #include "global/global_setting.h"
 #include "global/global_util.h"
@@ -31,11 +34,17 @@ constexpr Color kRim = Color::rgb8(255, 210, 63);
 constexpr std::array<Color, 4> kSeatColours{Color::rgb8(255, 111, 168), Color::rgb8(74, 163, 255),
                                             Color::rgb8(255, 210, 63), Color::rgb8(76, 208, 122)};
 
-constexpr Rect kPanelRect{580.0, 130.0, 1400.0, 1120.0};
+constexpr Rect kPanelRect{580.0, 40.0, 1400.0, 1340.0};
 constexpr Vec2 kKeyPanelSize{2000.0, 1160.0};
 constexpr Vec2 kDialogSize{1120.0, 540.0};
 constexpr double kRowWidth = 1200.0;
-constexpr double kRowHeight = 116.0;
+constexpr double kRowHeight = 108.0;
+constexpr double kRowStep = 122.0;
+constexpr double kFirstRow = 160.0;
+constexpr double kKeyHeadWidth = 440.0;
+constexpr double kKeyCellWidth = 360.0;
+constexpr double kKeyCellHeight = 118.0;
+constexpr Color kConflict = Color::rgb8(214, 64, 72);
 
 Rect centredRect(Vec2 size) {
   return {(Control::kFieldWidth - size.x) / 2.0, (Control::kFieldHeight - size.y) / 2.0, size.x, size.y};
@@ -79,18 +88,6 @@ CheckBox* addToggleRow(Control& panel, const std::string& item, const std::strin
   return box;
 }
 
-// "dpleft" -> "←", "a" -> "A": the face of a gamepad button as players know it.
-std::string padFace(std::string name) {
-  if (name == "dpleft") return "←";
-  if (name == "dpright") return "→";
-  if (name == "dpup") return "↑";
-  if (name == "dpdown") return "↓";
-  if (name == "rightshoulder") return "RB";
-  if (name == "leftshoulder") return "LB";
-  for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return name;
-}
-
 }  // namespace
 
 Setting::Setting() : CanvasLayer("Setting", kLayer) {
@@ -108,8 +105,8 @@ void Setting::_ready() {
   ui_->set_modal(true);  // the scene underneath takes no input while the settings show
   buildSettingPanel(*ui_);
 
-  back_button_ = addButton(*ui_, "BackButton", "setting_back", {760.0, 1090.0, 480.0, 120.0});
-  save_button_ = addButton(*ui_, "SaveButton", "setting_save", {1320.0, 1090.0, 480.0, 120.0});
+  back_button_ = addButton(*ui_, "BackButton", "setting_back", {760.0, 1220.0, 480.0, 120.0});
+  save_button_ = addButton(*ui_, "SaveButton", "setting_save", {1320.0, 1220.0, 480.0, 120.0});
   buildKeyPanel(*ui_);
   buildBackDialog(*ui_);
 
@@ -126,6 +123,9 @@ void Setting::_ready() {
   back_button_->pressed.connect(this, [this] { on_back_button_pressed(); });
   yes_button_->pressed.connect(this, [this] { on_yes_button_pressed(); });
   no_button_->pressed.connect(this, [this] { on_no_button_pressed(); });
+  reset_keys_button_->pressed.connect(this, [this] { on_reset_keys_button_pressed(); });
+  music_volume_slider_->value_changed.connect(this, [this](int v) { on_music_volume_changed(v); });
+  effects_volume_slider_->value_changed.connect(this, [this](int v) { on_effects_volume_changed(v); });
 
   Context* ctx = context();
   if (auto* gs = ctx->find<GlobalSetting>()) current_setting = gs->setting;
@@ -135,6 +135,11 @@ void Setting::_ready() {
     full_screen_box_->set_pressed_no_signal(true);
     full_screen_box_->set_disabled(true);
   }
+  if (auto* volume = ctx->find<GlobalVolume>()) {
+    music_volume_slider_->set_value_no_signal(volume->music);
+    effects_volume_slider_->set_value_no_signal(volume->effects);
+  }
+  connectWindow(ctx->find<Window>());
   key_panel_->hide();
   back_dialog_->hide();
   if (auto* t = ctx->find<SceneTransition>())
@@ -151,12 +156,24 @@ void Setting::buildSettingPanel(Control& ui) {
   addLabel(*panel, "Title", "setting_title", {0.0, 30.0, kPanelRect.w, 130.0}, 88, kPaper)
       ->set_outline(kInk, 8);
 
-  full_screen_box_ = addToggleRow(*panel, "FullScreenItem", "FullScreenCheckBox", "setting_full_screen", 190.0);
-  music_box_ = addToggleRow(*panel, "MusicItem", "MusicCheckButton", "setting_music", 330.0);
-  cutscene_box_ = addToggleRow(*panel, "CutsceneItem", "CutsceneCheckButton", "setting_cutscene", 470.0);
+  auto row_y = [](int i) { return kFirstRow + kRowStep * i; };
+  full_screen_box_ = addToggleRow(*panel, "FullScreenItem", "FullScreenCheckBox", "setting_full_screen", row_y(0));
+  music_box_ = addToggleRow(*panel, "MusicItem", "MusicCheckButton", "setting_music", row_y(1));
+  auto add_slider = [&](const char* item, const char* name, const char* key, double y) {
+    auto* row = panel->add<Control>(item);
+    row->set_rect({(kPanelRect.w - kRowWidth) / 2.0, y, kRowWidth, kRowHeight});
+    row->set_mouse_filter(Control::MouseFilter::kPass);
+    auto* slider = row->add<Slider>(name, key);
+    slider->set_rect({0.0, 0.0, kRowWidth, kRowHeight});
+    slider->set_font_size(56);
+    return slider;
+  };
+  music_volume_slider_ = add_slider("MusicVolumeItem", "MusicVolumeSlider", "setting_music_volume", row_y(2));
+  effects_volume_slider_ = add_slider("EffectsVolumeItem", "EffectsVolumeSlider", "setting_effects_volume", row_y(3));
+  cutscene_box_ = addToggleRow(*panel, "CutsceneItem", "CutsceneCheckButton", "setting_cutscene", row_y(4));
 
   auto* language = panel->add<Control>("LanguageItem");
-  language->set_rect({(kPanelRect.w - kRowWidth) / 2.0, 610.0, kRowWidth, kRowHeight});
+  language->set_rect({(kPanelRect.w - kRowWidth) / 2.0, row_y(5), kRowWidth, kRowHeight});
   language->set_mouse_filter(Control::MouseFilter::kPass);
   addLabel(*language, "Label", "setting_language", {24.0, 0.0, 420.0, kRowHeight}, 56,
            ui.theme().text, Label::Align::kLeft);
@@ -165,7 +182,8 @@ void Setting::buildSettingPanel(Control& ui) {
                              {670.0, 0.0, 420.0, kRowHeight}, 56, kRim);
   addButton(*language, "LanguageRightButton", "setting_language_next", {1100.0, 8.0, 100.0, 100.0}, 60);
 
-  key_button_ = addButton(*panel, "KeyButton", "setting_keys", {(kPanelRect.w - 640.0) / 2.0, 780.0, 640.0, 120.0});
+  key_button_ = addButton(*panel, "KeyButton", "setting_keys",
+                          {(kPanelRect.w - 640.0) / 2.0, row_y(6) + 20.0, 640.0, 116.0});
 }
 
 void Setting::buildKeyPanel(Control& ui) {
@@ -177,75 +195,133 @@ void Setting::buildKeyPanel(Control& ui) {
   key_panel_ = panel;
   addLabel(*panel, "Title", "setting_key_title", {0.0, 30.0, kKeyPanelSize.x, 120.0}, 80, kPaper)
       ->set_outline(kInk, 8);
-  panel->add<Node2D>("KeyTable")->set_position({80.0, 170.0});
-  addLabel(*panel, "Note", "setting_key_note", {0.0, 880.0, kKeyPanelSize.x, 80.0}, 44,
-           Color::rgb8(200, 212, 240));
-  close_button_ = addButton(*panel, "CloseButton", "setting_key_close",
-                            {(kKeyPanelSize.x - 480.0) / 2.0, 990.0, 480.0, 120.0});
+  key_note_ = addLabel(*panel, "Note", "setting_key_note", {40.0, 870.0, kKeyPanelSize.x - 80.0, 100.0}, 42,
+                       Color::rgb8(200, 212, 240));
+  key_note_->set_wrap(true);
+  close_button_ = addButton(*panel, "CloseButton", "setting_key_close", {480.0, 1000.0, 480.0, 120.0});
+  reset_keys_button_ = addButton(*panel, "ResetKeysButton", "setting_key_reset", {1040.0, 1000.0, 480.0, 120.0});
 }
 
-// The control keys of the four seats, read from the input map's bindings.
-void Setting::fillKeyTable() {
-  auto* old = key_panel_->find_as<Node2D>("KeyTable");
-  Vec2 origin = old ? old->position() : Vec2{80.0, 170.0};
-  if (old) {
-    old->set_name("OldKeyTable");
-    old->queue_free();
-  }
-  auto* table = key_panel_->add<Node2D>("KeyTable");
-  table->set_position(origin);
-
-  constexpr double kHeadWidth = 440.0;
-  constexpr double kCellWidth = 360.0;
-  constexpr double kCellHeight = 118.0;
+// The grid of the four seats' actions: a plate, and over it a button per cell that waits for the
+// key to bind when pressed.
+void Setting::buildKeyTable() {
+  auto* table = key_panel_->add<Control>("KeyTable");
+  table->set_rect({60.0, 160.0, kKeyHeadWidth + 4.0 * kKeyCellWidth, 100.0 + 5.0 * kKeyCellHeight});
+  table->set_mouse_filter(Control::MouseFilter::kPass);
   constexpr std::array<const char*, 5> kActionKeys{"setting_key_move_left", "setting_key_move_right",
                                                    "setting_key_fly", "setting_key_throw",
                                                    "setting_key_borrow"};
   for (size_t seat = 0; seat < 4; ++seat) {
-    Rect r{kHeadWidth + kCellWidth * static_cast<double>(seat), 0.0, kCellWidth, 90.0};
+    Rect r{kKeyHeadWidth + kKeyCellWidth * static_cast<double>(seat), 0.0, kKeyCellWidth, 90.0};
     auto* plate = table->add<ColorRect>(fmt::format("Seat{}Plate", seat + 1));
     plate->set_position({r.x + 16.0, 8.0});
     plate->set_size({r.w - 32.0, 74.0});
     plate->set_color(kSeatColours[seat]);
-    addLabel(*table, fmt::format("Seat{}", seat + 1), fmt::format("setting_key_seat{}", seat + 1), r, 52,
-             kInk);
+    addLabel(*table, fmt::format("Seat{}", seat + 1), fmt::format("setting_key_seat{}", seat + 1), r, 52, kInk);
   }
-  InputMap* input = context()->find<InputMap>();
-  std::string pad_word = ui_->tr("setting_key_pad");
   for (size_t row = 0; row < kActionKeys.size(); ++row) {
-    double y = 100.0 + kCellHeight * static_cast<double>(row);
+    double y = 100.0 + kKeyCellHeight * static_cast<double>(row);
     if (row % 2 == 0) {
       auto* band = table->add<ColorRect>(fmt::format("Band{}", row));
       band->set_position({0.0, y});
-      band->set_size({kHeadWidth + 4.0 * kCellWidth, kCellHeight});
+      band->set_size({kKeyHeadWidth + 4.0 * kKeyCellWidth, kKeyCellHeight});
       band->set_color(Color{1.0, 1.0, 1.0, 0.06});
     }
-    addLabel(*table, fmt::format("Action{}", row), kActionKeys[row], {20.0, y, kHeadWidth - 20.0, kCellHeight}, 50,
-             kPaper, Label::Align::kLeft);
+    addLabel(*table, fmt::format("Action{}", row), kActionKeys[row], {20.0, y, kKeyHeadWidth - 20.0, kKeyCellHeight},
+             50, kPaper, Label::Align::kLeft);
     for (size_t seat = 0; seat < 4; ++seat) {
-      const auto& seat_actions = actions::kSeatActions[seat];
-      const std::array<std::string_view, 5> names{seat_actions.move_left, seat_actions.move_right,
-                                                  seat_actions.fly, seat_actions.throw_, seat_actions.borrow};
-      std::string keys;
-      std::string pad;
-      if (input && input->has_action(names[row])) {
-        for (const InputMap::Binding& b : input->bindings(names[row])) {
-          if (b.kind == InputMap::Binding::Kind::kKey) {
-            keys += (keys.empty() ? "" : " / ") + InputMap::binding_label(b);
-          } else if (b.kind == InputMap::Binding::Kind::kPadButton && pad.empty()) {
-            std::string label = InputMap::binding_label(b);  // "pad dpleft"
-            pad = pad_word + " " + padFace(label.substr(label.find(' ') + 1));
-          }
-        }
-      }
-      std::string cell = keys.empty() ? pad : keys;
-      if (cell.empty()) cell = "-";
-      auto* l = addLabel(*table, fmt::format("Key{}_{}", row, seat), "",
-                         {kHeadWidth + kCellWidth * static_cast<double>(seat), y, kCellWidth, kCellHeight},
-                         keys.empty() ? 44 : 56, keys.empty() ? Color::rgb8(200, 212, 240) : kRim);
-      l->set_text(cell);
+      Rect cell{kKeyHeadWidth + kKeyCellWidth * static_cast<double>(seat) + 10.0, y + 8.0, kKeyCellWidth - 20.0,
+                kKeyCellHeight - 16.0};
+      auto* plate = table->add<ColorRect>(fmt::format("KeyPlate{}_{}", row, seat));
+      plate->set_position(cell.position());
+      plate->set_size(cell.size());
+      auto* b = addButton(*table, fmt::format("Key{}_{}", row, seat), "", cell, 46);
+      b->set_flat(true);
+      int s_index = static_cast<int>(seat), r_index = static_cast<int>(row);
+      b->pressed.connect(this, [this, s_index, r_index] { on_key_cell_pressed(s_index, r_index); });
     }
   }
+}
+
+// The cells show each action's key and gamepad button; shared ones are marked red.
+void Setting::fillKeyTable() {
+  if (!key_panel_->find("KeyTable")) buildKeyTable();
+  auto* bindings = context()->find<GlobalBindings>();
+  std::string pad_word = ui_->tr("setting_key_pad");
+  std::vector<std::string> clashes = bindings ? bindings->conflicts() : std::vector<std::string>{};
+  for (int row = 0; row < 5; ++row) {
+    for (int seat = 0; seat < 4; ++seat) {
+      std::string action = GlobalBindings::SeatAction(seat, row);
+      auto* b = key_panel_->find_as<Button>(fmt::format("KeyTable/Key{}_{}", row, seat));
+      auto* plate = key_panel_->find_as<ColorRect>(fmt::format("KeyTable/KeyPlate{}_{}", row, seat));
+      if (!b || !plate) continue;
+      bool clash = std::find(clashes.begin(), clashes.end(), action) != clashes.end();
+      std::string cell;
+      if (seat == waiting_seat_ && row == waiting_row_) {
+        cell = ui_->tr("setting_key_waiting");
+      } else if (bindings) {
+        std::string key = bindings->keyLabel(action);
+        std::string pad = bindings->padLabel(action);
+        cell = key;
+        if (!pad.empty()) cell += (cell.empty() ? "" : "  ·  ") + pad_word + " " + pad;
+      }
+      b->set_text(cell.empty() ? "-" : cell);
+      plate->set_color(seat == waiting_seat_ && row == waiting_row_ ? Color::rgb8(255, 210, 63, 90)
+                       : clash                                       ? kConflict
+                                                                     : Color{1.0, 1.0, 1.0, 0.05});
+    }
+  }
+  if (waiting_seat_ >= 0)
+    key_note_->set_key("setting_key_note_waiting");
+  else if (!clashes.empty())
+    key_note_->set_key("setting_key_note_conflict");
+  else
+    key_note_->set_key("setting_key_note");
+  key_note_->set_color(!clashes.empty() && waiting_seat_ < 0 ? Color::rgb8(255, 150, 150) : Color::rgb8(200, 212, 240));
+}
+
+void Setting::on_key_cell_pressed(int seat, int row) {
+  auto* input = context()->find<InputMap>();
+  auto* bindings = context()->find<GlobalBindings>();
+  if (!input || !bindings || input->capturing()) return;
+  playClick();
+  log("Setting on_key_cell_pressed, seat: {}, row: {}", seat + 1, row);
+  waiting_seat_ = seat;
+  waiting_row_ = row;
+  input->capture_next([this, seat, row](std::optional<InputMap::Binding> got) {
+    waiting_seat_ = waiting_row_ = -1;
+    if (got) {
+      if (auto* b = context()->find<GlobalBindings>()) b->rebind(GlobalBindings::SeatAction(seat, row), *got);
+    }
+    if (key_panel_->visible()) fillKeyTable();
+  });
+  fillKeyTable();
+}
+
+void Setting::on_reset_keys_button_pressed() {
+  playClick();
+  log("Setting on_reset_keys_button_pressed");
+  if (auto* input = context()->find<InputMap>()) input->cancel_capture();
+  waiting_seat_ = waiting_row_ = -1;
+  if (auto* bindings = context()->find<GlobalBindings>()) bindings->resetBindings();
+  fillKeyTable();
+}
+
+void Setting::on_music_volume_changed(int value) {
+  auto* volume = context()->find<GlobalVolume>();
+  if (!volume) return;
+  volume->music = value;
+  volume->applyVolume();
+  volume->saveVolume();
+}
+
+void Setting::on_effects_volume_changed(int value) {
+  auto* volume = context()->find<GlobalVolume>();
+  if (!volume) return;
+  volume->effects = value;
+  volume->applyVolume();
+  volume->saveVolume();
+  effect_player_->play(kChangeSound);  // a taste of the new loudness
 }
 
 void Setting::buildBackDialog(Control& ui) {
@@ -405,6 +481,8 @@ void Setting::on_close_button_pressed() {
 }
 
 Task Setting::closeKeyPanel() {
+  if (auto* input = context()->find<InputMap>()) input->cancel_capture();
+  waiting_seat_ = waiting_row_ = -1;
   Rect home = centredRect(kKeyPanelSize);
   tween_->interpolate([this, home](double k) { scaleAbout(key_panel_, home, k); }, 1.0, 0.8, 0.1,
                       Trans::kCubic, Ease::kInOut);
@@ -412,6 +490,28 @@ Task Setting::closeKeyPanel() {
   key_panel_->hide();
   scaleAbout(key_panel_, home, 1.0);
   back_button_->grab_focus();
+}
+
+void Setting::connectWindow(Window* window) {
+  if (!window) return;
+  window->fullscreen_toggle_requested.connect(this, [this] { on_full_screen_key_pressed(); });
+}
+
+void Setting::on_full_screen_key_pressed() {
+  Context* ctx = context();
+  auto* gs = ctx ? ctx->find<GlobalSetting>() : nullptr;
+  if (!gs) return;
+  if (auto* util = ctx->find<GlobalUtil>(); util && util->isMobile()) return;
+  bool on = !gs->setting.full_screen;
+  log("Setting on_full_screen_key_pressed, full_screen: {}", on);
+  gs->setting.full_screen = on;
+  gs->saveSetting();
+  current_setting.full_screen = on;
+  full_screen_box_->set_pressed_no_signal(on);
+  if (auto* window = ctx->find<Window>(); window && window->fullscreen() != on) {
+    window->set_fullscreen(on);
+    if (!on) window->set_windowed_size(960, 540);
+  }
 }
 
 void Setting::on_save_button_pressed() {

@@ -13,8 +13,10 @@ class Button;
 class CheckBox;
 class Control;
 class Label;
+class Slider;
 class SoundPlayer;
 class Tween;
+class Window;
 
 // The settings screen: an overlay above any scene, hidden until the scene transition shows it.
 // It edits a working copy of the live settings, and applies the settings to the window, the
@@ -52,6 +54,17 @@ class Setting : public CanvasLayer {
   void on_back_button_pressed();
   void on_yes_button_pressed();
   void on_no_button_pressed();
+  // F11 or Alt+Enter: the full-screen setting flips, is saved and reaches the window.
+  void on_full_screen_key_pressed();
+  // Listens to the window's full-screen keys (done at creation when the game has a window).
+  void connectWindow(Window* window);
+
+  // The key panel: a cell waits for the key or gamepad button to bind to its seat's action.
+  void on_key_cell_pressed(int seat, int row);
+  void on_reset_keys_button_pressed();
+  bool keyCellWaiting() const { return waiting_seat_ >= 0; }
+  void on_music_volume_changed(int value);
+  void on_effects_volume_changed(int value);
 
  protected:
   void _ready() override;
@@ -62,6 +75,7 @@ class Setting : public CanvasLayer {
   void buildSettingPanel(Control& ui);
   void buildKeyPanel(Control& ui);
   void buildBackDialog(Control& ui);
+  void buildKeyTable();
   void fillKeyTable();
   void applyItems();
   void applyLanguageIndex();
@@ -86,6 +100,12 @@ class Setting : public CanvasLayer {
   Control* dialog_panel_ = nullptr;
   Button* yes_button_ = nullptr;
   Button* no_button_ = nullptr;
+  Button* reset_keys_button_ = nullptr;
+  Label* key_note_ = nullptr;
+  Slider* music_volume_slider_ = nullptr;
+  Slider* effects_volume_slider_ = nullptr;
+  int waiting_seat_ = -1;
+  int waiting_row_ = -1;
 };
 
 }  // namespace zk

@@ -81,6 +81,24 @@ bool EnetServer::Send(int id, const std::string& msg) {
 
 void EnetServer::Stop() { impl_->stop(); }
 
+void EnetServer::Disconnect(int id) {
+  Impl& im = *impl_;
+  auto it = im.peers.find(id);
+  if (it == im.peers.end()) return;
+  it->second->data = nullptr;
+  enet_peer_reset(it->second);
+  im.peers.erase(it);
+  im.events.push_back({Impl::EventKind::kDisconnected, id, {}});
+}
+
+std::string EnetServer::remote_address(int id) const {
+  auto it = impl_->peers.find(id);
+  if (it == impl_->peers.end()) return {};
+  char text[64] = {};
+  if (enet_address_get_host_ip(&it->second->address, text, sizeof text) != 0) return {};
+  return text;
+}
+
 bool EnetServer::is_listening() const { return impl_->host != nullptr; }
 
 int EnetServer::port() const { return impl_->bound_port; }
@@ -95,7 +113,8 @@ void EnetServer::poll() {
   Impl& im = *impl_;
   if (im.host) {
     ENetEvent ev;
-    while (enet_host_service(im.host, &ev, 0) > 0) {
+    int taken = 0;
+    while (taken++ < kMaxEventsPerPoll && enet_host_service(im.host, &ev, 0) > 0) {
       switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT: {
           int id = im.next_id++;

@@ -27,6 +27,12 @@ class EnetServer : public Node {
   int get_channel_id() const { return kServerPeerId; }
   // Queues `msg` for client `id`; true, as the caller is not told when it cannot go.
   bool Send(int id, const std::string& msg);
+  // Closes client `id`'s connection at once; it is reported disconnected.
+  void Disconnect(int id);
+  // The client's IP address, "" when unknown.
+  std::string remote_address(int id) const;
+  // Events taken from the socket per poll, so that a flood cannot stall one frame.
+  static constexpr int kMaxEventsPerPoll = 1000;
   // Drops every client and stops listening, without notifications.
   void Stop();
 

@@ -71,7 +71,10 @@ struct WebSocketClient::Impl {
   std::optional<websocket::stream<beast::tcp_stream>> ws;
   beast::flat_buffer in;
   std::deque<std::string> out;
+  size_t out_bytes = 0;
+  bool last_latest_only = false;
   bool writing = false;
+  bool deflate = true;
   State state = State::kIdle;
   uint64_t generation = 0;  // handlers of an earlier connection find a newer number and do nothing
   std::deque<Event> events;
@@ -94,12 +97,19 @@ struct WebSocketClient::Impl {
     resolver.cancel();
     if (ws) beast::get_lowest_layer(*ws).socket().close(ignored);
     out.clear();
+    out_bytes = 0;
+    last_latest_only = false;
     writing = false;
   }
 
   void start(const Url& u) {
     url = u;
     ws.emplace(io);
+    if (deflate) {
+      websocket::permessage_deflate pmd;
+      pmd.client_enable = true;
+      ws->set_option(pmd);
+    }
     ws->read_message_max(kMaxNetMessageBytes);
     ws->text(true);
     in.clear();
@@ -113,6 +123,8 @@ struct WebSocketClient::Impl {
         if (!current(gen)) return;
         if (ec2) return fail(ec2, false);
         beast::get_lowest_layer(*ws).expires_never();
+        beast::error_code nodelay_ec;
+        beast::get_lowest_layer(*ws).socket().set_option(tcp::no_delay(true), nodelay_ec);
         ws->set_option(kTimeouts);
         ws->async_handshake(url.host + ":" + url.port, url.target, [this, gen](beast::error_code ec3) {
           if (!current(gen)) return;
@@ -144,7 +156,9 @@ struct WebSocketClient::Impl {
       if (!current(gen)) return;
       writing = false;
       if (ec) return fail(ec, false);
+      out_bytes -= out.front().size();
       out.pop_front();
+      if (out.empty()) last_latest_only = false;
       write(gen);
     });
   }
@@ -180,14 +194,29 @@ bool WebSocketClient::Connect(const std::string& url) {
   }
   if (impl_->state != Impl::State::kIdle && impl_->state != Impl::State::kClosed) impl_->shut();
   impl_->events.clear();
+  impl_->deflate = deflate_;
   impl_->start(*u);
   return true;
 }
 
-bool WebSocketClient::Send(const std::string& data) {
-  if (impl_->state != Impl::State::kOpen) return false;
-  impl_->out.push_back(data);
-  impl_->write(impl_->generation);
+bool WebSocketClient::Send(const std::string& data, bool latest_only) {
+  Impl& im = *impl_;
+  if (im.state != Impl::State::kOpen) return false;
+  bool replace = latest_only && im.last_latest_only && im.out.size() > (im.writing ? 1u : 0u);
+  if (replace) {
+    im.out_bytes -= im.out.back().size();
+    im.out.back() = data;
+  } else {
+    im.out.push_back(data);
+  }
+  im.out_bytes += data.size();
+  im.last_latest_only = latest_only;
+  if (im.out_bytes > kMaxQueuedBytes) {
+    log("websocket_client gave up the connection, {} bytes wait to be sent", im.out_bytes);
+    im.fail(beast::error_code{}, false);
+    return false;
+  }
+  im.write(im.generation);
   return true;
 }
 

@@ -19,8 +19,14 @@ class WebSocketClient : public Node {
 
   // Starts connecting; false (and no notification) when the url cannot be used.
   bool Connect(const std::string& url);
-  // Queues `data` as one message while connected; false otherwise.
-  bool Send(const std::string& data);
+  // Queues `data` as one message while connected; false otherwise. A `latest_only` message
+  // replaces one of its kind still waiting. Past kMaxQueuedBytes waiting the connection is given
+  // up (and reported lost): the server does not read.
+  bool Send(const std::string& data, bool latest_only = false);
+  // Offer permessage-deflate to the server (before Connect).
+  void set_deflate(bool on) { deflate_ = on; }
+
+  static constexpr size_t kMaxQueuedBytes = size_t{8} << 20;
   // Begins closing the connection.
   void Close();
 
@@ -39,6 +45,7 @@ class WebSocketClient : public Node {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  bool deflate_ = true;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

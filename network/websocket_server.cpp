@@ -46,7 +46,10 @@ struct WebSocketServer::Impl {
     websocket::stream<beast::tcp_stream> ws;
     beast::flat_buffer in;
     std::deque<std::string> out;
+    size_t out_bytes = 0;
+    bool last_latest_only = false;  // the back of `out` may be replaced by a newer snapshot
     bool writing = false;
+    std::string address;
     bool open = false;  // the WebSocket handshake is done
     bool dead = false;
   };
@@ -57,6 +60,7 @@ struct WebSocketServer::Impl {
   int next_id = 1;
   int bound_port = 0;
   std::deque<Event> events;
+  bool deflate = true;
 
   void accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
@@ -76,8 +80,17 @@ struct WebSocketServer::Impl {
 
   void begin(tcp::socket socket) {
     int id = next_id++;
+    beast::error_code ec;
+    socket.set_option(tcp::no_delay(true), ec);
+    auto remote = socket.remote_endpoint(ec);
     auto s = std::make_shared<Session>(std::move(socket));
+    if (!ec) s->address = remote.address().to_string();
     sessions[id] = s;
+    if (deflate) {
+      websocket::permessage_deflate pmd;
+      pmd.server_enable = true;
+      s->ws.set_option(pmd);
+    }
     s->ws.read_message_max(kMaxNetMessageBytes);
     s->ws.text(true);
     s->ws.set_option(kTimeouts);
@@ -114,7 +127,9 @@ struct WebSocketServer::Impl {
       if (s->dead) return;
       s->writing = false;
       if (ec) return drop(id, s, true);
+      s->out_bytes -= s->out.front().size();
       s->out.pop_front();
+      if (s->out.empty()) s->last_latest_only = false;
       write(id, s);
     });
   }
@@ -172,17 +187,51 @@ bool WebSocketServer::Start(int port, const std::string& bind_ip) {
   }
   im.bound_port = im.acceptor.local_endpoint(ec).port();
   if (im.io.stopped()) im.io.restart();
+  im.deflate = deflate_;
   im.accept();
   log("websocket_server Start, listen at port: {}", im.bound_port);
   return true;
 }
 
-bool WebSocketServer::Send(int id, const std::string& msg) {
+bool WebSocketServer::Send(int id, const std::string& msg, bool latest_only) {
   auto it = impl_->sessions.find(id);
   if (it == impl_->sessions.end() || !it->second->open || it->second->dead) return false;
-  it->second->out.push_back(msg);
-  impl_->write(id, it->second);
+  std::shared_ptr<Impl::Session> s = it->second;
+  // The front is being written while `writing`; only a later queued snapshot may be replaced.
+  bool replace = latest_only && s->last_latest_only && s->out.size() > (s->writing ? 1u : 0u);
+  if (replace) {
+    s->out_bytes -= s->out.back().size();
+    s->out.back() = msg;
+  } else {
+    s->out.push_back(msg);
+  }
+  s->out_bytes += msg.size();
+  s->last_latest_only = latest_only;
+  if (s->out_bytes > kMaxQueuedBytes) {
+    // A client that does not read what it is sent is not kept: its backlog would grow forever.
+    log("websocket_server dropped client {}, {} bytes wait to be sent", id, s->out_bytes);
+    impl_->drop(id, s, true);
+    return false;
+  }
+  impl_->write(id, s);
   return true;
+}
+
+void WebSocketServer::Disconnect(int id) {
+  auto it = impl_->sessions.find(id);
+  if (it == impl_->sessions.end()) return;
+  std::shared_ptr<Impl::Session> s = it->second;
+  impl_->drop(id, s, true);
+}
+
+std::string WebSocketServer::remote_address(int id) const {
+  auto it = impl_->sessions.find(id);
+  return it == impl_->sessions.end() ? std::string() : it->second->address;
+}
+
+size_t WebSocketServer::queued_bytes(int id) const {
+  auto it = impl_->sessions.find(id);
+  return it == impl_->sessions.end() ? 0 : it->second->out_bytes;
 }
 
 void WebSocketServer::Stop() { impl_->stop(); }

@@ -22,7 +22,18 @@ class WebSocketServer : public Node {
   // False when listening fails; the server then stays stopped.
   bool Start(int port, const std::string& bind_ip = "");
   // Queues `msg` as one message to client `id`; false when there is no such connected client.
-  bool Send(int id, const std::string& msg);
+  // A `latest_only` message replaces one of its kind still waiting (a newer snapshot makes the
+  // older worthless). A client whose backlog passes kMaxQueuedBytes is dropped.
+  bool Send(int id, const std::string& msg, bool latest_only = false);
+  // Closes client `id`'s connection; it is reported disconnected.
+  void Disconnect(int id);
+  // The client's IP address as the socket sees it, "" when unknown.
+  std::string remote_address(int id) const;
+  // Offer permessage-deflate to clients (before Start).
+  void set_deflate(bool on) { deflate_ = on; }
+  size_t queued_bytes(int id) const;
+
+  static constexpr size_t kMaxQueuedBytes = size_t{8} << 20;
   // Stops listening and drops every client, without notifications.
   void Stop();
 
@@ -41,6 +52,7 @@ class WebSocketServer : public Node {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  bool deflate_ = true;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

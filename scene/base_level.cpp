@@ -1,5 +1,6 @@
 #include "scene/base_level.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "element/UI/hud.h"
@@ -35,6 +36,7 @@
 #include "global/global_setting.h"
 #include "global/global_util.h"
 #include "global/scene_transition.h"
+#include "scene/level_sync.h"
 
 namespace zk {
 
@@ -54,6 +56,7 @@ BaseLevel::BaseLevel(std::string name, GameScene scene, std::string layout_path)
   tween_->set_pause_mode(PauseMode::kAlways);
   animation_player_ = add<AnimationPlayer>("AnimationPlayer");
   hud_ = add<HUD>();
+  level_sync_ = add<LevelSync>();
 }
 
 BaseLevel::~BaseLevel() = default;
@@ -89,11 +92,6 @@ bool BaseLevel::cutsceneOn() const {
   return gs && gs->setting.cutscene;
 }
 
-void BaseLevel::send(const std::string& method, nlohmann::ordered_json payload) {
-  if (!isNetworkGame()) return;
-  if (auto* sender = context() ? context()->find<NetSender>() : nullptr)
-    sender->send(method, std::move(payload));
-}
 
 void BaseLevel::playEffect(const std::string& sound) {
   if (hud_ && hud_->effectPlayer()) hud_->effectPlayer()->play(sound);
@@ -183,6 +181,11 @@ void BaseLevel::baseStartUp() {
   h.rebornButton()->pressed.connect(this, [this] { on_complete_reborn_button_pressed(); });
   h.confirmYesButton()->pressed.connect(this, [this] { on_confirm_yes_button_pressed(); });
   h.confirmNoButton()->pressed.connect(this, [this] { on_confirm_no_button_pressed(); });
+  // A local game waits while the player is in another window; a network game runs on for the rest.
+  if (auto* input = context() ? context()->find<InputMap>() : nullptr)
+    input->window_focus_changed.connect(this, [this](bool focused) {
+      if (!focused && !isNetworkGame()) on_pause_button_pressed();
+    });
 
   // 4. The completion dialog by game mode.
   bool endless = wf && wf->game_mode == GameMode::ENDLESS;
@@ -219,7 +222,9 @@ void BaseLevel::baseStartUp() {
   prop_generate_timer = add<Timer>("PropGenerateTimer");
   prop_generate_timer->timeout.connect(this, [this] { on_prop_generate(); });
 
-  // 9. Level information once; the host repeats it.
+  // 9. The network part: the hub's in-level notifications, then level information once; the
+  // host repeats it.
+  if (wf && wf->is_network_game) level_sync_->connectHub(*wf);
   on_sync_level_info();
   if (isRoomHost()) {
     level_info_sync_timer = add<Timer>("LevelInfoSyncTimer");
@@ -237,21 +242,14 @@ void BaseLevel::baseStartUp() {
 }
 
 void BaseLevel::on_sync_level_info() {
-  auto* wf = workflow();
-  if (!wf || !isNetworkGame()) return;
-  nlohmann::ordered_json info;
-  info["game_mode"] = to_int(wf->game_mode);
-  info["game_level"] = to_int(wf->game_level);
-  info["players"] = player_info_map_to_json(wf->player_info_map);
-  info["monsters"] = monster_info_map_to_json(wf->monster_info_map);
-  info["boss"] = nlohmann::ordered_json::object();
-  info["total_duration"] = wf->total_duration;
-  send("zephyrkin.game.sync_level_info", std::move(info));
+  if (isNetworkGame()) level_sync_->sendLevelInfo();
 }
 
 void BaseLevel::prepareIndicator(const PlayerInfo& info) {
   bool light = scene_ == GameScene::LEVEL_BOSS || scene_ == GameScene::LEVEL_ENDLESS;
   hud_->prepareIndicator(info.player_type, info.character_type, info.lives, info.score, light);
+  // The row shows the throwables carried over, as this scene's kind of throwable.
+  for (int i = 0; i < info.throwables; ++i) hud_->addThrowableIcon(info.player_type, decideThrowableType());
   hud_->indicator(info.player_type).root->hide();
 }
 
@@ -277,13 +275,15 @@ void BaseLevel::setupBaseLevelScene() {
       it->second.is_bot = pick.is_bot;
     }
     if (scene_ == GameScene::LEVEL_ENDLESS) it->second.lives = kPlayerInitLives;
+    it->second.throwables = std::clamp(it->second.throwables, 0, kMaxThrowableNum);
     PlayerPivot* pivot = spawnPlayer(it->second);
     pivot->hide();
     prepareIndicator(it->second);
   }
   // 2. What a replay restores.
   init_player_info_map = wf->player_info_map;
-  // 3. The network notifications are connected by the level's network part.
+  // 3. The network notifications are connected at start-up (LevelSync), so nothing the host
+  // sends while this device still fades in is lost.
   // 4. The host repeats the level information.
   if (level_info_sync_timer) level_info_sync_timer->start(kLevelInfoSyncInterval);
   // 5. Music, except in the levels that start their own from their introduction.
@@ -310,6 +310,8 @@ PlayerPivot* BaseLevel::spawnPlayer(const PlayerInfo& player_info) {
   pivot->setPlayerSwitchBot(player_info.is_bot);
   pivot->setPlayerLives(player_info.lives);
   pivot->setPlayerBalloons(player_info.balloons);
+  // What the record holds is in the hands: throwables carried over from the level before.
+  pivot->setPlayerThrowables(std::clamp(player_info.throwables, 0, kMaxThrowableNum));
   if (!isNetworkGame())
     pivot->setPlayerControlMode(ControlMode::LOCAL);
   else if (player_info.client_id != clientId())
@@ -430,6 +432,7 @@ void BaseLevel::readyForPlay() {
       animation_player_->has_animation("soil_bar_rotate"))
     animation_player_->play("soil_bar_rotate");
   level_ready = true;
+  play_open_ = true;
   wf->game_level = wf->cur_game_scene;
   wf->game_playing = true;
   if (isDecidingDevice()) {
@@ -461,6 +464,8 @@ void BaseLevel::showControlHint(const std::string& icon, const std::string& hint
 Task BaseLevel::controlHintTask(std::string icon, std::string hint) {
   log("BaseLevel showControlHint, hint: {}", hint);
   showing_hint_ = true;
+  // A newer hint takes the banner over: this one stops fading it and leaves it shown.
+  const uint64_t mine = ++hint_serial_;
   Node2D* banner = hud_->controlHint();
   hud_->controlHintIcon()->set_picture(icon);
   hud_->controlHintIcon()->set_size(icon.empty() ? Vec2{} : Vec2{220.0, 160.0});
@@ -470,11 +475,15 @@ Task BaseLevel::controlHintTask(std::string icon, std::string hint) {
   banner->set_opacity(0.0);
   banner->set_position({kViewSize.x * 0.5 - HUD::kControlHintSize.x * 0.5, banner->position().y});
   banner->show();
-  auto fade = [banner](double a) { banner->set_opacity(a); };
+  auto fade = [this, banner, mine](double a) {
+    if (hint_serial_ == mine) banner->set_opacity(a);
+  };
   for (int i = 0; i < 3; ++i) {
     co_await tween_->finished(tween_->interpolate(fade, 0.0, 1.0, 0.5, Trans::kSine, Ease::kInOut));
+    if (hint_serial_ != mine) co_return;
     co_await tween_->finished(
         tween_->interpolate(fade, 1.0, 0.0, 0.5, Trans::kSine, Ease::kInOut, 0.5));
+    if (hint_serial_ != mine) co_return;
   }
   hud_->controlHintIcon()->set_picture("");
   hud_->controlHintLabel()->set_text("");
@@ -572,7 +581,8 @@ void BaseLevel::baseStep() {
   }
   // 3. The end, where it is decided.
   if ((!wf->is_network_game || wf->is_room_host) && wf->game_playing) checkGame();
-  // 4. This device's share of the level state goes with the network part.
+  // 4. This device's share of the level state, last.
+  if (wf->is_network_game) level_sync_->frameUpdate();
 }
 
 void BaseLevel::_process(double) {
@@ -590,20 +600,22 @@ void BaseLevel::checkGame() {
   if (!wf) return;
   if (wf->game_mode == GameMode::STORY &&
       scene_in_range(scene_, GameScene::LEVEL0, GameScene::LEVEL3_3)) {
-    if (conditionLose()) {
+    const bool lost = conditionLose();
+    if (lost) {
       if (!isNetworkGame())
         complete(false);
       else
-        send("zephyrkin.game.complete", {{"is_win", false}});
+        level_sync_->send(API_COMPLETE, GameCompleteData{false});
     }
     if (conditionWin()) {
-      if (isClueLevel() && !is_clue_showed) {
+      // A level lost in this very frame brings no clue out behind its failure dialog.
+      if (isClueLevel() && !is_clue_showed && !lost) {
         is_clue_showed = true;
         if (!isNetworkGame()) {
           showClue();
           run(hintAfter(2.0, "hint_level_clue"));
         } else {
-          send("zephyrkin.game.show_clue");
+          sendClientShowClue();
         }
       }
       bool needs_clue = scene_ == GameScene::LEVEL0 || isClueLevel();
@@ -612,7 +624,7 @@ void BaseLevel::checkGame() {
         if (!isNetworkGame())
           complete(true);
         else
-          send("zephyrkin.game.complete", {{"is_win", true}});
+          level_sync_->send(API_COMPLETE, GameCompleteData{true});
       }
     }
   } else if (wf->game_mode == GameMode::STORY && scene_ == GameScene::LEVEL_BOSS) {
@@ -654,7 +666,7 @@ void BaseLevel::playerGainScore(const std::string& player_id, Vec2, int delta_sc
   if (!wf) return;
   auto it = wf->player_info_map.find(player_id);
   if (it == wf->player_info_map.end()) return;
-  it->second.score += delta_score;
+  it->second.score = bounded_add(it->second.score, delta_score, kMaxPlayerScore);
   hud_->setIndicatorScore(it->second.player_type, it->second.score);
   hud_->pulseScore(it->second.player_type);
   log("BaseLevel playerGainScore, player: {}, delta_score: {}", player_id, delta_score);
@@ -665,7 +677,7 @@ void BaseLevel::playerGainLife(const std::string& player_id, Vec2, int delta_lif
   if (!wf) return;
   auto it = wf->player_info_map.find(player_id);
   if (it == wf->player_info_map.end()) return;
-  it->second.lives += delta_life;
+  it->second.lives = static_cast<int>(bounded_add(it->second.lives, delta_life, kMaxPlayerLives));
   hud_->setIndicatorLives(it->second.player_type, it->second.lives);
 }
 
@@ -687,7 +699,7 @@ void BaseLevel::playerLostLife(const std::string& player_id) {
     }
   }
   if (isNetworkGame() && player_id == clientId())
-    send("zephyrkin.game.player_lost_life", {{"client_id", player_id}});
+    level_sync_->send(API_PLAYER_LOST_LIFE, PlayerLostLifeData{player_id});
 }
 
 void BaseLevel::playerReborn(const std::string& player_id) {
@@ -719,7 +731,7 @@ void BaseLevel::playerBorrowLife(const std::string& player_id) {
   PlayerPivot* back = spawnPlayer(it->second);
   if (wf->game_playing) back->show();
   if (isNetworkGame() && player_id == clientId())
-    send("zephyrkin.game.player_borrow_life", {{"client_id", player_id}});
+    level_sync_->send(API_PLAYER_BORROW_LIFE, PlayerBorrowLifeData{player_id});
 }
 
 void BaseLevel::on_borrow_key_pressed(PlayerType player_type) {
@@ -754,7 +766,7 @@ void BaseLevel::monsterKilled(const std::string& monster_id) {
   if (!monster_node_map.contains(monster_id)) return;
   if (MonsterPivot* m = monster_node_map.get(monster_id)) m->queue_free();
   monster_node_map.erase(monster_id);
-  if (isRoomHost()) send("zephyrkin.game.monster_killed", {{"monster_id", monster_id}});
+  if (isRoomHost()) level_sync_->send(API_MONSTER_KILLED, MonsterKilledData{monster_id});
 }
 
 void BaseLevel::on_magic_button_pressed() {
@@ -816,14 +828,7 @@ void BaseLevel::on_prop_generate(bool specify_flag, PropType specify_type) {
   }
   ThrowableType throwable = decideThrowableType();
   generateProp(id, type, throwable, at);
-  if (isRoomHost()) {
-    nlohmann::ordered_json data;
-    data["prop_id"] = id;
-    data["prop_type"] = to_int(type);
-    data["throwable_type"] = to_int(throwable);
-    data["location"] = {{"x", at.x}, {"y", at.y}};
-    send("zephyrkin.game.prop_generate", std::move(data));
-  }
+  if (isRoomHost()) level_sync_->send(API_PROP_GENERATE, PropGenerateData{id, type, throwable, at});
 }
 
 PropType BaseLevel::decidePropType() {
@@ -863,7 +868,7 @@ void BaseLevel::generateThrowable(const std::string& player_id, const std::strin
   if (auto* wf = workflow()) {
     auto it = wf->player_info_map.find(player_id);
     if (it != wf->player_info_map.end()) {
-      it->second.throwables -= 1;
+      it->second.throwables = std::max(0, it->second.throwables - 1);
       hud_->removeLastThrowableIcon(it->second.player_type);
     }
   }
@@ -951,6 +956,7 @@ bool BaseLevel::leaveTo(GameScene scene) {
   auto* wf = workflow();
   if (!wf || leaving_) return false;
   leaving_ = true;
+  if (play_open_) countPlayTime();
   wf->game_playing = false;
   wf->transferScene(scene);
   return true;
@@ -961,7 +967,7 @@ void BaseLevel::on_pause_button_pressed() {
   // No pausing before play starts, once the clue shows or after the end: the button is hidden.
   if (!hud_->pauseButton()->visible() || hud_->pauseDialog()->visible()) return;
   if (isNetworkGame())
-    send("zephyrkin.game.pause");
+    level_sync_->send(API_PAUSE);
   else
     pause();
 }
@@ -983,7 +989,7 @@ void BaseLevel::pause() {
 void BaseLevel::on_pause_continue_button_pressed() {
   log("BaseLevel on_pause_continue_button_pressed");
   if (isNetworkGame())
-    send("zephyrkin.game.pause_continue");
+    level_sync_->send(API_PAUSE_CONTINUE);
   else
     pause_continue();
 }
@@ -1008,7 +1014,7 @@ Task BaseLevel::pauseContinueTask() {
 void BaseLevel::on_pause_replay_button_pressed() {
   log("BaseLevel on_pause_replay_button_pressed");
   if (isNetworkGame())
-    send("zephyrkin.game.pause_replay");
+    level_sync_->send(API_PAUSE_REPLAY);
   else
     pause_replay();
 }
@@ -1090,6 +1096,13 @@ void BaseLevel::showClue() {
   hud_->pauseButton()->hide();
 }
 
+void BaseLevel::sendClientShowClue() { level_sync_->send(API_SHOW_CLUE); }
+
+void BaseLevel::networkShowClue() {
+  showClue();
+  if (scene_ != GameScene::LEVEL0) run(hintAfter(2.0, "hint_level_clue"));
+}
+
 void BaseLevel::on_clue_body_entered(PhysicsBody* body) {
   auto* player = dynamic_cast<Player*>(body);
   if (!player || !player->is_in_group("Player")) return;
@@ -1156,7 +1169,7 @@ Task BaseLevel::clueMedalTask(double delay) {
 void BaseLevel::on_clue_medal_button_pressed() {
   log("BaseLevel on_clue_medal_button_pressed");
   if (isNetworkGame())
-    send("zephyrkin.game.hide_clue");
+    level_sync_->send(API_HIDE_CLUE);
   else
     hideClueMedal();
 }
@@ -1187,6 +1200,8 @@ void BaseLevel::complete(bool is_win) {
   if (!wf) return;
   completions_.push_back(is_win);
   log("BaseLevel complete, is_win: {}", is_win);
+  if (play_open_) countPlayTime();
+  play_open_ = false;
   wf->game_playing = false;
   hideProps();
   auto* progress = context()->find<GlobalProgress>();
@@ -1292,7 +1307,7 @@ void BaseLevel::showCompleteDialog(bool is_win) {
 void BaseLevel::on_complete_replay_button_pressed() {
   log("BaseLevel on_complete_replay_button_pressed");
   if (isNetworkGame())
-    send("zephyrkin.game.complete_replay");
+    level_sync_->send(API_COMPLETE_REPLAY);
   else
     complete_replay();
 }
@@ -1309,7 +1324,7 @@ void BaseLevel::complete_replay() {
 void BaseLevel::on_complete_next_button_pressed() {
   log("BaseLevel on_complete_next_button_pressed");
   if (isNetworkGame())
-    send("zephyrkin.game.complete_next");
+    level_sync_->send(API_COMPLETE_NEXT);
   else
     complete_next();
 }
@@ -1344,7 +1359,7 @@ void BaseLevel::onRewardVideoADrResult(const std::string& type) {
   } else if (type == "onReward") {
     hud_->pauseButton()->show();
     if (isNetworkGame())
-      send("zephyrkin.game.complete_reborn");
+      level_sync_->send(API_COMPLETE_REBORN);
     else
       complete_reborn();
   }
@@ -1379,11 +1394,22 @@ void BaseLevel::complete_reborn() {
   }
   hud_->pauseButton()->show();
   hud_->magicButton()->show();
+  start_time = now();
+  play_open_ = true;
   wf->game_playing = true;
 }
 
 void BaseLevel::revertGameInfo() {
   if (auto* wf = workflow()) wf->player_info_map = init_player_info_map;
+}
+
+void BaseLevel::countPlayTime() {
+  auto* wf = workflow();
+  if (!wf) return;
+  // Each stretch counts once: the next one starts where this one ends.
+  int64_t t = now();
+  wf->total_duration = bounded_add(wf->total_duration, std::max<int64_t>(0, t - start_time), kMaxTotalDuration);
+  start_time = t;
 }
 
 void BaseLevel::on_archive_update(bool save_img_flag) {
@@ -1392,7 +1418,7 @@ void BaseLevel::on_archive_update(bool save_img_flag) {
   auto* wf = workflow();
   auto* archive = context() ? context()->find<GlobalArchive>() : nullptr;
   if (!wf || !archive) return;
-  wf->total_duration += now() - start_time;
+  countPlayTime();
   ArchiveGameState state;
   state.is_network_game = wf->is_network_game;
   state.game_mode = wf->game_mode;

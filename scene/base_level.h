@@ -21,6 +21,7 @@ class AnimationPlayer;
 class Area;
 class GameWorkflow;
 class HUD;
+class LevelSync;
 class PhysicsBody;
 class Prop;
 class Sprite;
@@ -142,8 +143,10 @@ class BaseLevel : public Node2D, public ActorLevel {
   virtual void pause_continue();
   virtual void pause_replay();
   virtual void showClue();
-  // In a network game every device shows the clue when the room passes this on.
-  void sendClientShowClue() { send("zephyrkin.game.show_clue"); }
+  // In a network game the host asks every device to show the clue; each shows it, with the hint
+  // to go for it 2 s later (not in level 0), when the room passes this on.
+  void sendClientShowClue();
+  void networkShowClue();
   virtual void hideClueMedal();
   // Ends a story level; both a loss and a win in one frame run, the loss first.
   virtual void complete(bool is_win);
@@ -157,6 +160,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   // Puts the players' records back as they were when the level was set up.
   void revertGameInfo();
   virtual void on_archive_update(bool save_img_flag = true);
+  // Adds the play time since the last count (or since set-up) to the game's total_duration.
+  void countPlayTime();
 
   // Whether the game stands paused under the pause dialog.
   bool isPaused() const;
@@ -187,6 +192,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   GameScene scene() const { return scene_; }
   const LevelLayout& layout() const { return layout_; }
   HUD* hud() const { return hud_; }
+  // The level's network part: sending to and receiving from the other devices.
+  LevelSync* levelSync() const { return level_sync_; }
   Tween* levelTween() const { return tween_; }
   AnimationPlayer* levelAnimationPlayer() const { return animation_player_; }
   Node2D* bornPlace(PlayerType type) const;
@@ -232,8 +239,6 @@ class BaseLevel : public Node2D, public ActorLevel {
   void allMonstersAppear();
   // The "cutscene" setting.
   bool cutsceneOn() const;
-  // Sends an in-level message to the other devices (nothing happens without a network hub).
-  void send(const std::string& method, nlohmann::ordered_json payload = nlohmann::ordered_json::object());
 
   void _ready() final;
   void _process(double delta) override;
@@ -263,6 +268,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   std::string layout_path_;
   LevelLayout layout_;
   HUD* hud_ = nullptr;
+  LevelSync* level_sync_ = nullptr;
   Tween* tween_ = nullptr;
   AnimationPlayer* animation_player_ = nullptr;
   std::vector<Node2D*> born_places_;
@@ -270,7 +276,9 @@ class BaseLevel : public Node2D, public ActorLevel {
   bool is_mobile_ = false;
   bool is_desktop_ = true;
   bool showing_hint_ = false;
+  uint64_t hint_serial_ = 0;  // the hint that has the banner
   bool leaving_ = false;
+  bool play_open_ = false;  // play runs (or stands paused) and its time is not counted yet
   bool pause_closing_ = false;
   bool confirm_closing_ = false;
   bool medal_hiding_ = false;

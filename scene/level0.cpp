@@ -64,7 +64,7 @@ void Level0::setupCustomLevelScene() {
 void Level0::revealClue() {
   if (!isNetworkGame())
     showClue();
-  else
+  else if (isRoomHost())  // the host's clue; every device shows it when it comes back
     sendClientShowClue();
 }
 

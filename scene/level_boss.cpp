@@ -22,6 +22,7 @@
 #include "engine/ui/texture_button.h"
 #include "global/game_workflow.h"
 #include "global/global_setting.h"
+#include "scene/level_sync.h"
 #include "scene/story_director.h"
 
 namespace zk {
@@ -344,11 +345,12 @@ Task LevelBoss::openingTask() {
     if (auto* wf = workflow()) wf->playMusic();
   boss_->appear();
   playEffect(kAppearSound);
+  // Play starts with the fight: once the boss has faded in and spread its arms.
+  co_await wait(Boss::kFadeTime);
+  if (isDecidingDevice() && boss_->phase == 0) boss_->changePhase(1);
   readyForPlay();
   displayBossBar();
   if (HUD* h = hud()) h->pauseButton()->show();
-  co_await wait(Boss::kFadeTime);
-  if (isDecidingDevice() && boss_->phase == 0) boss_->changePhase(1);
   if (!isDecidingDevice()) co_return;
   // Three life props a second apart, then a throw prop.
   for (int i = 0; i < 3; ++i) {
@@ -366,7 +368,7 @@ void LevelBoss::checkBossGame() {
     if (!isNetworkGame())
       complete(false);
     else
-      send("zephyrkin.game.complete", {{"is_win", false}});
+      levelSync()->send(API_COMPLETE, GameCompleteData{false});
     return;
   }
   if (!boss_) return;
@@ -383,14 +385,14 @@ void LevelBoss::checkBossGame() {
           showClue();
           showControlHint("", "hint_level_clue");
         } else {
-          send("zephyrkin.game.show_clue");
+          sendClientShowClue();
         }
       }
       if (is_clue_found) {
         if (!isNetworkGame())
           complete(true);
         else
-          send("zephyrkin.game.complete", {{"is_win", true}});
+          levelSync()->send(API_COMPLETE, GameCompleteData{true});
       }
     }
     return;
@@ -409,13 +411,13 @@ void LevelBoss::checkBossGame() {
       if (!isNetworkGame())
         showClue();
       else
-        send("zephyrkin.game.show_clue");
+        sendClientShowClue();
     }
     if (is_clue_found) {
       if (!isNetworkGame())
         complete(true);
       else
-        send("zephyrkin.game.complete", {{"is_win", true}});
+        levelSync()->send(API_COMPLETE, GameCompleteData{true});
     }
   }
 }
@@ -574,13 +576,7 @@ Task LevelBoss::summonTask() {
     auto type = static_cast<MonsterType>(rng.randi_range(0, enum_count<MonsterType>() - 1));
     Vec2 at = monster_places_[static_cast<size_t>(i)]->position();
     monsterBorn(id, type, at);
-    if (isRoomHost()) {
-      json data;
-      data["monster_id"] = id;
-      data["monster_type"] = to_int(type);
-      data["location"] = {{"x", at.x}, {"y", at.y}};
-      send("zephyrkin.game.monster_born", std::move(data));
-    }
+    if (isRoomHost()) levelSync()->send(API_MONSTER_BORN, MonsterBornData{id, type, at});
   }
   playEffect(kMonsterArrivalSound);
 }
@@ -615,16 +611,31 @@ Task LevelBoss::sprayTask() {
 
 // --- The host's events -------------------------------------------------------------------------
 
+// The host's events arrive as message payloads; each is read through its catalogue record.
+template <class R, class Fn>
+static void withRecord(const json& data, const char* what, Fn&& apply) {
+  if (auto record = R::from_json(data))
+    apply(*record);
+  else
+    log("LevelBoss {}, ignored: not a valid record", what);
+}
+
 void LevelBoss::processBossWeakInjured(const json& data) {
-  if (boss_ && !isRoomHost()) boss_->processWeakInjured(data);
+  if (!boss_ || isRoomHost()) return;
+  withRecord<BossWeakInjuredData>(data, "processBossWeakInjured",
+                                  [this](const auto& r) { boss_->processWeakInjured(r); });
 }
 
 void LevelBoss::processBossChangePhase(const json& data) {
-  if (boss_ && !isRoomHost()) boss_->processChangePhase(data);
+  if (!boss_ || isRoomHost()) return;
+  withRecord<BossChangePhaseData>(data, "processBossChangePhase",
+                                  [this](const auto& r) { boss_->processChangePhase(r); });
 }
 
 void LevelBoss::processBossAction(const json& data) {
-  if (boss_ && !isRoomHost()) boss_->processAction(data);
+  if (!boss_ || isRoomHost()) return;
+  withRecord<BossActionData>(data, "processBossAction",
+                             [this](const auto& r) { boss_->processAction(r); });
 }
 
 }  // namespace zk

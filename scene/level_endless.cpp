@@ -15,6 +15,7 @@
 #include "engine/core/tween.h"
 #include "engine/physics/static_body.h"
 #include "engine/render/animation_player.h"
+#include "scene/level_sync.h"
 #include "engine/render/sprite.h"
 #include "engine/text/label.h"
 #include "engine/text/translation.h"
@@ -223,13 +224,7 @@ void LevelEndless::watchAndGenerateMonster() {
     std::string id = std::string(MonsterIdPrefix) + std::to_string(monster_index);
     auto type = static_cast<MonsterType>(rng.randi_range(0, enum_count<MonsterType>() - 1));
     monsterBorn(id, type, spot);
-    if (isRoomHost()) {
-      nlohmann::ordered_json data;
-      data["monster_id"] = id;
-      data["monster_type"] = to_int(type);
-      data["location"] = {{"x", spot.x}, {"y", spot.y}};
-      send("zephyrkin.game.monster_born", std::move(data));
-    }
+    if (isRoomHost()) levelSync()->send(API_MONSTER_BORN, MonsterBornData{id, type, spot});
   }
 }
 
@@ -242,7 +237,7 @@ void LevelEndless::watchGameOver() {
   if (!isNetworkGame())
     complete_endless(false);
   else
-    send("zephyrkin.game.complete", {{"is_win", false}});
+    levelSync()->send(API_COMPLETE, GameCompleteData{false});
 }
 
 void LevelEndless::complete_endless(bool) {

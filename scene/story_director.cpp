@@ -5,9 +5,12 @@
 
 #include "element/UI/dialogue.h"
 #include "element/UI/hud.h"
+#include "element/UI/skip_hint.h"
 #include "element/player.h"
 #include "engine/core/context.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
 #include "engine/render/asset_locator.h"
 #include "global/game_workflow.h"
@@ -31,6 +34,8 @@ void StoryDirector::_ready() {
   dialogue_ = add<Dialogue>();
   storyboard_ = add<StoryBoard>();
   tween_ = add<Tween>("Tween");
+  skip_hint_ = add<SkipHint>();
+  skip_hint_->skip_requested.connect(this, [this] { skipScene(); });
   if (const auto* assets = context() ? context()->find<AssetLocator>() : nullptr)
     StoryScript::load(*assets, story_, script_);
   BaseLevel* lv = level();
@@ -62,19 +67,97 @@ Player* StoryDirector::addCharacter(const char* name, CharacterType character, P
   return p;
 }
 
+// --- Skipping ----------------------------------------------------------------------------------
+
+void StoryDirector::markScripted() {
+  BaseLevel* lv = level();
+  GameWorkflow* wf = lv ? lv->workflow() : nullptr;
+  if (wf && !wf->game_playing) scripted_ = true;
+}
+
+void StoryDirector::_process(double delta) {
+  BaseLevel* lv = level();
+  GameWorkflow* wf = lv ? lv->workflow() : nullptr;
+  if (!wf) return;
+  if (scripted_ && wf->game_playing) {
+    scripted_ = false;
+    if (skipping_) endSkip();
+  }
+  if (skipping_) {
+    skip_time_ += delta;
+    if (skip_time_ > kSkipLimit) {
+      log("StoryDirector skip, play did not start: the scene runs on at its own pace");
+      endSkip();
+    }
+  }
+  skip_hint_->setAvailable(scripted_ && !skipping_ && !wf->is_network_game);
+}
+
+void StoryDirector::skipScene() {
+  BaseLevel* lv = level();
+  GameWorkflow* wf = lv ? lv->workflow() : nullptr;
+  if (!scripted_ || skipping_ || !wf || wf->is_network_game || !tree()) return;
+  log("StoryDirector skipScene, story: {}, phase: {}", story_, dialogue_phase);
+  skipping_ = true;
+  skip_time_ = 0.0;
+  skip_hint_->setAvailable(false);
+  skip_hint_->setCovered(true);
+  dialogue_->setAutoAdvance(true);
+  // What the scene would have said on its way is not heard.
+  if (auto* audio = context()->find<AudioDevice>()) {
+    effects_volume_before_skip_ = audio->effectsVolume();
+    audio->setEffectsVolume(0.0f);
+  }
+  // Play starts inside a frame: the fast frames stop at the end of that very frame.
+  skip_frames_ = tree()->frame_finished.connect([this] {
+    BaseLevel* level_now = level();
+    GameWorkflow* workflow_now = level_now ? level_now->workflow() : nullptr;
+    if (workflow_now && workflow_now->game_playing) {
+      scripted_ = false;
+      endSkip();
+    }
+  });
+  tree()->set_fast_forward(true);
+}
+
+void StoryDirector::endSkip() {
+  if (!skipping_) return;
+  log("StoryDirector skip finished, story: {}", story_);
+  skipping_ = false;
+  skip_frames_.disconnect();
+  if (tree()) tree()->set_fast_forward(false);
+  dialogue_->setAutoAdvance(false);
+  skip_hint_->setCovered(false);
+  if (auto* audio = context() ? context()->find<AudioDevice>() : nullptr)
+    audio->setEffectsVolume(effects_volume_before_skip_);
+}
+
+void StoryDirector::_exit_tree() {
+  endSkip();
+  Node::_exit_tree();
+}
+
 // --- Coroutine steps ---------------------------------------------------------------------------
 
 Task StoryDirector::baseReady() {
+  markScripted();
   BaseLevel* lv = level();
   if (lv && !lv->base_level_ready) co_await until(lv->on_base_level_ready);
 }
 
 Task StoryDirector::storyboard(bool start_music) {
   log("StoryDirector storyboard, {} lines", script_.storyboard.size());
+  markScripted();
   if (start_music)
     storyboard_->story_almost_finished.connect_once([this] { run(musicLater()); });
   storyboard_->loadData(script_.storyboard);
-  storyboard_->start();
+  BaseLevel* lv = level();
+  GameWorkflow* wf = lv ? lv->workflow() : nullptr;
+  // Played again right after itself (a replay): the story is known, the level shows at once.
+  if (wf && wf->pre_game_scene == wf->cur_game_scene)
+    storyboard_->skip();
+  else
+    storyboard_->start();
   if (storyboard_->isPlaying()) co_await until(storyboard_->story_finished);
   co_await baseReady();
 }
@@ -92,6 +175,7 @@ void StoryDirector::startMusic() {
 }
 
 Task StoryDirector::phase(int n) {
+  markScripted();
   dialogue_phase = n;
   log("StoryDirector phase {} of {}", n, story_);
   dialogue_->loadData(script_.roles, script_.phase(n));
@@ -99,7 +183,10 @@ Task StoryDirector::phase(int n) {
   if (dialogue_->isRunning()) co_await until(dialogue_->dialogue_finished);
 }
 
-void StoryDirector::step(Task cut_scene_step) { run(std::move(cut_scene_step)); }
+void StoryDirector::step(Task cut_scene_step) {
+  markScripted();
+  run(std::move(cut_scene_step));
+}
 
 // --- Pieces ------------------------------------------------------------------------------------
 

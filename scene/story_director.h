@@ -15,6 +15,7 @@ namespace zk {
 class BaseLevel;
 class Dialogue;
 class Player;
+class SkipHint;
 class StoryBoard;
 
 // The introduction of a story level: its storyboard, its dialogue player, the lines of
@@ -44,6 +45,16 @@ class StoryDirector : public Node {
 
   // The number of the dialogue phase reached, 0 before the first.
   int dialogue_phase = 0;
+
+  // A scripted scene runs from the director's first step until play starts (again). In a local
+  // game holding the skip key plays the rest of it out at once, behind a cover, and play starts
+  // where its end would have started it.
+  bool inScriptedScene() const { return scripted_; }
+  bool skipping() const { return skipping_; }
+  void skipScene();
+  SkipHint* skipHint() const { return skip_hint_; }
+  // Longest a skipped scene may run on before play must have started.
+  static constexpr double kSkipLimit = 300.0;
 
   // --- Coroutine steps ----------------------------------------------------------------------
   // Plays the storyboard; the music starts 2 s after it begins to fade (with `start_music`);
@@ -124,8 +135,12 @@ class StoryDirector : public Node {
 
  protected:
   void _ready() override;
+  void _process(double delta) override;
+  void _exit_tree() override;
 
  private:
+  void markScripted();
+  void endSkip();
   Player* addCharacter(const char* name, CharacterType character, PlayerType type, Vec2 place);
   Task musicLater();
 
@@ -138,6 +153,12 @@ class StoryDirector : public Node {
   Player* bear_ = nullptr;
   Player* fox_ = nullptr;
   Player* pig_ = nullptr;
+  SkipHint* skip_hint_ = nullptr;
+  bool scripted_ = false;
+  bool skipping_ = false;
+  double skip_time_ = 0.0;
+  float effects_volume_before_skip_ = 1.0f;
+  ScopedConnection skip_frames_;
 };
 
 }  // namespace zk

@@ -191,6 +191,7 @@ void Dialogue::next(int /*index*/) {
   tween_->remove_all();
   sound_player_->stop();
   busy_ = false;
+  typing_ = false;
   content_label_->set_shown_fraction(0.0);
   next_indicator_->hide();
   ++content_index_;
@@ -247,15 +248,18 @@ Task Dialogue::showLine(uint64_t generation) {
   sound_player_->play(kTypingSound);
   double typing = kTextAppearInterval * content_label_->character_count();
   Label* label = content_label_;
-  tween_->interpolate([label](double f) { label->set_shown_fraction(f); }, 0.0, 1.0, typing,
-                      Trans::kLinear, Ease::kInOut);
+  typing_ = true;
+  typing_id_ = tween_->interpolate([label](double f) { label->set_shown_fraction(f); }, 0.0, 1.0, typing,
+                                   Trans::kLinear, Ease::kInOut);
   co_await tween_->all_finished();
   if (generation != generation_) co_return;
 
+  typing_ = false;
   sound_player_->stop();
   busy_ = false;
   arrow_time_ = 0.0;
   next_indicator_->show();
+  if (auto_advance_ && !isGuest()) on_next_pressed();
 }
 
 Task Dialogue::finish(uint64_t generation) {
@@ -284,41 +288,58 @@ void Dialogue::on_next_pressed() {
   // Every device, this one included, turns the page when the room server relays it; until then
   // the arrow goes away so a second press cannot turn two pages.
   next_indicator_->hide();
-  sendNext(nlohmann::json{{"index", 0}});
+  sendNext(DialogueNextData{});
 }
 
-void Dialogue::sendNext(const nlohmann::json& dialogue_next_data) {
+void Dialogue::sendNext(const DialogueNextData& dialogue_next_data) {
   Context* ctx = context();
   NetSender* sender = ctx ? ctx->find<NetSender>() : nullptr;
   if (!sender) {
     log("Dialogue sendNext, failed: no network hub");
     return;
   }
-  sender->send(kNextMethod, nlohmann::ordered_json(dialogue_next_data));
+  sender->send(API_DIALOGUE_NEXT, dialogue_next_data);
 }
 
-void Dialogue::processNext(const nlohmann::json& dialogue_next_data) {
-  int64_t index = 0;  // not used for turning; logged only
-  if (dialogue_next_data.is_object()) {
-    auto it = dialogue_next_data.find("index");
-    if (it != dialogue_next_data.end() && it->is_number_integer()) index = it->get<int64_t>();
-  }
-  log("Dialogue processNext, index: {}", index);
+void Dialogue::processNext(const DialogueNextData& dialogue_next_data) {
+  log("Dialogue processNext, index: {}", dialogue_next_data.index);
   next();
 }
 
+void Dialogue::processNext(const nlohmann::json& dialogue_next_data) {
+  // Whatever "index" holds, a relayed turn moves on by one line.
+  auto data = DialogueNextData::from_json(nlohmann::ordered_json(dialogue_next_data));
+  processNext(data ? *data : DialogueNextData{});
+}
+
+void Dialogue::showWholeLine() {
+  if (!typing_ || !tween_->has(typing_id_)) return;
+  log("Dialogue showWholeLine");
+  tween_->remove(typing_id_);
+  Label* label = content_label_;
+  double shown = label->shown_fraction();
+  // A last, instant step ends the typing as its own end would.
+  typing_id_ = tween_->interpolate([label](double f) { label->set_shown_fraction(f); }, shown, 1.0, 1e-6,
+                                   Trans::kLinear, Ease::kInOut);
+}
+
 void Dialogue::_process(double delta) {
+  Context* ctx = context();
+  auto* input = ctx ? ctx->find<InputMap>() : nullptr;
+  auto next_pressed = [input] {
+    return input && (input->is_action_just_pressed(actions::kUiAccept) ||
+                     input->is_action_just_pressed(actions::kUiDown) ||
+                     input->is_action_just_pressed(actions::kFlyJ));
+  };
+  if (state_ == State::kShowing && typing_ && (auto_advance_ || next_pressed())) {
+    showWholeLine();
+    return;
+  }
   if (!next_indicator_->visible() || state_ != State::kShowing || busy_) return;
   arrow_time_ += delta;
   arrow_->set_position({arrow_rest_.x, arrow_rest_.y + 8.0 * std::sin(arrow_time_ * 6.0)});
   if (isGuest()) return;
-  Context* ctx = context();
-  auto* input = ctx ? ctx->find<InputMap>() : nullptr;
-  if (!input) return;
-  if (input->is_action_just_pressed(actions::kUiAccept) ||
-      input->is_action_just_pressed(actions::kUiDown) ||
-      input->is_action_just_pressed(actions::kFlyJ))
-    on_next_pressed();
+  if (auto_advance_ || next_pressed()) on_next_pressed();
 }
 
 }  // namespace zk

@@ -11,6 +11,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/task.h"
 #include "engine/render/camera.h"
+#include "network/net_message.h"
 
 namespace zk {
 
@@ -62,7 +63,6 @@ class Dialogue : public CanvasLayer {
   static constexpr const char* kGuestArrowPicture = "story/ui/next_arrow_guest.svg";
   static constexpr const char* kFrameLeftPicture = "story/ui/panel_frame_left.svg";
   static constexpr const char* kFrameRightPicture = "story/ui/panel_frame_right.svg";
-  static constexpr const char* kNextMethod = "zephyrkin.game.dialogue_next";
 
   Dialogue();
 
@@ -77,9 +77,12 @@ class Dialogue : public CanvasLayer {
   // The player asks for the next line (keys, click): at once in a local game, through the room
   // server in a network game.
   void on_next_pressed();
-  // A relayed page turn: {"index": 0}.
+  // A relayed page turn: {"index": 0}. The record's index is logged, not used.
+  void processNext(const DialogueNextData& dialogue_next_data);
   void processNext(const nlohmann::json& dialogue_next_data);
-  void sendNext(const nlohmann::json& dialogue_next_data);
+  // Sends the page turn to the room server; every device, this one included, turns the page
+  // when it comes back (its level hands it to processNext).
+  void sendNext(const DialogueNextData& dialogue_next_data);
 
   // After the last line of a phase has been dismissed and the panel has gone.
   Signal<> dialogue_finished;
@@ -89,6 +92,13 @@ class Dialogue : public CanvasLayer {
   const RoleMap& roleMap() const { return role_map_; }
   // A line is sliding in or typing out.
   bool isBusy() const { return busy_; }
+  // The line is typing itself out.
+  bool isTyping() const { return typing_; }
+  // The rest of the typing line appears at once (the page still turns on a press of its own).
+  void showWholeLine();
+  // Turns each page as soon as its line is shown, without waiting for a press (skipping a scene).
+  void setAutoAdvance(bool on) { auto_advance_ = on; }
+  bool autoAdvance() const { return auto_advance_; }
   // Between start() and the end of the closing slide.
   bool isRunning() const { return state_ != State::kIdle; }
   // This device only follows the host's page turns.
@@ -129,7 +139,10 @@ class Dialogue : public CanvasLayer {
   int content_index_ = -1;
   State state_ = State::kIdle;
   bool busy_ = false;
+  bool typing_ = false;
+  bool auto_advance_ = false;
   uint64_t generation_ = 0;  // each page turn starts a new one; older scripts stop
+  uint64_t typing_id_ = 0;
   double arrow_time_ = 0.0;
 
   ColorRect* mask_ = nullptr;

@@ -205,6 +205,15 @@ void StoryBoard::start() {
   run(play());
 }
 
+void StoryBoard::skip() {
+  if (playing_ || played_) return;
+  log("StoryBoard skip");
+  played_ = true;
+  hide();
+  story_almost_finished.emit();
+  story_finished.emit();
+}
+
 Task StoryBoard::play() {
   shadow_->show();
   show();

@@ -70,6 +70,8 @@ class StoryBoard : public CanvasLayer {
   void clearData();
   // Plays the storyboard; returns at once.
   void start();
+  // Ends at once as a played storyboard ends: both notifications, the level revealed (a replay).
+  void skip();
 
   Signal<> story_almost_finished;
   Signal<> story_finished;

@@ -3,12 +3,14 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "engine/audio/audio_capture.h"
 #include "engine/core/log.h"
 
 namespace zk {
@@ -18,6 +20,7 @@ namespace {
 constexpr int kFrequency = 44100;
 constexpr int kChannels = 2;
 constexpr int kChunkSize = 1024;
+constexpr int kCaptureChunkSize = 256;  // finer steps keep rendered sounds near their frame
 
 uint32_t le32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -57,7 +60,39 @@ AudioDevice::AudioDevice() {
 
 AudioDevice::~AudioDevice() { close(); }
 
+bool AudioDevice::capturing() const { return open_ && AudioCapture::active(); }
+
+void AudioDevice::advance(double seconds) {
+  if (capturing()) AudioCapture::advance(seconds);
+}
+
+namespace {
+
+void SDLCALL postmix(void* udata, Uint8* stream, int len) {
+  auto* limiter = static_cast<Limiter*>(udata);
+  int channels = 0, freq = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&freq, &format, &channels);
+  if (channels <= 0) return;
+  limiter->process(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / (sizeof(int16_t) * channels));
+}
+
+}  // namespace
+
 bool AudioDevice::open(bool headless) {
+  if (!capture_file_.empty()) {
+    if (open_) return capturing();
+    AudioCapture::arm(true);
+    bool ok = open_driver("dummy", false);
+    AudioCapture::arm(false);
+    if (ok && !AudioCapture::active()) {
+      log("AudioDevice capture, the mixer's device could not be taken over: muted");
+      close();
+      return false;
+    }
+    if (ok) log("AudioDevice capture, rendering to: {}", capture_file_);
+    return ok;
+  }
   if (headless) {
     log("AudioDevice open, headless: muted");
     return false;
@@ -75,7 +110,8 @@ bool AudioDevice::open_driver(const std::string& driver, bool dummy_fallback) {
     bool inited = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (name) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, prev ? saved.c_str() : nullptr, SDL_HINT_OVERRIDE);
     if (!inited) return false;
-    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kChannels, kChunkSize) != 0) {
+    int chunk = capture_file_.empty() ? kChunkSize : kCaptureChunkSize;
+    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kChannels, chunk) != 0) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
@@ -94,6 +130,15 @@ bool AudioDevice::open_driver(const std::string& driver, bool dummy_fallback) {
     return false;
   }
   open_ = true;
+  int freq = kFrequency, channels = kChannels;
+  Uint16 format = 0;
+  Mix_QuerySpec(&freq, &format, &channels);
+  if (format == AUDIO_S16SYS) {
+    limiter_ = std::make_unique<Limiter>(freq, channels, -kHeadroomDb);
+    Mix_SetPostMix(postmix, limiter_.get());
+  } else {
+    log("AudioDevice open, output is not 16-bit: no limiter");
+  }
   Mix_AllocateChannels(static_cast<int>(std::max<size_t>(channels_.size(), 16)));
   const char* drv = SDL_GetCurrentAudioDriver();
   if (fallback)
@@ -107,6 +152,17 @@ void AudioDevice::close() {
   if (!open_) return;
   Mix_HaltChannel(-1);
   Mix_HaltMusic();
+  Mix_SetPostMix(nullptr, nullptr);
+  if (limiter_) log("AudioDevice close, samples at full scale inside the mixer: {}", limiter_->saturated_in());
+  if (AudioCapture::active()) {
+    std::string error;
+    double seconds = static_cast<double>(AudioCapture::frames_mixed()) / std::max(1, AudioCapture::sample_rate());
+    if (AudioCapture::save_wav(capture_file_, &error))
+      log("AudioDevice capture, saved: {}, seconds: {:.2f}", capture_file_, seconds);
+    else
+      log("AudioDevice capture, failed to save {}: {}", capture_file_, error);
+    AudioCapture::reset();
+  }
   for (auto& [p, c] : chunks_)
     if (c) Mix_FreeChunk(c);
   for (auto& [p, m] : musics_)
@@ -117,6 +173,8 @@ void AudioDevice::close() {
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   subsystem_ = 0;
   open_ = false;
+  limiter_.reset();
+  voices_.clear();
 }
 
 std::string AudioDevice::resolve(const std::string& path) const {
@@ -177,8 +235,112 @@ int AudioDevice::acquire_channel() {
 
 void AudioDevice::release_channel(int channel) {
   if (channel < 0 || channel >= static_cast<int>(channels_.size())) return;
-  if (open_) Mix_HaltChannel(channel);
+  stop_sound(channel);
   channels_[channel] = false;
+}
+
+double AudioDevice::time() const {
+  if (AudioCapture::active())
+    return static_cast<double>(AudioCapture::frames_mixed()) / std::max(1, AudioCapture::sample_rate());
+  return static_cast<double>(SDL_GetTicks64()) / 1000.0;
+}
+
+bool AudioDevice::channel_playing(int channel) const {
+  return open_ && channel >= 0 && channel < Mix_AllocateChannels(-1) && Mix_Playing(channel) != 0;
+}
+
+bool AudioDevice::start_sound(int channel, const std::string& path, bool loop) {
+  if (!open_ || channel < 0) return false;
+  Mix_Chunk* c = chunk(path);
+  if (!c) return false;
+  if (static_cast<size_t>(channel) >= voices_.size()) voices_.resize(channel + 1);
+  std::string replaced_loop = voices_[channel].loop ? voices_[channel].path : "";
+  const double t = time();
+  bool repeat = false;
+  std::vector<int> others;  // the same sound on other channels, oldest first
+  for (size_t i = 0; i < voices_.size(); ++i) {
+    const Voice& v = voices_[i];
+    if (static_cast<int>(i) == channel || v.path != path || !channel_playing(static_cast<int>(i))) continue;
+    if (!loop && v.duck_db > -80.0 && t - v.started < kRepeatWindow) repeat = true;
+    if (!loop && v.duck_db > -80.0) others.push_back(static_cast<int>(i));
+  }
+  std::sort(others.begin(), others.end(), [&](int a, int b) { return voices_[a].started < voices_[b].started; });
+  if (!repeat) {
+    // Past the cap the oldest instances stop.
+    for (size_t i = 0; i + kMaxInstances <= others.size(); ++i) {
+      Mix_HaltChannel(others[i]);
+      voices_[others[i]].path.clear();
+    }
+  }
+  voices_[channel] = Voice{path, t, loop, repeat ? -80.0 : 0.0};
+  apply_channel_gain(channel, channel < static_cast<int>(channel_gain_db_.size()) ? channel_gain_db_[channel] : 0.0);
+  bool ok = Mix_PlayChannel(channel, c, loop ? -1 : 0) >= 0;
+  if (!ok) {
+    log("AudioDevice play, failed: {}: {}", path, Mix_GetError());
+    voices_[channel] = Voice{};
+  }
+  if (capturing()) log("AudioDevice sound, start: {}, at: {:.3f}, channel: {}{}", path, t, channel, repeat ? ", repeat: silent" : "");
+  if (loop) rebalance_loops(path);
+  if (!replaced_loop.empty() && replaced_loop != path) rebalance_loops(replaced_loop);
+  return ok;
+}
+
+void AudioDevice::stop_sound(int channel) {
+  if (!open_ || channel < 0) return;
+  Mix_HaltChannel(channel);
+  if (static_cast<size_t>(channel) >= voices_.size()) return;
+  Voice old = voices_[channel];
+  voices_[channel] = Voice{};
+  if (old.loop) rebalance_loops(old.path);
+}
+
+void AudioDevice::set_duck(int channel, double db) {
+  if (voices_[channel].duck_db == db) return;
+  voices_[channel].duck_db = db;
+  apply_channel_gain(channel, channel < static_cast<int>(channel_gain_db_.size()) ? channel_gain_db_[channel] : 0.0);
+}
+
+void AudioDevice::rebalance_loops(const std::string& path) {
+  std::vector<int> loops;  // newest first
+  for (size_t i = 0; i < voices_.size(); ++i)
+    if (voices_[i].loop && voices_[i].path == path && channel_playing(static_cast<int>(i))) loops.push_back(static_cast<int>(i));
+  std::sort(loops.begin(), loops.end(), [&](int a, int b) { return voices_[a].started > voices_[b].started; });
+  for (size_t i = 0; i < loops.size(); ++i) set_duck(loops[i], i < static_cast<size_t>(kMaxLoudLoops) ? 0.0 : kLoopDuckDb);
+}
+
+namespace {
+
+int scaled_volume(double db, float scale) {
+  int v = static_cast<int>(std::lround(AudioDevice::db_to_linear(db) * scale * MIX_MAX_VOLUME));
+  return std::clamp(v, 0, MIX_MAX_VOLUME);
+}
+
+float clamp_unit(float v) { return std::isnan(v) ? 1.0f : std::clamp(v, 0.0f, 1.0f); }
+
+}  // namespace
+
+void AudioDevice::setMusicVolume(float v) {
+  music_volume_ = clamp_unit(v);
+  apply_music_gain(music_gain_db_);
+}
+
+void AudioDevice::setEffectsVolume(float v) {
+  effects_volume_ = clamp_unit(v);
+  for (size_t i = 0; i < channel_gain_db_.size(); ++i) apply_channel_gain(static_cast<int>(i), channel_gain_db_[i]);
+}
+
+void AudioDevice::apply_music_gain(double db) {
+  music_gain_db_ = db;
+  if (open_) Mix_VolumeMusic(scaled_volume(db + master_db_ + kMusicBusDb + kHeadroomDb, music_volume_));
+}
+
+void AudioDevice::apply_channel_gain(int channel, double db) {
+  if (channel < 0) return;
+  if (static_cast<size_t>(channel) >= channel_gain_db_.size()) channel_gain_db_.resize(channel + 1, 0.0);
+  channel_gain_db_[channel] = db;
+  double duck = static_cast<size_t>(channel) < voices_.size() ? voices_[channel].duck_db : 0.0;
+  if (open_ && channel < Mix_AllocateChannels(-1))
+    Mix_Volume(channel, scaled_volume(db + master_db_ + kEffectsBusDb + kHeadroomDb + duck, effects_volume_));
 }
 
 double AudioDevice::db_to_linear(double db) { return db <= -80.0 ? 0.0 : std::pow(10.0, db / 20.0); }

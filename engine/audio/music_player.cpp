@@ -20,12 +20,13 @@ bool MusicPlayer::play(const std::string& path, bool loop) {
     playing_ = false;
     return false;
   }
-  Mix_VolumeMusic(AudioDevice::mix_volume(volume_db_ + device_.master_volume_db()));
+  device_.apply_music_gain(volume_db_);
   if (Mix_PlayMusic(m, loop ? -1 : 1) != 0) {
     log("MusicPlayer play, failed: {}: {}", path, Mix_GetError());
     playing_ = false;
     return false;
   }
+  if (device_.capturing()) log("AudioDevice music, start: {}, at: {:.3f}", path, device_.time());
   return true;
 }
 
@@ -42,7 +43,7 @@ bool MusicPlayer::is_playing() const {
 
 void MusicPlayer::set_volume_db(double db) {
   volume_db_ = db;
-  if (device_.is_open()) Mix_VolumeMusic(AudioDevice::mix_volume(volume_db_ + device_.master_volume_db()));
+  device_.apply_music_gain(volume_db_);
 }
 
 }  // namespace zk

@@ -1,7 +1,5 @@
 #include "engine/audio/sound_player.h"
 
-#include <SDL2/SDL_mixer.h>
-
 #include "engine/audio/audio_device.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -26,7 +24,7 @@ void SoundPlayer::_exit_tree() {
 }
 
 void SoundPlayer::halt_channel() {
-  if (device_ && device_->is_open() && channel_ >= 0) Mix_HaltChannel(channel_);
+  if (device_ && device_->is_open() && channel_ >= 0) device_->stop_sound(channel_);
 }
 
 void SoundPlayer::play(const std::string& path) {
@@ -39,16 +37,8 @@ void SoundPlayer::play(const std::string& path) {
   sound_ = path;
   playing_ = true;
   if (device_ && device_->is_open() && channel_ >= 0) {
-    Mix_Chunk* c = device_->chunk(path);
-    if (!c) {
-      playing_ = false;
-      return;
-    }
-    Mix_Volume(channel_, AudioDevice::mix_volume(volume_db_ + device_->master_volume_db()));
-    if (Mix_PlayChannel(channel_, c, loop_ ? -1 : 0) < 0) {
-      log("SoundPlayer play, failed: {}: {}", path, Mix_GetError());
-      playing_ = false;
-    }
+    device_->apply_channel_gain(channel_, volume_db_);
+    playing_ = device_->start_sound(channel_, path, loop_);
     remaining_ = -1.0;
     return;
   }
@@ -63,15 +53,14 @@ void SoundPlayer::stop() {
 
 void SoundPlayer::set_volume_db(double db) {
   volume_db_ = db;
-  if (device_ && device_->is_open() && channel_ >= 0)
-    Mix_Volume(channel_, AudioDevice::mix_volume(volume_db_ + device_->master_volume_db()));
+  if (device_ && channel_ >= 0) device_->apply_channel_gain(channel_, volume_db_);
 }
 
 void SoundPlayer::_process(double delta) {
   if (!playing_) return;
   bool ended = false;
   if (device_ && device_->is_open() && channel_ >= 0) {
-    ended = Mix_Playing(channel_) == 0;
+    ended = !device_->channel_playing(channel_);
   } else if (remaining_ >= 0.0) {
     remaining_ -= delta;
     ended = remaining_ <= 0.0;

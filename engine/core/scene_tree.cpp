@@ -49,6 +49,14 @@ void SceneTree::queue_free(Node* node) {
 }
 
 void SceneTree::frame(double delta, int physics_steps) {
+  one_frame(delta, physics_steps);
+  if (!fast_forward_ || in_fast_forward_) return;
+  in_fast_forward_ = true;
+  for (int i = 0; i < kFastForwardFrames && fast_forward_; ++i) one_frame(kPhysicsDelta, 1);
+  in_fast_forward_ = false;
+}
+
+void SceneTree::one_frame(double delta, int physics_steps) {
   in_frame_ = true;
   for (int i = 0; i < physics_steps; ++i) physics_step(kPhysicsDelta);
   process_step(delta);

@@ -70,6 +70,12 @@ class SceneTree {
   // Steps until `cond` holds or `max_frames` passed; returns whether it held.
   bool step_until(const std::function<bool()>& cond, int max_frames);
 
+  // While set, every frame() runs up to kFastForwardFrames more frames of 1/60 s after itself, so
+  // a scripted scene plays out in moments (whoever sets it clears it).
+  static constexpr int kFastForwardFrames = 240;
+  void set_fast_forward(bool on) { fast_forward_ = on; }
+  bool fast_forward() const { return fast_forward_; }
+
   uint64_t frame_count() const { return frame_count_; }
   uint64_t physics_frame_count() const { return physics_frame_count_; }
   bool in_physics_step() const { return in_physics_; }
@@ -97,6 +103,7 @@ class SceneTree {
   void take_moved_nodes(std::vector<Node2D*>& out);
 
  private:
+  void one_frame(double delta, int physics_steps);
   void physics_step(double delta);
   void process_step(double delta);
   void end_of_frame();
@@ -149,6 +156,8 @@ class SceneTree {
   bool paused_ = false;
   bool in_physics_ = false;
   bool in_frame_ = false;
+  bool fast_forward_ = false;
+  bool in_fast_forward_ = false;
 };
 
 }  // namespace zk

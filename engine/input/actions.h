@@ -14,6 +14,8 @@ inline constexpr std::string_view kUiDown = "ui_down";
 inline constexpr std::string_view kUiAccept = "ui_accept";
 inline constexpr std::string_view kUiCancel = "ui_cancel";
 inline constexpr std::string_view kUiPause = "ui_pause";
+// Held to skip a scripted scene.
+inline constexpr std::string_view kUiSkip = "ui_skip";
 // Menu-only left/right from every gamepad, also the ones steering seats 3 and 4 (their sticks
 // must not press ui_left / ui_right, which steer seat 1). Only the focus manager reads these.
 inline constexpr std::string_view kUiFocusLeft = "ui_focus_left";

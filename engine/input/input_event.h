@@ -20,6 +20,7 @@ struct InputEvent {
     kMouseButton,    // `code` 1 = left, 2 = middle, 3 = right
     kMouseWheel,     // `value` lines: up positive
     kText,           // typed text in UTF-8 (`text`)
+    kWindowFocus,    // the window gained (`pressed` true) or lost the keyboard focus
   };
 
   Type type = Type::kKey;
@@ -86,6 +87,12 @@ struct InputEvent {
     e.type = Type::kMouseWheel;
     e.position = p;
     e.value = lines;
+    return e;
+  }
+  static InputEvent window_focus(bool gained) {
+    InputEvent e;
+    e.type = Type::kWindowFocus;
+    e.pressed = gained;
     return e;
   }
   static InputEvent typed(std::string utf8) {

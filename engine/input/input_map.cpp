@@ -26,41 +26,16 @@ int parse_pad_selector(const std::string& s) {
   return -1;
 }
 
-}  // namespace
-
-InputMap::InputMap() = default;
-
-InputMap::~InputMap() { detach(); }
-
-// --- Bindings ----------------------------------------------------------------------------------
-
-bool InputMap::load_bindings(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    log("InputMap load_bindings, cannot read: {}", path);
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return load_bindings_text(ss.str(), path);
-}
-
-bool InputMap::load_bindings_text(std::string_view json_text, std::string_view origin) {
-  nlohmann::json doc = nlohmann::json::parse(json_text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("actions") || !doc["actions"].is_object()) {
-    log("InputMap load_bindings, malformed, keeping the current bindings: {}", origin);
-    return false;
-  }
-  double deadzone = kDefaultDeadzone;
-  if (doc.contains("deadzone") && doc["deadzone"].is_number())
-    deadzone = std::clamp(doc["deadzone"].get<double>(), 0.05, 0.95);
-
+// The "actions" object of a bindings file; false when any entry is bad (it is skipped).
+bool parse_actions(const nlohmann::json& actions,
+                   std::vector<std::pair<std::string, std::vector<InputMap::Binding>>>& out,
+                   std::vector<std::string>& problems) {
+  using Binding = InputMap::Binding;
   bool whole = true;
-  std::vector<std::pair<std::string, std::vector<Binding>>> parsed;
-  for (auto& [name, list] : doc["actions"].items()) {
+  for (auto& [name, list] : actions.items()) {
     std::vector<Binding> bindings;
     if (!list.is_array()) {
-      log("InputMap load_bindings, action {} is not a list, skipped", name);
+      problems.push_back(fmt::format("action {} is not a list, skipped", name));
       whole = false;
       continue;
     }
@@ -93,14 +68,50 @@ bool InputMap::load_bindings_text(std::string_view json_text, std::string_view o
         ok = b.pad >= 0;
       }
       if (!ok) {
-        log("InputMap load_bindings, bad binding of {} skipped: {}", name, item.dump());
+        problems.push_back(fmt::format("bad binding of {} skipped: {}", name, item.dump()));
         whole = false;
         continue;
       }
       bindings.push_back(b);
     }
-    parsed.emplace_back(name, std::move(bindings));
+    out.emplace_back(name, std::move(bindings));
   }
+  return whole;
+}
+
+}  // namespace
+
+InputMap::InputMap() = default;
+
+InputMap::~InputMap() { detach(); }
+
+// --- Bindings ----------------------------------------------------------------------------------
+
+bool InputMap::load_bindings(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    log("InputMap load_bindings, cannot read: {}", path);
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return load_bindings_text(ss.str(), path);
+}
+
+bool InputMap::load_bindings_text(std::string_view json_text, std::string_view origin) {
+  nlohmann::json doc = nlohmann::json::parse(json_text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("actions") || !doc["actions"].is_object()) {
+    log("InputMap load_bindings, malformed, keeping the current bindings: {}", origin);
+    return false;
+  }
+  double deadzone = kDefaultDeadzone;
+  if (doc.contains("deadzone") && doc["deadzone"].is_number())
+    deadzone = std::clamp(doc["deadzone"].get<double>(), 0.05, 0.95);
+
+  std::vector<std::pair<std::string, std::vector<Binding>>> parsed;
+  std::vector<std::string> problems;
+  bool whole = parse_actions(doc["actions"], parsed, problems);
+  for (const std::string& p : problems) log("InputMap load_bindings, {}", p);
   for (auto& a : actions_) a->bindings.clear();
   for (auto& [name, bindings] : parsed) {
     add_action(name, deadzone);
@@ -113,12 +124,41 @@ bool InputMap::load_bindings_text(std::string_view json_text, std::string_view o
   return whole;
 }
 
-std::string InputMap::bindings_text() const {
+bool InputMap::merge_bindings_text(std::string_view json_text, const std::vector<std::string>& allowed,
+                                   std::vector<std::string>* problems) {
+  std::vector<std::string> found;
+  nlohmann::json doc = nlohmann::json::parse(json_text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("actions") || !doc["actions"].is_object()) {
+    if (problems) problems->push_back("not a bindings object");
+    return false;
+  }
+  std::vector<std::pair<std::string, std::vector<Binding>>> parsed;
+  bool whole = parse_actions(doc["actions"], parsed, found);
+  for (auto& [name, bindings] : parsed) {
+    if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
+      found.push_back(fmt::format("action {} cannot be bound here", name));
+      whole = false;
+    }
+  }
+  if (problems) problems->insert(problems->end(), found.begin(), found.end());
+  if (!whole) return false;
+  for (auto& [name, bindings] : parsed) {
+    add_action(name);
+    action(name)->bindings = std::move(bindings);
+  }
+  refresh_devices();
+  return true;
+}
+
+std::string InputMap::bindings_text() const { return bindings_text({}); }
+
+std::string InputMap::bindings_text(const std::vector<std::string>& only) const {
   nlohmann::json doc;
   doc["version"] = 1;
   doc["deadzone"] = actions_.empty() ? kDefaultDeadzone : actions_.front()->deadzone;
   nlohmann::json acts = nlohmann::json::object();
   for (auto& a : actions_) {
+    if (!only.empty() && std::find(only.begin(), only.end(), a->name) == only.end()) continue;
     nlohmann::json list = nlohmann::json::array();
     for (auto& b : a->bindings) {
       nlohmann::json item;
@@ -167,6 +207,18 @@ void InputMap::add_binding(std::string_view name, const Binding& binding) {
     a->bindings.push_back(binding);
   refresh_devices();
 }
+
+void InputMap::rebind(std::string_view name, const Binding& binding) {
+  add_action(name);
+  Action* a = action(name);
+  std::erase_if(a->bindings, [&](const Binding& b) { return b.kind == binding.kind; });
+  a->bindings.push_back(binding);
+  refresh_devices();
+}
+
+void InputMap::capture_next(std::function<void(std::optional<Binding>)> done) { capture_ = std::move(done); }
+
+void InputMap::cancel_capture() { capture_ = nullptr; }
 
 void InputMap::clear_bindings(std::string_view name) {
   if (Action* a = action(name)) {
@@ -318,6 +370,16 @@ void InputMap::refresh_devices() {
 // --- Devices -----------------------------------------------------------------------------------
 
 void InputMap::handle_event(const InputEvent& e) {
+  if (capture_ && e.pressed && !e.repeat &&
+      (e.type == InputEvent::Type::kKey || e.type == InputEvent::Type::kPadButton)) {
+    std::optional<Binding> got;
+    if (e.type == InputEvent::Type::kKey && e.code != SDLK_ESCAPE) got = Binding{Binding::Kind::kKey, e.code, 0, kAnyPad};
+    if (e.type == InputEvent::Type::kPadButton) got = Binding{Binding::Kind::kPadButton, e.code, 0, kAnyPad};
+    auto done = std::move(capture_);
+    capture_ = nullptr;
+    done(got);  // the press itself reaches neither the actions nor the menus
+    return;
+  }
   InputEvent ev = e;
   switch (e.type) {
     case InputEvent::Type::kKey:
@@ -351,14 +413,19 @@ void InputMap::handle_event(const InputEvent& e) {
       break;
     case InputEvent::Type::kMouseWheel: ev.position = mouse_position_; break;
     case InputEvent::Type::kText: break;
+    case InputEvent::Type::kWindowFocus:
+      if (!e.pressed) release_all();  // keys let go in another window would otherwise stay held
+      break;
   }
   refresh_devices();
   event_received.emit(ev);
+  if (e.type == InputEvent::Type::kWindowFocus) window_focus_changed.emit(e.pressed);
 }
 
 void InputMap::handle_sdl_event(const SDL_Event& e) {
-  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-    release_all();  // keys let go in another window would otherwise stay held
+  if (e.type == SDL_WINDOWEVENT) {
+    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+      handle_event(InputEvent::window_focus(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED));
     return;
   }
   if (!devices_) devices_ = std::make_unique<GamepadDevices>();

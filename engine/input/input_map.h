@@ -64,8 +64,22 @@ class InputMap {
   // skipped. Returns true when the whole file was read.
   bool load_bindings(const std::string& path);
   bool load_bindings_text(std::string_view json_text, std::string_view origin = "text");
-  // The bindings in the file format, for saving a remapped set.
+  // The bindings in the file format, for saving a remapped set; with `only`, just those actions.
   std::string bindings_text() const;
+  std::string bindings_text(const std::vector<std::string>& only) const;
+  // Replaces the bindings of the actions a file of that format names, leaving the others. Nothing
+  // changes unless the whole text reads (false, with the reasons in `problems`), and an action
+  // outside `allowed` (when given) counts as a problem.
+  bool merge_bindings_text(std::string_view json_text, const std::vector<std::string>& allowed,
+                           std::vector<std::string>* problems = nullptr);
+  // Binds `action` to `binding` in place of its bindings of that kind: a key replaces its keys, a
+  // gamepad button its gamepad buttons (sticks stay).
+  void rebind(std::string_view action, const Binding& binding);
+  // The next key or gamepad button pressed goes to `done` instead of the actions and menus
+  // (Escape gives nullopt: the player changed their mind). Pad buttons come with pad = kAnyPad.
+  void capture_next(std::function<void(std::optional<Binding>)> done);
+  void cancel_capture();
+  bool capturing() const { return static_cast<bool>(capture_); }
 
   void add_action(std::string_view name, double deadzone = kDefaultDeadzone);
   bool has_action(std::string_view name) const;
@@ -138,6 +152,8 @@ class InputMap {
   Signal<double> process_sampled;
   // A gamepad was plugged in (true) or out (false).
   Signal<int, bool> joypad_connection_changed;
+  // The window gained (true) or lost (false) the keyboard focus.
+  Signal<bool> window_focus_changed;
 
  private:
   struct Action {
@@ -188,6 +204,7 @@ class InputMap {
   Vec2 mouse_position_;
   std::function<Vec2(double, double)> mouse_mapper_;
   std::unique_ptr<GamepadDevices> devices_;
+  std::function<void(std::optional<Binding>)> capture_;
 
   SceneTree* tree_ = nullptr;
   std::weak_ptr<SceneTree*> tree_alive_;

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/core/log.h"
 
@@ -22,11 +24,24 @@ Window::~Window() {
 }
 
 bool Window::open(const Options& o) {
+  if (!o.hidden && !display_named()) {
+    no_display_ = true;
+    log("Window open, failed: no display named (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER)");
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    no_display_ = !o.hidden && !display_named();
     log("Window open, failed: {}", SDL_GetError());
     return false;
   }
   sdl_started_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool blind = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (!o.hidden && blind && !display_named()) {
+    no_display_ = true;
+    log("Window open, failed: no display (video driver {})", driver);
+    return false;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
   if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -37,6 +52,7 @@ bool Window::open(const Options& o) {
     return false;
   }
   fullscreen_ = o.fullscreen;
+  SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
   if (o.software) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   } else {
@@ -65,10 +81,23 @@ bool Window::pump_events() {
     if (e.type == SDL_QUIT) keep = false;
     if (e.type == SDL_KEYDOWN && !e.key.repeat) {
       bool alt_enter = e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT);
-      if (alt_enter || e.key.keysym.sym == SDLK_F11) toggle_fullscreen();
+      if (alt_enter || e.key.keysym.sym == SDLK_F11) {
+        if (fullscreen_toggle_requested.connection_count() > 0)
+          fullscreen_toggle_requested.emit();
+        else
+          toggle_fullscreen();
+      }
     }
   }
   return keep;
+}
+
+bool Window::display_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value && value[0]) return true;
+  }
+  return false;
 }
 
 void Window::set_fullscreen(bool on) {

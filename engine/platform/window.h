@@ -17,6 +17,9 @@ class Window {
  public:
   static constexpr int kLogicalWidth = 2560;
   static constexpr int kLogicalHeight = 1440;
+  // A window never shrinks below this size.
+  static constexpr int kMinWidth = 640;
+  static constexpr int kMinHeight = 360;
 
   struct Options {
     std::string title = "Zephyrkin";
@@ -33,11 +36,17 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Opens the window; logs and returns false on failure.
+  // Opens the window; logs and returns false on failure. A visible window on SDL's offscreen or
+  // dummy driver (no display found, none asked for) fails with no_display() set.
   bool open(const Options& options);
+  bool no_display() const { return no_display_; }
+  // Whether the environment names a display (DISPLAY, WAYLAND_DISPLAY) or a video driver
+  // (SDL_VIDEODRIVER) to use.
+  static bool display_named();
   bool is_open() const { return window_ != nullptr; }
   // Handles pending window events, emitting `event` for each; returns false once the user asked
-  // to quit. Alt+Enter and F11 toggle full screen.
+  // to quit. Alt+Enter and F11 emit fullscreen_toggle_requested, or toggle full screen themselves
+  // when nobody listens.
   bool pump_events();
   // Gives a windowed (not full-screen) window this size and centres it on its display.
   void set_windowed_size(int width, int height);
@@ -52,6 +61,8 @@ class Window {
   // Every SDL event pumped by pump_events(), in order, before the window handles it itself.
   // The input layer connects here for keys, gamepads and the mouse.
   Signal<const SDL_Event&> event;
+  // F11 or Alt+Enter was pressed.
+  Signal<> fullscreen_toggle_requested;
 
   // Maps a point in window coordinates (as in SDL mouse events) to the logical field; points on
   // the black bars map outside 0..2560 x 0..1440.
@@ -71,6 +82,7 @@ class Window {
   bool fullscreen_ = false;
   bool quit_requested_ = false;
   bool sdl_started_ = false;
+  bool no_display_ = false;
 };
 
 // The letterboxed rectangle of a w x h field inside an out_w x out_h area.

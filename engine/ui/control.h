@@ -103,6 +103,9 @@ class Control : public Node2D {
   virtual void gui_mouse_button(Vec2 /*position*/, bool /*down*/, int /*button*/) {}
   // A key or text event while focused; true when the control used it.
   virtual bool gui_input(const InputEvent& /*event*/) { return false; }
+  // A menu direction (with its key repeat) while focused; true when the control used it, and the
+  // focus then stays (a slider takes left and right).
+  virtual bool gui_direction(Side /*side*/) { return false; }
   // A wheel turn over this control or a child; true when used.
   virtual bool gui_wheel(double /*lines*/) { return false; }
   void set_hovered(bool h);

@@ -218,6 +218,7 @@ void FocusManager::handle_mouse(const InputEvent& e) {
 
 void FocusManager::move_focus(Side side) {
   Control* from = focused_.get();
+  if (from && !from->disabled() && from->can_process() && from->gui_direction(side)) return;
   Control* to = from ? find_neighbour(from, side) : first_focusable();
   if (to) set_focus(to);
 }

@@ -19,9 +19,12 @@ void setup_interaction(Context& context, SceneTree& tree, bool headless, const s
   std::string root = asset_dir;
   if (const AssetLocator* loc = context.find<AssetLocator>(); loc && loc->valid()) root = loc->root();
 
-  AudioDevice& audio = context.emplace<AudioDevice>();
+  // The app may have put in a device already (one rendering to a file).
+  AudioDevice* existing = context.find<AudioDevice>();
+  AudioDevice& audio = existing ? *existing : context.emplace<AudioDevice>();
   if (!root.empty()) audio.set_asset_dir(root);
-  if (open_audio) audio.open(headless);
+  if (open_audio || audio.capturing()) audio.open(headless);
+  if (audio.capturing()) audio.follow(tree.process_step_started);
   context.emplace<MusicPlayer>(audio);
 
   InputMap& input = context.emplace<InputMap>();

@@ -13,6 +13,7 @@
 #include "engine/render/animated_sprite.h"
 #include "engine/render/sprite.h"
 #include "engine/text/label.h"
+#include "engine/ui/texture_button.h"
 #include "scene/level_boss.h"
 #include "tests/engine/tree_fixture.h"
 #include "tests/level/level_fixture.h"
@@ -28,8 +29,9 @@ using test::LevelGame;
 struct BossGame : LevelGame {
   explicit BossGame(int players = 1, int bots = 0) : LevelGame("level_boss", players, bots) {}
   bool startFight() {
+    // Play starts as the boss enters phase 1.
     if (!start()) return false;
-    seconds(Boss::kFadeTime + 0.1);
+    step();
     if (!boss() || boss()->phase != 1) return false;
     boss()->actionTimer()->stop();
     return true;
@@ -51,6 +53,24 @@ struct BossGame : LevelGame {
 
 bool active(Area* a) {
   return a->is_visible_in_tree() && a->monitorable();
+}
+
+TEST(BossTest, WithoutCutScenesPlayStartsWithPhaseOneTwoSecondsAfterTheSetUp) {
+  BossGame g;
+  ASSERT_TRUE(g.game.tree.step_until([&] { return g.level() && g.level()->base_level_ready; }, 900));
+  int frames = 0;
+  // The boss fades in; nobody moves and the rules wait until it spreads its arms.
+  while (!g.level()->level_ready && frames < 300) {
+    EXPECT_FALSE(g.wf().game_playing) << "frame " << frames;
+    EXPECT_FALSE(g.level()->hud()->pauseButton()->visible()) << "frame " << frames;
+    EXPECT_EQ(g.boss()->phase, 0) << "frame " << frames;
+    g.step();
+    ++frames;
+  }
+  EXPECT_NEAR(frames, Boss::kFadeTime * 60.0, 2.0);
+  EXPECT_TRUE(g.wf().game_playing);
+  EXPECT_EQ(g.boss()->phase, 1);
+  EXPECT_TRUE(g.level()->hud()->pauseButton()->visible());
 }
 
 TEST(BossTest, TrampleOnAHandHurtsTheBossRewardsThePlayerAndTenHitsEndALife) {
@@ -208,7 +228,6 @@ TEST(BossTest, PhaseOneAlternatesSummonAndTwistAndSkipsSummonsWhileFourMonstersP
 TEST(BossTest, TheRhythmRunsOnItsOwnEverySevenSeconds) {
   BossGame g;
   ASSERT_TRUE(g.start());
-  g.seconds(Boss::kFadeTime + 0.1);
   ASSERT_EQ(g.boss()->phase, 1);
   g.seconds(kBossActionInterval - 0.2);
   EXPECT_EQ(g.boss()->action, BossActioon::IDLE);

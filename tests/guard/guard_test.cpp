@@ -73,8 +73,8 @@ TEST(Guard, PatrolsBetweenItsBoundsFromWhereverItStarts) {
     EXPECT_LE(lowest, Guard::kLeftBound + step) << "from " << start;
     EXPECT_GE(highest, Guard::kRightBound - step) << "from " << start;
     // Snapshot follows the guard.
-    EXPECT_DOUBLE_EQ(g->state["location"]["x"].get<double>(), g->position().x);
-    EXPECT_EQ(g->state["guard_type"], to_int(GuardType::SEAL));
+    EXPECT_DOUBLE_EQ(g->state.location.x, g->position().x);
+    EXPECT_EQ(g->state.guard_type, GuardType::SEAL);
   }
 }
 
@@ -185,19 +185,20 @@ TEST(Guard, RemoteGuardKillsOnlyWhenTheHostSaysSo) {
   EXPECT_EQ(f.guard->action, GuardAction::PATROL);
   EXPECT_DOUBLE_EQ(f.guard->position().x, kPlace.x);  // it does not move by itself
 
-  // Garbage and unknown actors change nothing.
-  for (const char* text : {R"(7)", R"({"player_id": 3})", R"({"player_id": "nobody"})",
-                           R"({"monster_id": "monster_77"})"})
-    f.guard->processAttack(nlohmann::ordered_json::parse(text));
+  // Garbage is refused by the record; unknown actors change nothing.
+  for (const char* text : {R"(7)", R"({"player_id": 3})"})
+    EXPECT_FALSE(GuardAttackData::from_json(nlohmann::ordered_json::parse(text))) << text;
+  f.guard->processAttack(GuardAttackData{"nobody", ""});
+  f.guard->processAttack(GuardAttackData{"", "monster_77"});
   EXPECT_EQ(f.guard->action, GuardAction::PATROL);
 
-  f.guard->processAttack({{"player_id", p->player_id}, {"monster_id", ""}});
+  f.guard->processAttack(GuardAttackData{p->player_id, ""});
   EXPECT_EQ(p->action, PlayerAction::DIE);
   EXPECT_EQ(f.guard->action, GuardAction::ATTACK);
   EXPECT_TRUE(f.untilPatrol());
   // An unknown player with a known monster: the monster.
   Monster* m = mw->body();
-  f.guard->processAttack({{"player_id", "nobody"}, {"monster_id", m->monster_id}});
+  f.guard->processAttack(GuardAttackData{"nobody", m->monster_id});
   EXPECT_EQ(m->action, MonsterAction::DIE);
 }
 
@@ -212,26 +213,31 @@ TEST(Guard, SnapshotMovesAndTurnsButNeitherStartsNorCutsAnAttack) {
                 {"location", {{"x", x}, {"y", kPlace.y}}},
                 {"action", to_int(a)}};
   };
-  g->processState(snap(1100.0, 1.0, GuardAction::PATROL));
+  auto apply = [g](const json& j) {
+    if (auto r = GuardStateData::from_json(j)) g->processState(*r);
+  };
+  apply(snap(1100.0, 1.0, GuardAction::PATROL));
   EXPECT_DOUBLE_EQ(g->position().x, 1100.0);
   EXPECT_TRUE(g->sprite()->flip_h());
   EXPECT_DOUBLE_EQ(g->velocity.x, 70.0);
-  g->processState(snap(1110.0, 1.0, GuardAction::ATTACK));
+  apply(snap(1110.0, 1.0, GuardAction::ATTACK));
   EXPECT_EQ(g->action, GuardAction::PATROL);
   EXPECT_EQ(g->sprite()->animation(), "shark_patrol");
 
   // Missing or ill-typed fields: nothing changes.
   json partial = snap(1500.0, -1.0, GuardAction::PATROL);
   partial.erase("face_direction");
-  g->processState(partial);
+  EXPECT_FALSE(GuardStateData::from_json(partial));
+  apply(partial);
   json bad = snap(1500.0, -1.0, GuardAction::PATROL);
   bad["action"] = 9;
-  g->processState(bad);
-  g->processState(json::array());
+  EXPECT_FALSE(GuardStateData::from_json(bad));
+  apply(bad);
+  apply(json::array());
   EXPECT_DOUBLE_EQ(g->position().x, 1110.0);
 
   g->attack(f.playerAt(kPlace)->body(), true);
-  g->processState(snap(1200.0, -1.0, GuardAction::PATROL));
+  apply(snap(1200.0, -1.0, GuardAction::PATROL));
   EXPECT_EQ(g->action, GuardAction::ATTACK);
   EXPECT_DOUBLE_EQ(g->position().x, 1200.0);
 }

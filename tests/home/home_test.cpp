@@ -386,11 +386,11 @@ TEST(SettingTest, KeyPanelShowsEachSeatsKeysAndClosesBackToTheBackButton) {
   EXPECT_TRUE(panel->visible());
   EXPECT_EQ(g.focused(), g.in_setting("UI/KeyPanel/CloseButton"));
   auto cell = [&](int row, int seat) {
-    return g.in_setting<Label>("UI/KeyPanel/KeyTable/Key" + std::to_string(row) + "_" + std::to_string(seat))->text();
+    return g.in_setting<Button>("UI/KeyPanel/KeyTable/Key" + std::to_string(row) + "_" + std::to_string(seat))->text();
   };
-  EXPECT_EQ(cell(2, 0), "J");  // seat 1 flies on J
-  EXPECT_EQ(cell(0, 1), "A");  // seat 2 walks left on A
-  EXPECT_EQ(cell(3, 1), "G");
+  EXPECT_EQ(cell(2, 0).rfind("J", 0), 0u);  // seat 1 flies on J
+  EXPECT_EQ(cell(0, 1).rfind("A ", 0), 0u);  // seat 2 walks left on A
+  EXPECT_EQ(cell(3, 1).rfind("G", 0), 0u);
   EXPECT_NE(cell(2, 2).find("A"), std::string::npos);  // seat 3: the gamepad's A button
   EXPECT_NE(cell(2, 2), "-");
 

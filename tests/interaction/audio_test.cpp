@@ -122,6 +122,37 @@ TEST(Audio, MusicOnADeviceKeepsItsStateWhenTheFileIsMissing) {
   EXPECT_FALSE(music.is_playing());
 }
 
+TEST(Audio, PlayerVolumesScaleTheMixMutedAndOnADevice) {
+  for (bool open : {false, true}) {
+    AudioFixture f(open);
+    f.audio.setMusicVolume(2.0f);
+    f.audio.setEffectsVolume(-1.0f);
+    EXPECT_EQ(f.audio.musicVolume(), 1.0f);
+    EXPECT_EQ(f.audio.effectsVolume(), 0.0f);
+    f.audio.setEffectsVolume(0.5f);
+    auto* player = f.scene()->add<SoundPlayer>();
+    player->play("sound/long.wav");
+    MusicPlayer music(f.audio);
+    music.set_volume_db(0.0);
+    f.audio.setMusicVolume(0.25f);
+    EXPECT_EQ(f.audio.effectsVolume(), 0.5f);
+    EXPECT_EQ(f.audio.musicVolume(), 0.25f);
+    if (open) {
+      // The player's volumes scale the mix's own gains.
+      const double effects = AudioDevice::db_to_linear(AudioDevice::kEffectsBusDb + AudioDevice::kHeadroomDb) * 128;
+      const double music_gain = AudioDevice::db_to_linear(AudioDevice::kMusicBusDb + AudioDevice::kHeadroomDb) * 128;
+      EXPECT_NEAR(Mix_Volume(0, -1), effects * 0.5, 1.0);
+      EXPECT_NEAR(Mix_VolumeMusic(-1), music_gain * 0.25, 1.0);
+      // A volume set after the sound started reaches it; the player's own gain stays under it.
+      player->set_volume_db(-6.0206);
+      f.audio.setEffectsVolume(1.0f);
+      EXPECT_NEAR(Mix_Volume(0, -1), effects * 0.5, 1.0);
+      f.audio.setEffectsVolume(0.0f);
+      EXPECT_EQ(Mix_Volume(0, -1), 0);
+    }
+  }
+}
+
 TEST(Audio, DecibelsToMixerVolume) {
   struct Case {
     double db;

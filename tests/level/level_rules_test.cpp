@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
 #include "engine/ui/texture_button.h"
+#include "global/global_archive.h"
 #include "global/global_progress.h"
 #include "scene/level_endless.h"
 #include "tests/level/level_fixture.h"
@@ -170,6 +171,19 @@ TEST(LevelRulesTest, ScoreGoesToTheRecordAndTheIndicator) {
   EXPECT_EQ(g.livesText(PlayerType::P1), "4");
 }
 
+TEST(LevelRulesTest, LivesAndScoreStopAtTheirBounds) {
+  LevelGame g("level1_1", 1, 0);
+  ASSERT_TRUE(g.start());
+  g.record(0).score = kMaxPlayerScore - 10;
+  g.level()->playerGainScore(LevelGame::id(0), {}, kBonusScore);
+  EXPECT_EQ(g.record(0).score, kMaxPlayerScore);
+  g.record(0).lives = kMaxPlayerLives;
+  g.level()->playerGainLife(LevelGame::id(0), {}, 1);
+  g.level()->playerGainLife(LevelGame::id(0), {}, INT32_MAX);
+  EXPECT_EQ(g.record(0).lives, kMaxPlayerLives);
+  EXPECT_EQ(g.livesText(PlayerType::P1), std::to_string(kMaxPlayerLives));
+}
+
 TEST(LevelSetupTest, CarriedOverRecordWithoutLivesIsStillSpawned) {
   LevelGame g("level1_2", 2, 0);
   PlayerInfo carried;
@@ -187,6 +201,33 @@ TEST(LevelSetupTest, CarriedOverRecordWithoutLivesIsStillSpawned) {
   // Its next fall removes it.
   level->playerLostLife(carried.client_id);
   EXPECT_FALSE(level->player_node_map.contains(carried.client_id));
+}
+
+TEST(LevelSetupTest, CarriedThrowablesAreInTheHandsAndTheRow) {
+  LevelGame g("level2_1", 2, 0);
+  // Two persimmons kept from the level before; a record holding more than hands can carry.
+  for (auto [seat, held] : {std::pair{0, 2}, std::pair{1, 9}}) {
+    PlayerInfo carried;
+    carried.client_id = LevelGame::id(seat);
+    carried.player_type = static_cast<PlayerType>(seat);
+    carried.lives = 2;
+    carried.balloons = kPlayerBornBalloons;
+    carried.throwables = held;
+    g.wf().player_info_map[carried.client_id] = carried;
+  }
+  ASSERT_TRUE(g.start());
+  BaseLevel* level = g.level();
+  const auto& archived = g.game.context.get<GlobalArchive>().current_archive.players;
+  for (auto [seat, held] : {std::pair{0, 2}, std::pair{1, kMaxThrowableNum}}) {
+    PlayerPivot* pivot = level->player_node_map.get(LevelGame::id(seat));
+    ASSERT_NE(pivot, nullptr);
+    auto type = static_cast<PlayerType>(seat);
+    EXPECT_EQ(g.record(seat).throwables, held) << seat;
+    EXPECT_EQ(pivot->body()->throwables, held) << seat;
+    EXPECT_EQ(pivot->ghost()->throwables, held) << seat;
+    EXPECT_EQ(level->hud()->throwableIconCount(type), held) << seat;
+    EXPECT_EQ(archived.at(LevelGame::id(seat)).throwables, held) << seat;
+  }
 }
 
 TEST(LevelSetupTest, EndlessLevelRestoresThreeLives) {
@@ -240,6 +281,28 @@ TEST(LevelSetupTest, PlayStartsWithPlayersShownAndIndicatorsFilled) {
   EXPECT_TRUE(level->hud()->pauseButton()->visible());
   for (const auto& [id, ref] : level->monster_node_map) EXPECT_TRUE(ref->visible());
   EXPECT_EQ(g.wf().game_level, GameScene::LEVEL2_1);
+}
+
+TEST(LevelSetupTest, ASecondHintOnTheBannerIsShownForItsFullTime) {
+  LevelGame g("level1_1", 1, 0);
+  ASSERT_TRUE(g.start());
+  BaseLevel* level = g.level();
+  Node2D* banner = level->hud()->controlHint();
+  level->showControlHint("", "hint_fly");
+  g.seconds(2.0);
+  level->showControlHint("", "hint_drop");
+  // Three fades of 1.5 s each: the first hint's end, 2.5 s on, must not hide the second.
+  double brightest_late = 0.0;
+  for (int frame = 0; frame < 265; ++frame) {
+    g.step();
+    ASSERT_TRUE(banner->visible()) << "frame " << frame;
+    EXPECT_EQ(level->hud()->controlHintLabel()->key(), "hint_drop") << "frame " << frame;
+    if (frame > 180) brightest_late = std::max(brightest_late, banner->opacity());
+  }
+  EXPECT_GT(brightest_late, 0.9);  // it still fades in and out in its last round
+  g.seconds(0.3);
+  EXPECT_FALSE(banner->visible());
+  EXPECT_EQ(level->hud()->controlHintLabel()->text(), "");
 }
 
 TEST(LevelSetupTest, ControlHintIconsFollowTheGamepadSetting) {

@@ -241,10 +241,14 @@ TEST(Monster, SnapshotAppliesOnlyWhenWholeAndWellFormed) {
     EXPECT_EQ(m->lives, 2) << why;
     EXPECT_EQ(m->action, MonsterAction::PATROL) << why;
   };
+  // What a level does with a received snapshot: read it through its record, apply it if it reads.
+  auto apply = [w](const nlohmann::ordered_json& j) {
+    if (auto r = MonsterStateData::from_json(j)) w->processMonsterState(*r);
+  };
   for (auto it = good.begin(); it != good.end(); ++it) {
     nlohmann::ordered_json partial = good;
     partial.erase(it.key());
-    w->processMonsterState(partial);
+    apply(partial);
     unchanged("without " + it.key());
   }
   const std::pair<const char*, nlohmann::ordered_json> broken[] = {
@@ -254,15 +258,17 @@ TEST(Monster, SnapshotAppliesOnlyWhenWholeAndWellFormed) {
   for (const auto& [key, value] : broken) {
     nlohmann::ordered_json bad = good;
     bad[key] = value;
-    w->processMonsterState(bad);
+    apply(bad);
     unchanged(std::string("bad ") + key);
   }
-  w->processMonsterState(nlohmann::ordered_json("garbage"));
+  apply(nlohmann::ordered_json("garbage"));
   unchanged("not a record");
 
-  w->processMonsterState(good);
+  apply(good);
+  // Both copies follow at once, the mirror one view width away.
+  EXPECT_EQ(w->body()->levelPosition(), Vec2(700.0, 410.0));
+  EXPECT_EQ(w->ghost()->levelPosition(), Vec2(700.0 + 2560.0, 410.0));
   for (Monster* copy : {w->body(), w->ghost()}) {
-    EXPECT_EQ(copy->levelPosition(), Vec2(700.0, 410.0));
     EXPECT_EQ(copy->monster_type, MonsterType::PENGUIN);
     EXPECT_EQ(copy->speed, kPenguinSpeed);
     EXPECT_EQ(copy->action, MonsterAction::INJURED);
@@ -274,7 +280,7 @@ TEST(Monster, SnapshotAppliesOnlyWhenWholeAndWellFormed) {
   }
   f.tree.step_frames(3);
   EXPECT_EQ(m->levelPosition(), Vec2(700.0, 410.0)) << "a mirrored monster does not move by itself";
-  EXPECT_EQ(w->getMonsterState()["lives"], 1);
+  EXPECT_EQ(w->getMonsterState().lives, 1);
 }
 
 TEST(Monster, OnAGuestOnlyTheHostsEventBurstsTheBalloonOnBothCopiesAndScoresOnce) {
@@ -295,7 +301,7 @@ TEST(Monster, OnAGuestOnlyTheHostsEventBurstsTheBalloonOnBothCopiesAndScoresOnce
   EXPECT_EQ(sender.count(kInjured), 0);
 
   const std::string id = w->body()->monster_id;
-  w->processMonsterInjured({{"monster_id", id}, {"player_id", me}, {"throwable_id", ""}});
+  w->processMonsterInjured(MonsterInjuredData{id, me, ""});
   for (Monster* copy : {w->body(), w->ghost()}) {
     EXPECT_EQ(copy->balloons, 0);
     EXPECT_EQ(copy->lives, 1);
@@ -304,13 +310,12 @@ TEST(Monster, OnAGuestOnlyTheHostsEventBurstsTheBalloonOnBothCopiesAndScoresOnce
   EXPECT_EQ(f.level->score(me), kMonsterScore);
 
   f.level->generateThrowable(me, me + "-throwable_2", ThrowableType::BANANA, {2000, 300}, {1, 0});
-  w->processMonsterInjured(
-      {{"monster_id", id}, {"player_id", ""}, {"throwable_id", me + "-throwable_2"}});
+  w->processMonsterInjured(MonsterInjuredData{id, "", me + "-throwable_2"});
   EXPECT_EQ(w->body()->action, MonsterAction::DIE);
   EXPECT_EQ(w->ghost()->action, MonsterAction::DIE);
   EXPECT_EQ(f.level->score(me), 2 * kMonsterScore);
 
-  w->processMonsterInjured(nlohmann::ordered_json::array());
+  EXPECT_FALSE(MonsterInjuredData::from_json(nlohmann::ordered_json::array()));
   EXPECT_EQ(sender.count(kInjured), 0);
   EXPECT_EQ(sender.count(kRecover), 0);
   f.context.provide<NetSender>(nullptr);

@@ -73,14 +73,18 @@ TEST(Prop, StandsStillWhileTheGameIsNotPlayedOrWhenDrivenElsewhere) {
   EXPECT_NE(still->position(), Vec2(900, 700));
   EXPECT_EQ(remote->position(), Vec2(500, 700));
 
-  nlohmann::ordered_json snap = still->state;
+  // A received snapshot is read through its record and applied only when it reads.
+  auto apply = [remote](const nlohmann::ordered_json& j) {
+    if (auto r = PropStateData::from_json(j)) remote->processPropState(*r);
+  };
+  nlohmann::ordered_json snap = still->state.to_json();
   for (const char* drop : {"velocity", "location", "direction"}) {
     nlohmann::ordered_json partial = snap;
     partial.erase(drop);
-    remote->processPropState(partial);
+    apply(partial);
     EXPECT_EQ(remote->position(), Vec2(500, 700)) << "without " << drop;
   }
-  remote->processPropState(snap);
+  apply(snap);
   EXPECT_EQ(remote->position(), still->position());
   EXPECT_EQ(remote->direction, still->direction);
   EXPECT_EQ(snap["prop_id"], "prop_1");

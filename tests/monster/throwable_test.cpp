@@ -43,7 +43,7 @@ TEST(Throwable, ThrownRightNearTheRightEdgeComesInAtTheLeft) {
   EXPECT_FALSE(w->body()->is_in_screen);
   EXPECT_NEAR(shown->levelPosition().x, 2400.0 + 31 * 700.0 / 60.0 - 2560.0, 1e-6);
   EXPECT_DOUBLE_EQ(shown->levelPosition().y, w->body()->levelPosition().y);
-  EXPECT_DOUBLE_EQ(w->getThrowableState()["location"]["x"].get<double>(), shown->levelPosition().x);
+  EXPECT_DOUBLE_EQ(w->getThrowableState().location.x, shown->levelPosition().x);
 }
 
 TEST(ActorWrap, TwinGoesOneViewWidthToTheFarSideOfTheHalfWidth) {
@@ -89,30 +89,37 @@ TEST(Throwable, RemoteCopyMovesOnlyBySnapshotsAndIgnoresIncompleteOrBrokenOnes) 
   f.tree.step_frames(5);
   EXPECT_EQ(w->body()->levelPosition(), Vec2(800.0, 300.0));
 
-  nlohmann::ordered_json good = {{"velocity", {{"x", -11.0}, {"y", 2.0}}},
+  auto apply = [w](const nlohmann::ordered_json& j) {
+    if (auto r = ThrowableStateData::from_json(j)) w->processThrowableState(*r);
+  };
+  nlohmann::ordered_json good = {{"client_id", "zephyrkin_3"},
+                                 {"throwable_id", "t"},
+                                 {"throwable_type", to_int(ThrowableType::PERSIMMON)},
+                                 {"velocity", {{"x", -11.0}, {"y", 2.0}}},
                                  {"location", {{"x", 700.0}, {"y", 320.0}}},
                                  {"direction", {{"x", -1.0}, {"y", 0.0}}}};
   for (const char* drop : {"velocity", "location", "direction"}) {
     nlohmann::ordered_json partial = good;
     partial.erase(drop);
-    w->processThrowableState(partial);
+    apply(partial);
     EXPECT_EQ(w->body()->levelPosition(), Vec2(800.0, 300.0)) << "without " << drop;
   }
   nlohmann::ordered_json broken = good;
   broken["location"] = "left";
-  w->processThrowableState(broken);
-  w->processThrowableState(nlohmann::ordered_json::array());
+  apply(broken);
+  apply(nlohmann::ordered_json::array());
   EXPECT_EQ(w->body()->levelPosition(), Vec2(800.0, 300.0));
 
-  w->processThrowableState(good);
+  apply(good);
   EXPECT_EQ(w->body()->levelPosition(), Vec2(700.0, 320.0));
-  EXPECT_EQ(w->ghost()->levelPosition(), Vec2(700.0, 320.0)) << "both copies jump";
+  // The mirror goes with it at once, one view width away, never on top of it.
+  EXPECT_EQ(w->ghost()->levelPosition(), Vec2(700.0 + 2560.0, 320.0)) << "both copies jump";
   EXPECT_EQ(w->body()->velocity, Vec2(-11.0, 2.0));
   f.tree.step();
   EXPECT_DOUBLE_EQ(w->ghost()->levelPosition().x, 700.0 + 2560.0);
   EXPECT_EQ(w->getPlayerId(), "zephyrkin_3");
-  EXPECT_EQ(w->getThrowableState()["client_id"], "zephyrkin_3");
-  EXPECT_EQ(w->getThrowableState()["throwable_type"], to_int(ThrowableType::PERSIMMON));
+  EXPECT_EQ(w->getThrowableState().client_id, "zephyrkin_3");
+  EXPECT_EQ(w->getThrowableState().throwable_type, ThrowableType::PERSIMMON);
 }
 
 }  // namespace

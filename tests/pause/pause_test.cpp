@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+#include <SDL2/SDL_keycode.h>
+
 #include "element/monster.h"
 #include "element/monster_pivot.h"
 #include "element/player.h"
@@ -62,6 +64,36 @@ TEST(PauseTest, PauseFreezesThePlayButTheDialogRunsAndContinueResumes) {
   g.seconds(2.0);
   EXPECT_NE(monster_places(level), frozen);
   EXPECT_LT(level->prop_generate_timer->time_left(), prop_wait);
+}
+
+TEST(PauseTest, LosingTheWindowFocusPausesALocalLevelOnly) {
+  {
+    LevelGame g("level1_1", 1, 0);
+    ASSERT_TRUE(g.start());
+    auto& input = g.game.context.get<InputMap>();
+    input.handle_event(InputEvent::key(SDLK_j, true));  // held while the window goes
+    input.handle_event(InputEvent::window_focus(false));
+    g.step();
+    EXPECT_TRUE(g.level()->isPaused());
+    g.step();
+    EXPECT_FALSE(input.is_action_pressed("fly_j"));  // nothing stays held from before
+    input.handle_event(InputEvent::window_focus(true));  // coming back leaves the pause dialog up
+    g.step(5);
+    EXPECT_TRUE(g.level()->isPaused());
+  }
+  {
+    LevelGame g("level1_1", 1, 0);
+    ASSERT_TRUE(g.start());
+    SentMessages sent;
+    g.game.context.provide<NetSender>(&sent);
+    g.wf().is_network_game = true;
+    g.wf().is_room_host = true;
+    g.game.context.get<InputMap>().handle_event(InputEvent::window_focus(false));
+    g.step(5);
+    EXPECT_FALSE(g.level()->isPaused());
+    EXPECT_TRUE(sent.methods.empty());
+    g.game.context.provide<NetSender>(nullptr);
+  }
 }
 
 TEST(PauseTest, NoPausingBeforePlayOnceTheClueShowsOrAfterTheEnd) {
@@ -214,6 +246,21 @@ TEST(PauseTest, LossShowsTheFailurePanelWithASummaryPerSeat) {
   EXPECT_NEAR(hud->completePanel()->scale().x, 1.0, 1e-6);
 }
 
+TEST(PauseTest, ALossInTheFrameTheLastMonsterGoesBringsNoClueBehindTheDialog) {
+  LevelGame g("level1_3", 1, 0);
+  ASSERT_TRUE(g.start());
+  BaseLevel* level = g.level();
+  level->removeMonsters();
+  g.loseLastLife(0);
+  g.step();
+  EXPECT_EQ(level->completions(), std::vector<bool>{false});
+  EXPECT_EQ(level->hud()->completeLabel()->key(), "level_failed");
+  EXPECT_FALSE(level->is_clue_showed);
+  EXPECT_FALSE(level->clue_node.get()->visible());
+  g.seconds(3.0);
+  EXPECT_FALSE(level->hud()->controlHint()->visible());  // and no hint pointing at it
+}
+
 TEST(PauseTest, EndlessLossIsGameOver) {
   LevelGame g("level1_1", 1, 0);
   ASSERT_TRUE(g.start());
@@ -360,6 +407,33 @@ TEST(PauseTest, TheDecidingDeviceSavesTheGameWithThePlayTimeSoFar) {
     ASSERT_TRUE(g.start());
     EXPECT_FALSE(std::filesystem::exists(g.game.context.get<GlobalArchive>().filePath()));
   }
+}
+
+TEST(PauseTest, PlayTimeCountsIntoTheTotalDurationAndTheNextSave) {
+  LevelGame g("level1_1", 1, 0);
+  ASSERT_TRUE(g.start());
+  const int64_t at_start = g.wf().total_duration;
+  g.seconds(30.0);
+  g.level()->removeMonsters();
+  g.step();
+  ASSERT_EQ(g.level()->completions(), std::vector<bool>{true});
+  EXPECT_GE(g.wf().total_duration - at_start, 30);
+  EXPECT_LE(g.wf().total_duration - at_start, 31);
+  // The dialog's time is not play, and the next level's save carries the count.
+  g.seconds(20.0);
+  const int64_t after_win = g.wf().total_duration;
+  g.level()->on_complete_next_button_pressed();
+  ASSERT_TRUE(g.game.tree.step_until(
+      [&] { return g.level() && g.level()->scene() == GameScene::LEVEL1_2 && g.level()->level_ready; }, 900));
+  EXPECT_GE(g.wf().total_duration, after_win);  // and the next level's second before its play
+  EXPECT_LE(g.wf().total_duration, after_win + 2);
+  EXPECT_EQ(g.game.context.get<GlobalArchive>().current_archive.total_duration, g.wf().total_duration);
+  // A level left from the pause dialog counts its play too.
+  g.seconds(12.0);
+  const int64_t before_replay = g.wf().total_duration;
+  g.level()->pause();
+  g.level()->pause_replay();
+  EXPECT_GE(g.wf().total_duration - before_replay, 12);
 }
 
 TEST(PauseTest, AdvertRebirthBringsEveryoneBackWithOneLifeAndKeepsTheMonsters) {

@@ -116,5 +116,34 @@ TEST(GlobalStruct, ReaderKeepsValidKeysAndNamesTheRefusedOnes) {
       ordered_json::parse(R"({"total_duration":5.0,"total_score":1,"record_time":"20260101_5"})")));
 }
 
+TEST(GlobalStruct, StoredNumbersThatPlayAddsToAreBounded) {
+  // Files may not hand play a number it could overflow.
+  ReadIssues issues;
+  auto p = PlayerInfo::from_json(ordered_json::parse(
+                                     R"({"lives":2147483647,"score":4611686018427387903,"throwables":40})"),
+                                 &issues);
+  EXPECT_EQ(p.lives, 0);
+  EXPECT_EQ(p.score, 0);
+  EXPECT_EQ(p.throwables, 0);
+  auto ok = PlayerInfo::from_json(ordered_json::parse(
+      R"({"lives":999,"score":999999999,"throwables":3})"));
+  EXPECT_EQ(ok.lives, kMaxPlayerLives);
+  EXPECT_EQ(ok.score, kMaxPlayerScore);
+  EXPECT_EQ(ok.throwables, kMaxThrowableNum);
+  EXPECT_EQ(Archive::from_json(ordered_json::parse(R"({"total_duration":4611686018427387903})")).total_duration, 0);
+  EXPECT_FALSE(RankRecord::from_json(ordered_json::parse(
+      R"({"total_duration":4611686018427387903,"total_score":1,"record_time":"20260101_050505"})")));
+  // The four players' best scores still add up within the rank's range.
+  EXPECT_TRUE(RankRecord::from_json(ordered_json::parse(
+      R"({"total_duration":999999999,"total_score":3999999996,"record_time":"20260101_050505"})")));
+
+  struct Case {
+    int64_t value, delta, hi, want;
+  };
+  for (Case c : {Case{5, 3, 10, 8}, Case{9, 3, 10, 10}, Case{2, -5, 10, 0}, Case{10, INT64_MAX, 10, 10},
+                 Case{0, INT64_MIN, 10, 0}, Case{INT64_MAX, 1, kMaxPlayerScore, kMaxPlayerScore}})
+    EXPECT_EQ(bounded_add(c.value, c.delta, c.hi), c.want) << c.value << " + " << c.delta;
+}
+
 }  // namespace
 }  // namespace zk

@@ -159,20 +159,19 @@ TEST(PlayerHits, SecretThrowIsResolvedAndSentResolved) {
 
 TEST(PlayerEvents, ReceivedInjuryBurstsBothCopiesAndScoreCountsOnce) {
   HitFixture f;
-  f.pivot->processPlayerInjured({{"client_id", "zephyrkin_0"}, {"is_left", true},
-                                 {"player_id", ""}, {"monster_id", ""}});
+  f.pivot->processPlayerInjured(PlayerInjuredData{"zephyrkin_0", true, "", ""});
   EXPECT_EQ(f.pivot->body()->balloons, 1);
   EXPECT_EQ(f.pivot->ghost()->balloons, 1);
-  f.pivot->processPlayerGainScore({{"client_id", "zephyrkin_0"}, {"delta_score", 30.0}});
+  f.pivot->processPlayerGainScore(PlayerGainScoreData{"zephyrkin_0", 30});
   EXPECT_EQ(f.level->count("score:zephyrkin_0:30"), 1);
-  // Garbage changes nothing and does not crash.
+  // Garbage never reads as a record, so it never reaches the player.
   for (const char* bad : {R"({"is_left": "yes"})", R"({"delta_score": 1.5})", "[1,2]", "null"}) {
     auto j = nlohmann::ordered_json::parse(bad);
-    f.pivot->processPlayerInjured(j);
-    f.pivot->processPlayerGainScore(j);
-    f.pivot->processPlayerThrow(j);
-    f.pivot->processPlayerMeetProp(j);
-    f.pivot->processPlayerState(j);
+    EXPECT_FALSE(PlayerInjuredData::from_json(j)) << bad;
+    EXPECT_FALSE(PlayerGainScoreData::from_json(j)) << bad;
+    EXPECT_FALSE(PlayerThrowData::from_json(j)) << bad;
+    EXPECT_FALSE(PlayerMeetPropData::from_json(j)) << bad;
+    EXPECT_FALSE(PlayerStateData::from_json(j)) << bad;
   }
   EXPECT_EQ(f.p->balloons, 1);
   EXPECT_EQ(f.level->count("score:"), 1);
@@ -180,7 +179,10 @@ TEST(PlayerEvents, ReceivedInjuryBurstsBothCopiesAndScoreCountsOnce) {
 
 TEST(PlayerEvents, SnapshotIsAppliedOnlyWhenWhole) {
   HitFixture f;
-  nlohmann::ordered_json s = f.p->state;
+  auto apply = [&f](const nlohmann::ordered_json& j) {
+    if (auto r = PlayerStateData::from_json(j)) f.pivot->processPlayerState(*r);
+  };
+  nlohmann::ordered_json s = f.p->state.to_json();
   ASSERT_NEAR(s["location"]["y"].get<double>(), PlayerFixture::kStandingY, 2.0);
   s["location"] = {{"x", 700.0}, {"y", 400.0}};
   s["velocity"] = {{"x", 30.0}, {"y", -5.0}};
@@ -188,9 +190,9 @@ TEST(PlayerEvents, SnapshotIsAppliedOnlyWhenWhole) {
   s["balloons"] = 1.0;
   nlohmann::ordered_json partial = s;
   partial.erase("lives");
-  f.pivot->processPlayerState(partial);
+  apply(partial);
   EXPECT_DOUBLE_EQ(f.p->levelPosition().x, 1000.0);
-  f.pivot->processPlayerState(s);
+  apply(s);
   EXPECT_EQ(f.p->levelPosition(), (Vec2{700.0, 400.0}));
   EXPECT_EQ(f.p->action, PlayerAction::FLY);
   EXPECT_EQ(f.p->balloons, 1);

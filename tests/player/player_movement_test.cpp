@@ -87,7 +87,7 @@ TEST(PlayerMovement, NotPlayedHangsStillInIdleAndFallsWhenPlayResumes) {
   p->glide();
   f.level->playing = false;
   Vec2 before = p->position();
-  nlohmann::ordered_json snapshot = p->state;
+  const PlayerStateData snapshot = p->state;
   f.input.action_press("ui_right");
   f.tree.step_frames(60);
   EXPECT_EQ(p->position(), before);
@@ -195,7 +195,7 @@ TEST(PlayerWrap, TwinSitsOneViewWidthAwayAndTakesOverAtTheEdge) {
   EXPECT_NEAR(shown->position().x, 2.0, 1e-9);
   EXPECT_DOUBLE_EQ(shown->velocity.x, 180.0);
   EXPECT_DOUBLE_EQ(pivot->body()->position().y, shown->position().y);
-  EXPECT_EQ(pivot->getPlayerState()["location"]["x"].get<double>(), 2.0);
+  EXPECT_EQ(pivot->getPlayerState().location.x, 2.0);
 }
 
 }  // namespace

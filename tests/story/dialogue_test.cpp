@@ -30,7 +30,7 @@ TEST(Dialogue, LinesTypeOutAndOnlyAFullyShownLineMovesOn) {
   EXPECT_EQ(g.dialogue->leftRoleDrawing()->picture(), "actor/bear/idle_0.svg");
   EXPECT_EQ(g.dialogue->contentLabel()->text(), "Good morning, balloon!");
 
-  // Half way through the typing: part of the text, the typing sound, no arrow, keys ignored.
+  // Half way through the typing: part of the text, the typing sound, no arrow.
   g.seconds(0.3 + 0.5);
   double shown = g.dialogue->contentLabel()->shown_fraction();
   EXPECT_GT(shown, 0.2);
@@ -38,12 +38,16 @@ TEST(Dialogue, LinesTypeOutAndOnlyAFullyShownLineMovesOn) {
   EXPECT_TRUE(g.dialogue->soundPlayer()->is_playing());
   EXPECT_EQ(g.dialogue->soundPlayer()->sound(), Dialogue::kTypingSound);
   EXPECT_FALSE(g.arrowShown());
-  g.press("ui_accept");
-  g.dialogue->on_next_pressed();
+  g.dialogue->on_next_pressed();  // the page cannot turn on a line still typing
   g.dialogue->nextIndicator()->press();
   EXPECT_EQ(g.dialogue->contentIndex(), 0);
+  // A key while it types shows the whole line at once; the page waits for a press of its own.
+  g.press("ui_accept");
+  EXPECT_EQ(g.dialogue->contentIndex(), 0);
+  EXPECT_DOUBLE_EQ(g.dialogue->contentLabel()->shown_fraction(), 1.0);
 
-  g.seconds(1.0);
+  g.seconds(0.1);
+  EXPECT_EQ(g.dialogue->contentIndex(), 0);
   EXPECT_TRUE(g.arrowShown());
   EXPECT_DOUBLE_EQ(g.dialogue->contentLabel()->shown_fraction(), 1.0);
   EXPECT_FALSE(g.dialogue->soundPlayer()->is_playing());

@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "element/UI/dialogue.h"
+#include "element/UI/hud.h"
+#include "element/UI/skip_hint.h"
+#include "engine/ui/texture_button.h"
+#include "element/player_pivot.h"
+#include "engine/input/input_map.h"
 #include "element/UI/storyboard.h"
 #include "element/monster_pivot.h"
 #include "element/player.h"
@@ -298,6 +303,91 @@ TEST(StoryLevelsTest, ABrokenOrMissingStoryFileStillLeadsToPlay) {
     EXPECT_TRUE(g.director()->script().phases.empty());
     EXPECT_EQ(g.visibleMonsters(), static_cast<int>(g.level()->monster_node_map.size()));
   }
+}
+
+}  // namespace
+}  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+// What play starts with: where the cast and the players stand and what shows.
+struct PlayStart {
+  std::vector<std::string> facts;
+
+  static std::string at(const Node2D* n) {
+    if (!n) return "none";
+    return fmt::format("{} {:.1f},{:.1f} shown {} alpha {:.2f}", n->name(), n->position().x, n->position().y,
+                       n->is_visible_in_tree(), n->modulate().a);
+  }
+  static PlayStart of(StoryGame& g) {
+    PlayStart s;
+    BaseLevel* lv = g.level();
+    auto& wf = g.game.workflow();
+    s.facts.push_back(fmt::format("playing {} ready {} pause {}", wf.game_playing, lv->level_ready,
+                                  lv->hud()->pauseButton()->visible()));
+    for (const char* npc : {"BearNPC", "FoxNPC", "PigNPC"}) s.facts.push_back(at(g.npc(npc)));
+    for (const auto& [id, ref] : lv->player_node_map) s.facts.push_back(id + " " + at(ref.get()));
+    for (const auto& [id, ref] : lv->monster_node_map) s.facts.push_back(id + " " + at(ref.get()));
+    for (const auto& [id, ref] : lv->prop_node_map) s.facts.push_back(id + " " + at(ref.get()));
+    s.facts.push_back("dialogue shown " + std::to_string(g.director()->dialogue()->visible()));
+    s.facts.push_back("phase " + std::to_string(g.director()->dialogue_phase));
+    if (auto* boss = dynamic_cast<LevelBoss*>(lv)) {
+      s.facts.push_back(fmt::format("boss phase {} lives {} shown {}", boss->boss()->phase, boss->boss()->lives,
+                                    boss->boss()->is_visible_in_tree()));
+      if (boss->camera()) s.facts.push_back(fmt::format("zoom {:.3f}", boss->camera()->zoom()));
+    }
+    return s;
+  }
+};
+
+TEST(SkipIntroTest, HoldingEscapeStartsPlayAsTheIntroductionsEndWould) {
+  for (const char* scene : {"level1_1", "level_boss"}) {
+    SCOPED_TRACE(scene);
+    StoryGame played(scene, true);
+    ASSERT_TRUE(played.playThrough(240.0));
+    PlayStart end_of_intro = PlayStart::of(played);
+    played.seconds(2.5);  // the first props of play
+    PlayStart into_play = PlayStart::of(played);
+
+    StoryGame skipped(scene, true);
+    skipped.seconds(2.0);  // the storyboard begins
+    StoryDirector* d = skipped.director();
+    ASSERT_TRUE(d->inScriptedScene());
+    ASSERT_TRUE(d->skipHint()->available());
+    auto& input = skipped.game.context.get<InputMap>();
+    input.action_press("ui_skip");
+    skipped.seconds(0.5);
+    EXPECT_FALSE(skipped.level()->level_ready);  // half a second is not enough
+    EXPECT_GT(d->skipHint()->heldSeconds(), 0.4);
+    uint64_t frames_before = skipped.game.tree.frame_count();
+    ASSERT_TRUE(skipped.until([&] { return skipped.level()->level_ready; }, 1.0));
+    input.action_release("ui_skip");
+    EXPECT_GT(skipped.game.tree.frame_count() - frames_before, 60u * 20u);  // the scene ran on fast
+    EXPECT_FALSE(skipped.game.tree.fast_forward());
+    EXPECT_FALSE(d->skipping());
+    EXPECT_FALSE(d->skipHint()->available());
+    EXPECT_EQ(PlayStart::of(skipped).facts, end_of_intro.facts);
+    skipped.seconds(2.5);
+    EXPECT_EQ(PlayStart::of(skipped).facts, into_play.facts);
+  }
+}
+
+TEST(SkipIntroTest, NoSkipInANetworkGameAndAReplaySkipsTheStoryboard) {
+  StoryGame g("level1_1", true);
+  g.game.workflow().is_network_game = true;
+  g.seconds(2.0);
+  EXPECT_FALSE(g.director()->skipHint()->available());
+  g.director()->skipScene();
+  EXPECT_FALSE(g.director()->skipping());
+  g.game.workflow().is_network_game = false;
+
+  // The same level again, straight after itself: the story is known, no storyboard.
+  g.seconds(0.1);
+  g.game.workflow().transferScene(GameScene::LEVEL1_1);
+  ASSERT_TRUE(g.until([&] { return g.director() && g.director()->storyBoard()->hasPlayed(); }, 5.0));
+  EXPECT_FALSE(g.director()->storyBoard()->visible());
+  EXPECT_FALSE(g.director()->storyBoard()->isPlaying());
 }
 
 }  // namespace

@@ -1,0 +1,560 @@
+#include "scene/level_sync.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "element/UI/dialogue.h"
+#include "element/UI/hud.h"
+#include "element/boss.h"
+#include "element/guard.h"
+#include "element/monster.h"
+#include "element/monster_pivot.h"
+#include "element/net_sender.h"
+#include "element/player.h"
+#include "element/player_pivot.h"
+#include "element/prop.h"
+#include "element/throwable_pivot.h"
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/text/label.h"
+#include "global/game_workflow.h"
+#include "scene/base_level.h"
+
+namespace zk {
+
+namespace {
+
+// An actor's snapshot as its record, whether the actor keeps it as one or as its JSON form.
+template <class R, class X>
+std::optional<R> as_record(const X& x) {
+  if constexpr (std::is_same_v<std::decay_t<X>, R>)
+    return x;
+  else if constexpr (std::is_convertible_v<const X&, const R&>)
+    return static_cast<const R&>(x);
+  else
+    return R::from_json(x);
+}
+
+// Hands a received record to an actor's receiver, as the record or as its JSON form.
+#define ZK_PROCESS(target, fn, record)                                 \
+  [&](auto& t_, const auto& r_) {                                      \
+    if constexpr (requires { t_.fn(r_); })                             \
+      t_.fn(r_);                                                       \
+    else                                                               \
+      t_.fn(r_.to_json());                                             \
+  }(target, record)
+
+template <class R>
+void put_state(OrderedMap<std::string, R>& into, const std::string& id, const std::optional<R>& s) {
+  if (s) into[id] = *s;
+}
+
+constexpr size_t kMaxPendingEvents = 64;
+constexpr Vec2 kNoticePosition{kViewSize.x * 0.5 - 600.0, 40.0};
+constexpr Vec2 kNoticeSize{1200.0, 80.0};
+
+}  // namespace
+
+LevelSync::LevelSync() : Node("LevelSync") {
+  // Messages keep arriving and being applied under the pause dialog.
+  set_pause_mode(PauseMode::kAlways);
+}
+
+BaseLevel* LevelSync::level() const { return dynamic_cast<BaseLevel*>(parent()); }
+
+GameWorkflow* LevelSync::workflow() const {
+  return context() ? context()->find<GameWorkflow>() : nullptr;
+}
+
+bool LevelSync::isHost() const {
+  auto* wf = workflow();
+  return wf && wf->is_network_game && wf->is_room_host;
+}
+
+bool LevelSync::isOwn(std::string_view client_id) const {
+  auto* wf = workflow();
+  return wf && wf->client_id == client_id;
+}
+
+template <class R>
+std::optional<R> LevelSync::read(const NetMessage& msg) {
+  ReadIssues issues;
+  auto r = msg.payload<R>(&issues);
+  if (!r) {
+    ++counters_.events_refused;
+    log("LevelSync {} refused: {}", msg.method, issues.empty() ? std::string("bad payload") : issues.front());
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending
+
+void LevelSync::sendMessage(const NetMessage& message) {
+  auto* wf = workflow();
+  if (!wf || !wf->is_network_game) return;
+  if (message.method != API_SYNC_LEVEL_STATE && message.method != API_SYNC_LEVEL_INFO) {
+    // Only a handful wait at a time: an event that never comes back is dropped from the front.
+    if (pending_.size() >= kMaxPendingEvents) pending_.pop_front();
+    pending_.push_back({message, std::chrono::steady_clock::now()});
+  }
+  if (auto* sender = context()->find<NetSender>()) sender->sendMessage(message);
+}
+
+void LevelSync::noteArrival(const NetMessage& msg) {
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->message.method != msg.method || it->message.data != msg.data) continue;
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - it->sent).count();
+    ++counters_.relay_samples;
+    counters_.relay_ms_total += ms;
+    counters_.relay_ms_max = std::max(counters_.relay_ms_max, ms);
+    pending_.erase(it);
+    return;
+  }
+}
+
+LevelStateData LevelSync::collectLevelState() const {
+  LevelStateData share;
+  BaseLevel* lv = level();
+  auto* wf = workflow();
+  if (!lv || !wf) return share;
+  // 1. This device's own player, from whichever copy is on screen.
+  const std::string& me = wf->client_id;
+  if (wf->player_info_map.contains(me))
+    if (PlayerPivot* p = lv->player_node_map.get(me))
+      if (p->getPlayer()) put_state(share.players, me, as_record<PlayerStateData>(p->getPlayerState()));
+  // 2. The throwables this device's player threw, once they have flown a frame and show.
+  for (const auto& [id, ref] : lv->throwable_node_map) {
+    ThrowablePivot* t = ref.get();
+    if (!t || t->getPlayerId() != me || !t->getThrowable()) continue;
+    auto s = as_record<ThrowableStateData>(t->getThrowableState());
+    if (s && !s->throwable_id.empty()) share.throwables[id] = *s;
+  }
+  // 3. What the host decides.
+  if (isHost()) {
+    for (const auto& [id, ref] : lv->monster_node_map)
+      if (MonsterPivot* m = ref.get())
+        if (m->getMonster()) put_state(share.monsters, id, as_record<MonsterStateData>(m->getMonsterState()));
+    if (scene_in_range(lv->scene(), GameScene::LEVEL1_1, GameScene::LEVEL3_3))
+      if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get()))
+        if (auto s = as_record<GuardStateData>(g->state)) share.guard = *s;
+    for (const auto& [id, ref] : lv->prop_node_map)
+      if (Prop* p = ref.get()) put_state(share.props, id, as_record<PropStateData>(p->state));
+  }
+  return share;
+}
+
+void LevelSync::frameUpdate() {
+  auto* wf = workflow();
+  if (!wf || !wf->is_network_game || !wf->game_playing) return;
+  send(API_SYNC_LEVEL_STATE, collectLevelState());
+  ++counters_.shares_sent;
+}
+
+LevelInfoData LevelSync::levelInfo() const {
+  LevelInfoData info;
+  if (auto* wf = workflow()) {
+    info.game_mode = wf->game_mode;
+    info.game_level = wf->game_level;
+    info.players = wf->player_info_map;
+    info.monsters = wf->monster_info_map;
+    info.total_duration = wf->total_duration;
+  }
+  return info;
+}
+
+void LevelSync::sendLevelInfo() { send(API_SYNC_LEVEL_INFO, levelInfo()); }
+
+void LevelSync::applyLevelState(const LevelStateData& state) {
+  BaseLevel* lv = level();
+  if (!lv) return;
+  ++counters_.states_applied;
+  for (const auto& [id, s] : state.players) {
+    if (isOwn(id)) continue;
+    if (PlayerPivot* p = lv->player_node_map.get(id)) ZK_PROCESS(*p, processPlayerState, s);
+  }
+  for (const auto& [id, s] : state.throwables) {
+    if (isOwn(s.client_id)) continue;
+    if (ThrowablePivot* t = lv->throwable_node_map.get(id)) {
+      // Nor a throwable of this device's player filed under another thrower.
+      if (isOwn(t->getPlayerId())) continue;
+      ZK_PROCESS(*t, processThrowableState, s);
+    }
+  }
+  if (isHost()) return;
+  for (const auto& [id, s] : state.monsters)
+    if (MonsterPivot* m = lv->monster_node_map.get(id)) ZK_PROCESS(*m, processMonsterState, s);
+  if (state.guard && scene_in_range(lv->scene(), GameScene::LEVEL1_1, GameScene::LEVEL3_3))
+    if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get())) ZK_PROCESS(*g, processState, *state.guard);
+  for (const auto& [id, s] : state.props)
+    if (Prop* p = lv->prop_node_map.get(id)) ZK_PROCESS(*p, processPropState, s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hub's notifications
+
+void LevelSync::connectHub(GameWorkflow& wf) {
+  if (hub_connected_) return;
+  hub_connected_ = true;
+  wf.onNotifyClientNetConnected.connect(this, [this] { onNotifyClientNetConnected(); });
+  wf.onNotifyClientNetDisconnected.connect(this, [this] { onNotifyClientNetDisconnected(); });
+#define ZK_CONNECT(X) \
+  wf.onNotifyClient##X.connect(this, [this](const NetMessage& m) { \
+    noteArrival(m);                                                  \
+    onNotifyClient##X(m);                                            \
+  })
+  ZK_CONNECT(SyncLevelInfo);
+  ZK_CONNECT(SyncLevelState);
+  ZK_CONNECT(DialogueNext);
+  ZK_CONNECT(Pause);
+  ZK_CONNECT(PauseContinue);
+  ZK_CONNECT(PauseReplay);
+  ZK_CONNECT(ShowClue);
+  ZK_CONNECT(HideClue);
+  ZK_CONNECT(Complete);
+  ZK_CONNECT(CompleteReplay);
+  ZK_CONNECT(CompleteNext);
+  ZK_CONNECT(CompleteReborn);
+  ZK_CONNECT(PlayerChangeFaceDirection);
+  ZK_CONNECT(PlayerThrow);
+  ZK_CONNECT(PlayerInjured);
+  ZK_CONNECT(PlayerDie);
+  ZK_CONNECT(PlayerReborn);
+  ZK_CONNECT(PlayerMeetProp);
+  ZK_CONNECT(PlayerGainScore);
+  ZK_CONNECT(PlayerGainLife);
+  ZK_CONNECT(PlayerLostLife);
+  ZK_CONNECT(PlayerBorrowLife);
+  ZK_CONNECT(MonsterBorn);
+  ZK_CONNECT(MonsterKilled);
+  ZK_CONNECT(MonsterInjured);
+  ZK_CONNECT(MonsterRecover);
+  ZK_CONNECT(GuardAttack);
+  ZK_CONNECT(BossWeakInjured);
+  ZK_CONNECT(BossChangePhase);
+  ZK_CONNECT(BossAction);
+  ZK_CONNECT(PropGenerate);
+#undef ZK_CONNECT
+  log("LevelSync connectHub, 33 notifications");
+}
+
+bool LevelSync::receive(const NetMessage& m) {
+  struct Entry {
+    std::string_view method;
+    void (LevelSync::*handler)(const NetMessage&);
+  };
+  static const Entry kTable[] = {
+      {API_SYNC_LEVEL_INFO, &LevelSync::onNotifyClientSyncLevelInfo},
+      {API_SYNC_LEVEL_STATE, &LevelSync::onNotifyClientSyncLevelState},
+      {API_DIALOGUE_NEXT, &LevelSync::onNotifyClientDialogueNext},
+      {API_PAUSE, &LevelSync::onNotifyClientPause},
+      {API_PAUSE_CONTINUE, &LevelSync::onNotifyClientPauseContinue},
+      {API_PAUSE_REPLAY, &LevelSync::onNotifyClientPauseReplay},
+      {API_SHOW_CLUE, &LevelSync::onNotifyClientShowClue},
+      {API_HIDE_CLUE, &LevelSync::onNotifyClientHideClue},
+      {API_COMPLETE, &LevelSync::onNotifyClientComplete},
+      {API_COMPLETE_REPLAY, &LevelSync::onNotifyClientCompleteReplay},
+      {API_COMPLETE_NEXT, &LevelSync::onNotifyClientCompleteNext},
+      {API_COMPLETE_REBORN, &LevelSync::onNotifyClientCompleteReborn},
+      {API_PLAYER_CHANGE_FACE_DIRECTION, &LevelSync::onNotifyClientPlayerChangeFaceDirection},
+      {API_PLAYER_THROW, &LevelSync::onNotifyClientPlayerThrow},
+      {API_PLAYER_INJURED, &LevelSync::onNotifyClientPlayerInjured},
+      {API_PLAYER_DIE, &LevelSync::onNotifyClientPlayerDie},
+      {API_PLAYER_REBORN, &LevelSync::onNotifyClientPlayerReborn},
+      {API_PLAYER_MEET_PROP, &LevelSync::onNotifyClientPlayerMeetProp},
+      {API_PLAYER_GAIN_SCORE, &LevelSync::onNotifyClientPlayerGainScore},
+      {API_PLAYER_GAIN_LIFE, &LevelSync::onNotifyClientPlayerGainLife},
+      {API_PLAYER_LOST_LIFE, &LevelSync::onNotifyClientPlayerLostLife},
+      {API_PLAYER_BORROW_LIFE, &LevelSync::onNotifyClientPlayerBorrowLife},
+      {API_MONSTER_BORN, &LevelSync::onNotifyClientMonsterBorn},
+      {API_MONSTER_KILLED, &LevelSync::onNotifyClientMonsterKilled},
+      {API_MONSTER_INJURED, &LevelSync::onNotifyClientMonsterInjured},
+      {API_MONSTER_RECOVER, &LevelSync::onNotifyClientMonsterRecover},
+      {API_GUARD_ATTACK, &LevelSync::onNotifyClientGuardAttack},
+      {API_BOSS_WEAK_INJURED, &LevelSync::onNotifyClientBossWeakInjured},
+      {API_BOSS_CHANGE_PHASE, &LevelSync::onNotifyClientBossChangePhase},
+      {API_BOSS_ACTION, &LevelSync::onNotifyClientBossAction},
+      {API_PROP_GENERATE, &LevelSync::onNotifyClientPropGenerate},
+  };
+  for (const Entry& e : kTable)
+    if (e.method == m.method) {
+      (this->*e.handler)(m);
+      return true;
+    }
+  return false;
+}
+
+void LevelSync::onNotifyClientNetConnected() {
+  log("BaseLevel onNotifyClientNetConnected");
+  if (connection_lost_) {
+    // Back with the same seat: the next merged snapshots bring the others back in step.
+    connection_lost_ = false;
+    showConnectionNotice(false);
+    log("LevelSync connection back, the merged state takes over again");
+  }
+}
+
+void LevelSync::onNotifyClientNetDisconnected() {
+  log("BaseLevel onNotifyClientNetDisconnected, server is gone");
+  // A guest plays on by itself; the hub reconnects it in the background.
+  if (!isHost()) {
+    connection_lost_ = true;
+    showConnectionNotice(true);
+  }
+}
+
+void LevelSync::showConnectionNotice(bool lost) {
+  BaseLevel* lv = level();
+  if (!lv || !lv->hud()) return;
+  auto* notice = lv->hud()->find_as<Label>("ConnectionNotice");
+  if (!notice) {
+    if (!lost) return;
+    notice = lv->hud()->add<Label>("ConnectionNotice");
+    notice->set_position(kNoticePosition);
+    notice->set_size(kNoticeSize);
+    notice->set_font_size(44);
+    notice->set_align(Label::Align::kCenter);
+    notice->set_valign(Label::VAlign::kCenter);
+    notice->set_color({1.0, 0.93, 0.55, 1.0});
+    notice->set_outline({0.12, 0.08, 0.05, 1.0}, 4);
+    notice->set_key(kConnectionLostKey);
+  }
+  notice->set_visible(lost);
+}
+
+void LevelSync::onNotifyClientSyncLevelInfo(const NetMessage&) {
+  // Information only: nothing of it is applied.
+  log("BaseLevel onNotifyClientSyncLevelInfo");
+}
+
+void LevelSync::onNotifyClientSyncLevelState(const NetMessage& msg) {
+  if (auto s = read<LevelStateData>(msg)) applyLevelState(*s);
+}
+
+Dialogue* LevelSync::findDialogue() const {
+  // The level's dialogue player lives with its story director (or the level itself).
+  std::vector<Node*> open{parent()};
+  while (!open.empty()) {
+    Node* n = open.back();
+    open.pop_back();
+    if (!n) continue;
+    if (auto* d = dynamic_cast<Dialogue*>(n)) return d;
+    for (const auto& c : n->children()) open.push_back(c.get());
+  }
+  return nullptr;
+}
+
+void LevelSync::onNotifyClientDialogueNext(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<DialogueNextData>(msg);
+  if (!data) return;
+  if (Dialogue* d = findDialogue()) ZK_PROCESS(*d, processNext, *data);
+}
+
+void LevelSync::onNotifyClientPause(const NetMessage&) {
+  ++counters_.events_received;
+  if (BaseLevel* lv = level()) lv->pause();
+}
+
+void LevelSync::onNotifyClientPauseContinue(const NetMessage&) {
+  ++counters_.events_received;
+  if (BaseLevel* lv = level()) lv->pause_continue();
+}
+
+void LevelSync::onNotifyClientPauseReplay(const NetMessage&) {
+  ++counters_.events_received;
+  if (BaseLevel* lv = level()) lv->pause_replay();
+}
+
+void LevelSync::onNotifyClientShowClue(const NetMessage&) {
+  ++counters_.events_received;
+  if (BaseLevel* lv = level()) lv->networkShowClue();
+}
+
+void LevelSync::onNotifyClientHideClue(const NetMessage&) {
+  ++counters_.events_received;
+  if (BaseLevel* lv = level()) lv->hideClueMedal();
+}
+
+void LevelSync::onNotifyClientComplete(const NetMessage& msg) {
+  ++counters_.events_received;
+  BaseLevel* lv = level();
+  auto* wf = workflow();
+  auto data = read<GameCompleteData>(msg);
+  if (!lv || !wf || !data) return;
+  if (wf->game_mode == GameMode::STORY)
+    lv->complete(data->is_win);
+  else if (wf->game_mode == GameMode::ENDLESS && lv->scene() == GameScene::LEVEL_ENDLESS)
+    lv->complete_endless(data->is_win);
+}
+
+void LevelSync::onNotifyClientCompleteReplay(const NetMessage&) {
+  ++counters_.events_received;
+  if (BaseLevel* lv = level()) lv->complete_replay();
+}
+
+void LevelSync::onNotifyClientCompleteNext(const NetMessage&) {
+  ++counters_.events_received;
+  if (BaseLevel* lv = level()) lv->complete_next();
+}
+
+void LevelSync::onNotifyClientCompleteReborn(const NetMessage&) {
+  ++counters_.events_received;
+  if (BaseLevel* lv = level()) lv->complete_reborn();
+}
+
+// --- Player events: applied by every device but the player's own, to a player it has ----------
+
+#define ZK_PLAYER_EVENT(X, Record, fn)                                      \
+  void LevelSync::onNotifyClient##X(const NetMessage& msg) {                \
+    ++counters_.events_received;                                            \
+    auto data = read<Record>(msg);                                          \
+    BaseLevel* lv = level();                                                \
+    if (!data || !lv || isOwn(data->client_id)) return;                     \
+    if (PlayerPivot* p = lv->player_node_map.get(data->client_id))          \
+      ZK_PROCESS(*p, fn, *data);                                            \
+  }
+ZK_PLAYER_EVENT(PlayerChangeFaceDirection, PlayerFaceDirectionData, processPlayerChangeFaceDirection)
+ZK_PLAYER_EVENT(PlayerInjured, PlayerInjuredData, processPlayerInjured)
+ZK_PLAYER_EVENT(PlayerDie, PlayerDieData, processPlayerDie)
+ZK_PLAYER_EVENT(PlayerMeetProp, PlayerMeetPropData, processPlayerMeetProp)
+ZK_PLAYER_EVENT(PlayerGainScore, PlayerGainScoreData, processPlayerGainScore)
+ZK_PLAYER_EVENT(PlayerGainLife, PlayerGainLifeData, processPlayerGainLife)
+#undef ZK_PLAYER_EVENT
+
+void LevelSync::onNotifyClientPlayerThrow(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<PlayerThrowData>(msg);
+  BaseLevel* lv = level();
+  auto* wf = workflow();
+  if (!data || !lv || !wf || isOwn(data->client_id)) return;
+  PlayerPivot* p = lv->player_node_map.get(data->client_id);
+  if (!p) return;
+  // A throw needs something in hand, and one throwable flies once.
+  auto it = wf->player_info_map.find(data->client_id);
+  if (it == wf->player_info_map.end() || it->second.throwables <= 0) {
+    log("LevelSync onNotifyClientPlayerThrow ignored, nothing held: {}", data->client_id);
+    return;
+  }
+  if (lv->throwable_node_map.contains(data->throwable_id)) return;
+  ZK_PROCESS(*p, processPlayerThrow, *data);
+}
+
+void LevelSync::onNotifyClientPlayerReborn(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<PlayerRebornData>(msg);
+  BaseLevel* lv = level();
+  if (!data || !lv || isOwn(data->client_id)) return;
+  PlayerPivot* p = lv->player_node_map.get(data->client_id);
+  if (!p) return;
+  // A rebirth follows a lost life; a living player is not born again.
+  if (!awaiting_rebirth_.erase(data->client_id)) {
+    log("LevelSync onNotifyClientPlayerReborn ignored, player lives on: {}", data->client_id);
+    return;
+  }
+  ZK_PROCESS(*p, processPlayerReborn, *data);
+}
+
+void LevelSync::onNotifyClientPlayerLostLife(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<PlayerLostLifeData>(msg);
+  BaseLevel* lv = level();
+  if (!data || !lv || isOwn(data->client_id)) return;
+  if (!lv->player_node_map.get(data->client_id)) return;
+  lv->playerLostLife(data->client_id);
+  if (lv->player_node_map.get(data->client_id)) awaiting_rebirth_.insert(data->client_id);
+}
+
+void LevelSync::onNotifyClientPlayerBorrowLife(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<PlayerBorrowLifeData>(msg);
+  BaseLevel* lv = level();
+  auto* wf = workflow();
+  if (!data || !lv || !wf || isOwn(data->client_id)) return;
+  auto it = wf->player_info_map.find(data->client_id);
+  if (it == wf->player_info_map.end()) return;
+  // Only a player without lives borrows one.
+  if (it->second.lives > 0) {
+    log("LevelSync onNotifyClientPlayerBorrowLife ignored, player has lives: {}", data->client_id);
+    return;
+  }
+  lv->playerBorrowLife(data->client_id);
+}
+
+// --- What the host decides: applied by every other device ------------------------------------
+
+void LevelSync::onNotifyClientMonsterBorn(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<MonsterBornData>(msg);
+  BaseLevel* lv = level();
+  if (!data || !lv || isHost()) return;
+  if (lv->monster_node_map.contains(data->monster_id)) return;
+  lv->monsterBorn(data->monster_id, data->monster_type, data->location);
+}
+
+void LevelSync::onNotifyClientMonsterKilled(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<MonsterKilledData>(msg);
+  BaseLevel* lv = level();
+  if (!data || !lv || isHost()) return;
+  lv->monsterKilled(data->monster_id);
+}
+
+void LevelSync::onNotifyClientMonsterInjured(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<MonsterInjuredData>(msg);
+  BaseLevel* lv = level();
+  if (!data || !lv || isHost()) return;
+  if (MonsterPivot* m = lv->monster_node_map.get(data->monster_id)) ZK_PROCESS(*m, processMonsterInjured, *data);
+}
+
+void LevelSync::onNotifyClientMonsterRecover(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<MonsterRecoverdData>(msg);
+  BaseLevel* lv = level();
+  if (!data || !lv || isHost()) return;
+  if (MonsterPivot* m = lv->monster_node_map.get(data->monster_id)) m->processMonsterRecover();
+}
+
+void LevelSync::onNotifyClientGuardAttack(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<GuardAttackData>(msg);
+  BaseLevel* lv = level();
+  if (!data || !lv || isHost()) return;
+  if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get())) ZK_PROCESS(*g, processAttack, *data);
+}
+
+void LevelSync::onNotifyClientBossWeakInjured(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<BossWeakInjuredData>(msg);
+  BaseLevel* lv = level();
+  if (!data || !lv || isHost()) return;
+  if (auto* b = dynamic_cast<Boss*>(lv->boss_node.get())) ZK_PROCESS(*b, processWeakInjured, *data);
+}
+
+void LevelSync::onNotifyClientBossChangePhase(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<BossChangePhaseData>(msg);
+  BaseLevel* lv = level();
+  if (!data || !lv || isHost()) return;
+  if (auto* b = dynamic_cast<Boss*>(lv->boss_node.get())) ZK_PROCESS(*b, processChangePhase, *data);
+}
+
+void LevelSync::onNotifyClientBossAction(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<BossActionData>(msg);
+  BaseLevel* lv = level();
+  if (!data || !lv || isHost()) return;
+  if (auto* b = dynamic_cast<Boss*>(lv->boss_node.get())) ZK_PROCESS(*b, processAction, *data);
+}
+
+void LevelSync::onNotifyClientPropGenerate(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<PropGenerateData>(msg);
+  BaseLevel* lv = level();
+  if (!data || !lv || isHost()) return;
+  if (lv->prop_node_map.contains(data->prop_id)) return;
+  lv->generateProp(data->prop_id, data->prop_type, data->throwable_type, data->location);
+}
+
+}  // namespace zk

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "engine/core/node.h"
+#include "network/net_message.h"
+
+namespace zk {
+
+class BaseLevel;
+class Dialogue;
+class GameWorkflow;
+
+// A level's part in a network game: what this device tells the others and how it applies what
+// they tell it. The level's rules stay in BaseLevel; this node only carries them across.
+//
+// Who decides what: each device its own player and the throwables that player threw; the host
+// the monsters, the guard, the boss, the props, the clue and the outcome. Pause, continue and
+// replay come from any device, a rebirth after an advert from the device that watched it.
+//
+// Sending goes through the NetSender of the context (the hub): the host's messages go straight
+// to its own room server, the others' to the host; in a local game nothing is sent. The room
+// server hands every event back to every device, the sender included, so each handler here
+// leaves out what the receiving device has applied already. Level state is merged by the room
+// server and comes back `sync_fps` times a second.
+//
+// It is a child of its level ("LevelSync"); the level calls frameUpdate() last in its step.
+class LevelSync : public Node {
+ public:
+  LevelSync();
+
+  // Connects the in-level notifications of the hub (a network game only). Called once, at the
+  // level's base start-up.
+  void connectHub(GameWorkflow& wf);
+  bool hubConnected() const { return hub_connected_; }
+
+  // --- Sending ------------------------------------------------------------------------------
+  // A catalogue message with its payload record; nothing outside a network game.
+  template <class P>
+    requires net_record::Record<P>
+  void send(std::string_view method, const P& payload) {
+    sendMessage(NetMessage(method, payload));
+  }
+  // A catalogue message without a record (its data is the empty object).
+  void send(std::string_view method) { sendMessage(NetMessage(method)); }
+  void sendMessage(const NetMessage& message);
+
+  // This device's share of the level: its own player, the throwables it threw, and on the host
+  // the monsters, the guard and the props.
+  LevelStateData collectLevelState() const;
+  // Sends collectLevelState() while the game is played.
+  void frameUpdate();
+  // Level information: the mode, the level, the players' records and the duration so far.
+  LevelInfoData levelInfo() const;
+  void sendLevelInfo();
+
+  // Applies a merged snapshot: never to this device's own player or throwables; monsters, the
+  // guard and props only on a device that is not the host.
+  void applyLevelState(const LevelStateData& state);
+
+  // --- Receiving ----------------------------------------------------------------------------
+  // Hands a received in-level message to its handler; false for methods a level does not take.
+  bool receive(const NetMessage& message);
+
+  void onNotifyClientNetConnected();
+  void onNotifyClientNetDisconnected();
+  void onNotifyClientSyncLevelInfo(const NetMessage& msg);
+  void onNotifyClientSyncLevelState(const NetMessage& msg);
+  void onNotifyClientDialogueNext(const NetMessage& msg);
+  void onNotifyClientPause(const NetMessage& msg);
+  void onNotifyClientPauseContinue(const NetMessage& msg);
+  void onNotifyClientPauseReplay(const NetMessage& msg);
+  void onNotifyClientShowClue(const NetMessage& msg);
+  void onNotifyClientHideClue(const NetMessage& msg);
+  void onNotifyClientComplete(const NetMessage& msg);
+  void onNotifyClientCompleteReplay(const NetMessage& msg);
+  void onNotifyClientCompleteNext(const NetMessage& msg);
+  void onNotifyClientCompleteReborn(const NetMessage& msg);
+  void onNotifyClientPlayerChangeFaceDirection(const NetMessage& msg);
+  void onNotifyClientPlayerThrow(const NetMessage& msg);
+  void onNotifyClientPlayerInjured(const NetMessage& msg);
+  void onNotifyClientPlayerDie(const NetMessage& msg);
+  void onNotifyClientPlayerReborn(const NetMessage& msg);
+  void onNotifyClientPlayerMeetProp(const NetMessage& msg);
+  void onNotifyClientPlayerGainScore(const NetMessage& msg);
+  void onNotifyClientPlayerGainLife(const NetMessage& msg);
+  void onNotifyClientPlayerLostLife(const NetMessage& msg);
+  void onNotifyClientPlayerBorrowLife(const NetMessage& msg);
+  void onNotifyClientMonsterBorn(const NetMessage& msg);
+  void onNotifyClientMonsterKilled(const NetMessage& msg);
+  void onNotifyClientMonsterInjured(const NetMessage& msg);
+  void onNotifyClientMonsterRecover(const NetMessage& msg);
+  void onNotifyClientGuardAttack(const NetMessage& msg);
+  void onNotifyClientBossWeakInjured(const NetMessage& msg);
+  void onNotifyClientBossChangePhase(const NetMessage& msg);
+  void onNotifyClientBossAction(const NetMessage& msg);
+  void onNotifyClientPropGenerate(const NetMessage& msg);
+
+  // --- The connection -----------------------------------------------------------------------
+  // Whether this guest has lost its room server and plays on alone until it is back.
+  bool connectionLost() const { return connection_lost_; }
+
+  // What this device has sent and received in this level (tests and the soak run read them).
+  struct Counters {
+    int64_t shares_sent = 0;
+    int64_t states_applied = 0;
+    int64_t events_received = 0;
+    int64_t events_refused = 0;  // a payload that does not fit its record
+    // This device's own events coming back from the room server: how many and how long they
+    // took there and back, in wall-clock milliseconds.
+    int64_t relay_samples = 0;
+    double relay_ms_total = 0.0;
+    double relay_ms_max = 0.0;
+  };
+  const Counters& counters() const { return counters_; }
+
+  // Translation key of the notice shown while a guest's connection is away.
+  static constexpr const char* kConnectionLostKey = "net_connection_lost";
+
+ private:
+  BaseLevel* level() const;
+  GameWorkflow* workflow() const;
+  bool isHost() const;
+  bool isOwn(std::string_view client_id) const;
+  Dialogue* findDialogue() const;
+  // The payload as `R`; a payload that does not fit is logged and counted.
+  template <class R>
+  std::optional<R> read(const NetMessage& msg);
+  void showConnectionNotice(bool lost);
+  // Times an own event's way through the room server.
+  void noteArrival(const NetMessage& msg);
+
+  bool hub_connected_ = false;
+  bool connection_lost_ = false;
+  // Remote players that lost a life and may be born again.
+  std::set<std::string, std::less<>> awaiting_rebirth_;
+  Counters counters_;
+  struct Pending {
+    NetMessage message;
+    std::chrono::steady_clock::time_point sent;
+  };
+  std::deque<Pending> pending_;
+};
+
+}  // namespace zk

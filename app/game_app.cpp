@@ -1,8 +1,8 @@
 #include "app/game_app.h"
 
 #include "app/game_boot.h"
-#include "app/sim_bench.h"
 #include "app/record_out.h"
+#include "app/sim_bench.h"
 #include "engine/audio/music_player.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_debug_draw.h"
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -134,8 +135,16 @@ bool GameApp::save_screenshot() {
   return true;
 }
 
-void GameApp::boot() {
+bool GameApp::find_assets() {
+  AssetLocator assets = AssetLocator::discover(compiled_asset_dir());
+  if (!assets.valid()) return false;  // discover() said where it looked, in one line
   context_ = std::make_unique<Context>();
+  context_->emplace<AssetLocator>(std::move(assets));
+  return true;
+}
+
+void GameApp::boot() {
+  if (!context_) context_ = std::make_unique<Context>();
   install_presentation(*context_, compiled_asset_dir(), options_.language);
   if (!options_.audio_out.empty()) context_->emplace<AudioDevice>().set_capture_file(options_.audio_out);
   std::unique_ptr<Clock> clock;
@@ -196,6 +205,7 @@ int GameApp::run() {
     return 2;
   }
   if (!options_.bench.empty()) options_.headless = false;
+  if (!find_assets()) return 2;
   boot();
   if (options_.bench == "render") return run_render_bench();
   int code = options_.headless ? run_headless() : run_windowed();
@@ -210,6 +220,7 @@ int GameApp::run_sim_bench() {
   if (!options_.bots) options_.bots = 4;
   if (!options_.cutscene) options_.cutscene = false;
   if (options_.scene.empty()) options_.scene = "level3_3";
+  if (!find_assets()) return 2;
   boot();
   SimBench bench(*tree_, *context_, options_);
   Log::set_stdout_enabled(false);
@@ -230,7 +241,18 @@ void GameApp::note_home_shown() {
 
 int GameApp::run_headless() {
   int64_t frames = options_.frames.value_or(600);
-  for (int64_t i = 0; i < frames; ++i) tree_->step();
+  // The devices of a network game share one clock, the wall's: their frames keep its pace.
+  bool paced = options_.host || !options_.join.empty();
+  auto next = std::chrono::steady_clock::now();
+  const auto frame_time = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(SceneTree::kPhysicsDelta));
+  for (int64_t i = 0; i < frames; ++i) {
+    tree_->step();
+    if (paced) {
+      next += frame_time;
+      std::this_thread::sleep_until(next);
+    }
+  }
   int code = 0;
   if (!options_.screenshot.empty()) {
     // Only now is anything drawn: the frame after the last step.

@@ -31,6 +31,8 @@ class GameApp {
   Context& context() { return *context_; }
 
  private:
+  // Looks for the game's assets and starts the context with them; false if there are none.
+  bool find_assets();
   void boot();
   void connect_input();
   std::unique_ptr<Node> make_first_scene();

@@ -460,10 +460,12 @@ void LevelBoss::bringPlayersBack() {
   for (const auto& [id, ref] : player_node_map) {
     PlayerPivot* w = ref.get();
     if (!w) continue;
-    if (Player* body = w->body()) {
+    // The copy that decides; its twin follows it.
+    if (Player* body = w->lead()) {
       Node2D* born = bornPlace(body->player_type);
       body->setLevelPosition(born ? born->position() : w->position());
       body->velocity = {};
+      w->keepInStep();
     }
     w->show();
     w->playerAppear();

@@ -287,10 +287,17 @@ bool LevelSync::receive(const NetMessage& m) {
 void LevelSync::onNotifyClientNetConnected() {
   log("BaseLevel onNotifyClientNetConnected");
   if (connection_lost_) {
-    // Back with the same seat: the next merged snapshots bring the others back in step.
+    // A new connection holds no seat until it joins: the room gives this client id its seat
+    // back, and the next merged snapshots bring the others back in step.
     connection_lost_ = false;
     showConnectionNotice(false);
-    log("LevelSync connection back, the merged state takes over again");
+    if (auto* wf = workflow()) {
+      HandShakeData hello;
+      hello.version = std::string(kVersion);
+      send(API_HANDSHAKE, hello);
+      send(API_JOIN_ROOM, JoinRoomData{wf->client_id, false, std::nullopt});
+    }
+    log("LevelSync connection back, joined again, the merged state takes over again");
   }
 }
 

@@ -126,7 +126,7 @@ void LobbySeatCard::_ready() {
   character_button_->set_rect({kCharacterCentre.x - kCharacterSide / 2, kCharacterCentre.y - kCharacterSide / 2,
                                kCharacterSide, kCharacterSide});
   character_button_->set_focusable(true);
-  character_button_->set_focus_ring(false);
+  character_button_->set_focus_ring(true);
 
   auto* char_frame = add<LobbyPlate>("CharacterTypeFrame", Color::rgb8(255, 241, 214));
   char_frame->set_rect({50, 504, 340, 76});

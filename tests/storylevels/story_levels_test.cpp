@@ -382,9 +382,10 @@ TEST(SkipIntroTest, NoSkipInANetworkGameAndAReplaySkipsTheStoryboard) {
   EXPECT_FALSE(g.director()->skipping());
   g.game.workflow().is_network_game = false;
 
-  // The same level again, straight after itself: the story is known, no storyboard.
-  g.seconds(0.1);
-  g.game.workflow().transferScene(GameScene::LEVEL1_1);
+  // The same level again, straight after itself: the story is known, no storyboard. (A scene
+  // change waits for the one under way.)
+  ASSERT_TRUE(g.until([&] { return !g.game.transition().is_running(); }, 5.0));
+  ASSERT_TRUE(g.game.workflow().transferScene(GameScene::LEVEL1_1));
   ASSERT_TRUE(g.until([&] { return g.director() && g.director()->storyBoard()->hasPlayed(); }, 5.0));
   EXPECT_FALSE(g.director()->storyBoard()->visible());
   EXPECT_FALSE(g.director()->storyBoard()->isPlaying());

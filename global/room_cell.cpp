@@ -125,13 +125,10 @@ bool RoomCell::openService() {
           log("RoomCell peer server start failed");
         }
       }
-      if (running) return true;
-      // A room that cannot be found is not kept open on this port.
-      switch (wf_.build.network_type) {
-        case NetworkType::WEBSOCKET: wf_.stopServer(); break;
-        case NetworkType::UDP: wf_.stopUdpServer(); break;
-        case NetworkType::ENET: wf_.stopEnetServer(); break;
-      }
+      // Without the discovery port (another room on this machine holds it) the room still
+      // opens: it is joined by address, only a search does not find it.
+      if (!running) log("RoomCell room opens without discovery, join it by address");
+      return true;
     }
     log("RoomCell game server start failed, maybe exist conflict port: {}, retry the {} times", server_port, attempt);
     if (server_port != 0) ++server_port;

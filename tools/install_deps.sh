@@ -10,6 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libfmt-dev libboost-dev libenet-dev libstb-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libsimdjson-dev zlib1g-dev
   timgm6mb-soundfont
+  desktop-file-utils appstream librsvg2-bin
   xvfb xauth
 )
 

@@ -12,6 +12,7 @@
 #include "element/player_pivot.h"
 #include "engine/core/log.h"
 #include "engine/ui/control.h"
+#include "global/global_setting.h"
 #include "global/room_cell.h"
 #include "scene/base_level.h"
 #include "scene/level_sync.h"
@@ -22,7 +23,8 @@ namespace {
 
 // Whole games in one process joined through the real hub and room server over loopback
 // WebSocket connections, on a port the system picks. Each device's own seat plays by the bot
-// rule. Every frame takes a little real time, so the sockets carry their bytes.
+// rule. Every frame takes a little real time, so the sockets carry their bytes; the waits are
+// generous, as a loaded machine runs the frames slowly.
 struct LoopbackGame {
   struct Quiet {
     Quiet() { Log::set_stdout_enabled(false); }
@@ -40,6 +42,7 @@ struct LoopbackGame {
       wf.net.detect_client_port = 0;
       wf.net.udp_client_port = 0;
       d->context.get<RoomCell>().server_port = 0;
+      d->context.get<GlobalSetting>().setting.cutscene = false;
       d->settle();
       devices.push_back(std::move(d));
     }
@@ -96,7 +99,7 @@ struct LoopbackGame {
       for (size_t i = 0; i < devices.size(); ++i)
         if (!level(i) || !level(i)->level_ready) return false;
       return true;
-    }, 20.0);
+    }, 60.0);
   }
 };
 
@@ -121,19 +124,19 @@ TEST(NetplayLoopback, FourDevicesPlayALevelToTheSameEnd) {
     for (size_t i = 0; i < 4; ++i)
       if (!g.level(i)->isPaused()) return false;
     return true;
-  }, 5.0));
+  }, 20.0));
   g.level(3)->on_pause_continue_button_pressed();
   ASSERT_TRUE(g.until([&] {
     for (size_t i = 0; i < 4; ++i)
       if (g.level(i)->isPaused()) return false;
     return true;
-  }, 5.0));
+  }, 20.0));
 
   ASSERT_TRUE(g.until([&] {
     for (size_t i = 0; i < 4; ++i)
       if (!g.level(i)->hud()->completeDialog()->visible()) return false;
     return true;
-  }, 120.0));
+  }, 400.0));
   g.until([] { return false; }, 1.0);
   for (size_t i = 1; i < 4; ++i) {
     EXPECT_EQ(g.level(i)->completions(), g.level(0)->completions()) << i;

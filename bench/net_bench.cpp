@@ -208,6 +208,9 @@ void BM_EventThroughHost(benchmark::State& state) {
     auto step = [&] {
       for (auto& x : d) x->tree.step();
     };
+    // The home screen comes first and clears the game's state; then every device is in a network game.
+    for (int i = 0; i < 60; ++i) step();
+    for (auto& x : d) x->wf().is_network_game = true;
     d[0]->context.get<RoomCell>().openService();
     JoinRoomData host_join;
     host_join.client_id = d[0]->wf().client_id;
@@ -259,7 +262,7 @@ void BM_EventThroughHost(benchmark::State& state) {
   }
   Log::set_stdout_enabled(true);
 }
-BENCHMARK(BM_EventThroughHost)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventThroughHost)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zk

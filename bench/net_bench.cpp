@@ -208,6 +208,9 @@ void BM_EventThroughHost(benchmark::State& state) {
     auto step = [&] {
       for (auto& x : d) x->tree.step();
     };
+    // The home screen comes first and clears the game's state; then every device is in a network game.
+    for (int i = 0; i < 60; ++i) step();
+    for (auto& x : d) x->wf().is_network_game = true;
     d[0]->context.get<RoomCell>().openService();
     JoinRoomData host_join;
     host_join.client_id = d[0]->wf().client_id;
@@ -230,6 +233,7 @@ void BM_EventThroughHost(benchmark::State& state) {
     bool got = false;
     d[2]->wf().onNotifyClientPlayerThrow.connect([&](const NetMessage&) { got = true; });
     std::vector<double> ms;
+    std::vector<int> rounds;
     const std::string me = d[1]->wf().client_id;
     int n = 0;
     for (auto _ : state) {
@@ -240,18 +244,25 @@ void BM_EventThroughHost(benchmark::State& state) {
       auto start = std::chrono::steady_clock::now();
       d[1]->wf().sendGameMessage(NetMessage(API_PLAYER_THROW, t));
       // The loops run as the game's do; each turn is one frame of every device.
-      for (int i = 0; i < 10000 && !got; ++i) step();
+      int r = 0;
+      for (; r < 10000 && !got; ++r) step();
+      rounds.push_back(r);
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
       state.counters["p50_ms"] = ms[ms.size() / 2];
       state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+      // Frames of every device the event took: what it costs at 60 frames a second, whatever
+      // the machine's load does to the wall time of this one-thread stand-in.
+      std::sort(rounds.begin(), rounds.end());
+      state.counters["p50_frames"] = rounds[rounds.size() / 2];
+      state.counters["p99_frames"] = rounds[std::min(rounds.size() - 1, rounds.size() * 99 / 100)];
     }
   }
   Log::set_stdout_enabled(true);
 }
-BENCHMARK(BM_EventThroughHost)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventThroughHost)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zk

@@ -1,6 +1,7 @@
 #include "global/room_cell.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_set>
 
 #include "engine/core/context.h"
@@ -17,6 +18,17 @@ namespace {
 bool thrownBy(const std::string& throwable_id, const std::string& client_id) {
   return throwable_id.size() > client_id.size() + 1 && throwable_id.compare(0, client_id.size(), client_id) == 0 &&
          throwable_id[client_id.size()] == '-';
+}
+
+// A single device's IPv4 address: not the unspecified address, a multicast group, the limited
+// broadcast or a /24's broadcast (a forged source could turn an answer into a flood).
+bool unicastAddress(const std::string& ip) {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(ip.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4) return false;
+  if (a > 255 || b > 255 || c > 255 || d > 255) return false;
+  if (a == 0 || (a >= 224 && a <= 239) || a == 255 || d == 255) return false;
+  return true;
 }
 
 }  // namespace
@@ -125,13 +137,10 @@ bool RoomCell::openService() {
           log("RoomCell peer server start failed");
         }
       }
-      if (running) return true;
-      // A room that cannot be found is not kept open on this port.
-      switch (wf_.build.network_type) {
-        case NetworkType::WEBSOCKET: wf_.stopServer(); break;
-        case NetworkType::UDP: wf_.stopUdpServer(); break;
-        case NetworkType::ENET: wf_.stopEnetServer(); break;
-      }
+      // Without the discovery port (another room on this machine holds it) the room still
+      // opens: it is joined by address, only a search does not find it.
+      if (!running) log("RoomCell room opens without discovery, join it by address");
+      return true;
     }
     log("RoomCell game server start failed, maybe exist conflict port: {}, retry the {} times", server_port, attempt);
     if (server_port != 0) ++server_port;
@@ -465,7 +474,7 @@ void RoomCell::onReceivePeerDetect(const NetMessage& msg, const UdpSender& from)
   if (!request) return;
   log("peer detect from address {}:{}", from.ip, from.port);
   // The answer goes where the request really came from, never where it says to send it.
-  if (from.ip.empty() || from.port <= 0) return;
+  if (from.ip.empty() || from.port <= 0 || !unicastAddress(from.ip)) return;
   RoomInfoData info = room_state_data.room_info;
   info.player_num = static_cast<int>(wf_.player_pick_map.size());
   NetMessage out = msg;

@@ -1242,7 +1242,11 @@ void Lobby::updateRoom() {
       s.add_button->hide();
       s.remove_button->hide();
     }
-  room_title_value_->set_text(wf_->room_info.room_title);
+  // The room's own default title is a key, shown in this device's language.
+  if (wf_->room_info.room_title == "lobby_room_default_name")
+    room_title_value_->set_key(wf_->room_info.room_title);
+  else
+    room_title_value_->set_text(wf_->room_info.room_title);
   room_ip_value_->set_text(wf_->room_info.ip);
   if (auto* gs = context()->find<GlobalSetting>()) gs->setting.cutscene = wf_->room_info.cutscene;
 }

@@ -13,6 +13,7 @@
 #include "global/global_util.h"
 #include "global/room_cell.h"
 #include "scene/lobby.h"
+#include "scene/lobby_seat_card.h"
 
 namespace zk {
 
@@ -293,6 +294,7 @@ void LobbyRoomFlow::onResponseClientJoinRoom(const NetMessage& msg) {
   for (const auto& [id, pick] : state->players) wf_->occupied_player_type_map[pick.player_type] = pick.character_type;
   auto own = state->players.find(wf_->client_id);
   if (own != state->players.end()) lobby_.updatePlayer(own->second);
+  hideEmptySeats();
   wf_->room_info = state->room_info;
   wf_->room_info.player_num = static_cast<int>(state->players.size());
   lobby_.updateRoom();
@@ -335,6 +337,15 @@ void LobbyRoomFlow::onNotifyClientSyncRoomState(const NetMessage& msg) {
   for (const auto& [id, pick] : state->players) wf_->occupied_player_type_map[pick.player_type] = pick.character_type;
   for (const auto& [id, pick] : state->players)
     if (id != wf_->client_id) lobby_.updatePlayer(pick);
+  hideEmptySeats();
+}
+
+void LobbyRoomFlow::hideEmptySeats() {
+  // The cards mirror the room: a seat nobody holds shows no card.
+  for (int i = 0; i < kMaxMultiplayerNum; ++i) {
+    auto type = static_cast<PlayerType>(i);
+    if (!wf_->occupied_player_type_map.contains(type)) lobby_.seat(type).card->hide();
+  }
 }
 
 void LobbyRoomFlow::onNotifyClientLevelStart(const NetMessage& msg) {

@@ -58,6 +58,7 @@ class LobbyRoomFlow {
   void onNotifyClientLevelStart(const NetMessage& msg);
   void onReceivePeerDetect(const NetMessage& msg, const UdpSender& from);
   void send(const NetMessage& msg);
+  void hideEmptySeats();
   void connectTo(const std::string& ip, int port);
   double now() const;
 

@@ -3,6 +3,7 @@
 #include "app/game_boot.h"
 #include "app/record_out.h"
 #include "app/sim_bench.h"
+#include "engine/audio/music_player.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_debug_draw.h"
 
@@ -162,7 +163,10 @@ void GameApp::boot() {
   if (!options_.headless && !open_window(false)) window_failed_ = true;
   if (no_display_) return;  // nothing to show the game on: run() says so and ends
   // The game's singletons and its first scene; a developer scene when --scene names one.
-  if (!GameBoot::boot(*tree_, *context_, options_)) tree_->change_scene(make_first_scene());
+  // A window opens the sound device after its first frame is shown, so it never delays it.
+  // (A device rendering to a file opens at once: it keeps in step with the game from the start.)
+  if (!GameBoot::boot(*tree_, *context_, options_, !options_.headless && options_.audio_out.empty()))
+    tree_->change_scene(make_first_scene());
   connect_input();
   if (options_.debug_shapes) tree_->add_persistent_node<PhysicsDebugDraw>();
   if (!options_.record_out.empty()) record_out_ = tree_->add_persistent_node<RecordOut>(options_.record_out);
@@ -262,6 +266,20 @@ int GameApp::run_headless() {
   return code;
 }
 
+void GameApp::open_audio_late() {
+  auto* audio = context_->find<AudioDevice>();
+  if (!audio || audio->is_open()) return;
+  const auto start = std::chrono::steady_clock::now();
+  audio->open(false);
+  const auto opened = std::chrono::steady_clock::now();
+  // What started playing while the device was closed starts again now that it can be heard.
+  if (auto* music = context_->find<MusicPlayer>(); music && audio->is_open() && music->is_playing())
+    music->play(music->track(), music->looping());
+  log("GameApp audio opened in {:.1f} ms, music started in {:.1f} ms",
+      std::chrono::duration<double, std::milli>(opened - start).count(),
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count());
+}
+
 int GameApp::run_windowed() {
   if (no_display_) {
     std::fputs("zephyrkin: no display found (set DISPLAY or WAYLAND_DISPLAY, or run with --headless)\n", stderr);
@@ -269,6 +287,8 @@ int GameApp::run_windowed() {
   }
   if (window_failed_ || !window_) return 1;
   if (!options_.screenshot.empty() && !options_.frames) options_.frames = 600;
+  log("GameApp window ready, {:.1f} ms after start",
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count());
   bool first_frame_logged = false;
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
@@ -292,8 +312,6 @@ int GameApp::run_windowed() {
     auto draw_start = clock::now();
     renderer_->draw_tree(*tree_);
     renderer_->present();
-    note_home_shown();
-    if (home_shown_ && options_.bench == "startup") break;
     if (!first_frame_logged) {
       first_frame_logged = true;
       auto done = clock::now();
@@ -302,6 +320,10 @@ int GameApp::run_windowed() {
           std::chrono::duration<double, std::milli>(done - draw_start).count(),
           renderer_->stats().pictures_rasterised);
     }
+    note_home_shown();
+    open_audio_late();
+    if (home_shown_ && options_.bench == "startup") break;
+    window_->pace_frame();
     if (options_.frames && static_cast<int64_t>(tree_->frame_count()) >= *options_.frames) break;
   }
   int code = save_screenshot() ? 0 : 1;
@@ -322,6 +344,8 @@ int GameApp::run_render_bench() {
   window_->set_fullscreen(options_.fullscreen);
   if (!options_.fullscreen) window_->set_windowed_size(want_w, want_h);
   std::vector<double> update, draw, present;
+  size_t regions = 0, full = 0;
+  double share = 0.0;
   for (int64_t i = 0; i < warm_up + frames; ++i) {
     if (!window_->pump_events()) break;
     auto t0 = clock::now();
@@ -335,9 +359,32 @@ int GameApp::run_render_bench() {
     renderer_->present();
     auto t3 = clock::now();
     if (i < warm_up) continue;
+    regions += renderer_->stats().regions_drawn;
+    full += renderer_->stats().full_redraw ? 1 : 0;
+    share += renderer_->stats().drawn_share;
     update.push_back(ms(t1 - t0));
     draw.push_back(ms(t2 - t1));
     present.push_back(ms(t3 - t2));
+  }
+  // Memory before the screenshot and the check below, which hold frames of their own.
+  double peak_mb = proc_status_mb("VmHWM"), rss_mb = proc_status_mb("VmRSS");
+  // The window's own frame as last drawn, kept from frame to frame (not a fresh screenshot).
+  if (!options_.screenshot.empty()) {
+    int fw = 0, fh = 0;
+    std::vector<uint8_t> px = renderer_->read_shown_frame(fw, fh);
+    if (px.empty() || !write_png_scaled(px.data(), fw, fh, options_.screenshot, 0, 0))
+      log("GameApp screenshot, failed: {}", options_.screenshot);
+  }
+  // The kept frame must be the frame drawn whole: compare them.
+  size_t differing = 0;
+  {
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    std::vector<uint8_t> kept = renderer_->read_shown_frame(w1, h1);
+    renderer_->invalidate();
+    renderer_->draw_tree(*tree_);
+    std::vector<uint8_t> whole = renderer_->read_shown_frame(w2, h2);
+    if (kept.size() != whole.size()) differing = std::max(kept.size(), whole.size());
+    for (size_t i = 0; i < kept.size() && i < whole.size(); ++i) differing += kept[i] != whole[i];
   }
   std::vector<double> total(draw.size());
   for (size_t i = 0; i < draw.size(); ++i) total[i] = draw[i] + present[i];
@@ -353,10 +400,16 @@ int GameApp::run_render_bench() {
       "  draw     median %6.2f ms  p95 %6.2f ms\n"
       "  present  median %6.2f ms  p95 %6.2f ms\n"
       "  frame    median %6.2f ms  p95 %6.2f ms  (draw + present)\n"
-      "  memory   peak RSS %.1f MB, RSS now %.1f MB\n",
+      "  regions  %.1f per frame covering %.0f%% of it, %zu frames drawn whole, %zu nodes kept drawn\n"
+      "  memory   peak RSS %.1f MB, RSS now %.1f MB, textures %.1f MB\n"
+      "  check    kept frame differs from the frame drawn whole in %zu bytes\n",
       options_.scene.empty() ? "home" : options_.scene.c_str(), w, h, driver ? driver : "default",
       total.size(), u.median, u.p95, d.median, d.p95, p.median, p.p95, t.median, t.p95,
-      proc_status_mb("VmHWM"), proc_status_mb("VmRSS"));
+      total.empty() ? 0.0 : static_cast<double>(regions) / static_cast<double>(total.size()),
+      total.empty() ? 0.0 : 100.0 * share / static_cast<double>(total.size()), full,
+      renderer_->stats().base_items,
+      peak_mb, rss_mb, static_cast<double>(renderer_->texture_bytes()) / (1024.0 * 1024.0),
+      differing);
   std::fflush(stdout);
   log("GameApp quit, frames: {}", tree_->frame_count());
   return 0;

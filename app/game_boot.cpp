@@ -60,7 +60,7 @@ void GameBoot::fill_local_seats(Context& context, int players, int bots) {
   if (auto* input = context.find<InputMap>()) input->set_local_seat_count(humans);
 }
 
-bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
+bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, bool defer_audio) {
   std::optional<GameScene> first = GameScene::HOME;
   if (!options.scene.empty()) first = game_scene_from_name(options.scene);
 
@@ -72,7 +72,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
 
   // Engine services the singletons use (the app may have put the presentation ones in already).
   install_presentation(ctx, compiled_asset_dir(), options.language);
-  setup_interaction(ctx, tree, options.headless);
+  setup_interaction(ctx, tree, options.headless, {}, !defer_audio);
   auto& translation = ctx.get<Translation>();
   ctx.emplace<AdvertPlugin>();
 
@@ -129,6 +129,17 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
     wf->game_level = *first;
     wf->is_new_game = true;
     fill_local_seats(ctx, options.players.value_or(1), options.bots.value_or(0));
+  }
+  if (*first == GameScene::HOME) {
+    // Start-up shows the home straight away (it enters at the end of the first frame, and its
+    // pictures are rasterised before that frame is drawn); later visits come through the fade.
+    wf->pre_game_scene = wf->cur_game_scene;
+    wf->cur_game_scene = GameScene::HOME;
+    if (const auto& factory = transition->row(GameScene::HOME).factory)
+      tree.change_scene(factory);
+    else
+      wf->transferScene(*first);
+    return true;
   }
   wf->transferScene(*first);
   return true;

@@ -409,8 +409,12 @@ void RoomCell::mergeLevelState(ChannelId channel_id, const LevelStateData& share
 
 void RoomCell::onFrameUpdate() {
   if (!wf_.game_playing || !wf_.is_room_host) return;
+  // The host's own game gets the value; the others the text, written once into a reused buffer.
   frame_msg_.data = level_state.to_json();
-  publish(frame_msg_);
+  wf_.dispatchClientMessage(frame_msg_);
+  write_level_state_text(frame_text_, level_state);
+  for (const auto& [channel, id] : wf_.client_session_map)
+    if (wf_.net_connection_map.contains(channel)) wf_.sendServerText(channel, frame_msg_, frame_text_);
   ++frames_published_;
 }
 

@@ -79,6 +79,7 @@ class RoomCell : public Node {
   std::mt19937 rng_;
   size_t frames_published_ = 0;
   NetMessage frame_msg_;
+  std::string frame_text_;
 };
 
 }  // namespace zk

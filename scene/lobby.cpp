@@ -26,6 +26,7 @@
 #include "engine/ui/texture_button.h"
 #include "global/game_workflow.h"
 #include "global/global_archive.h"
+#include "global/global_bindings.h"
 #include "global/global_progress.h"
 #include "global/global_setting.h"
 #include "global/global_util.h"
@@ -960,8 +961,12 @@ void Lobby::on_setting_hide() {
 }
 
 void Lobby::openConfirmDialog() {
-  if (auto* question = dialog_panel_->find_as<Label>("Question"))
+  if (auto* question = dialog_panel_->find_as<Label>("Question")) {
     question->set_key(confirm_delete_ ? "lobby_delete_confirm" : "lobby_leave_confirm");
+    question->set_wrap(true);
+  }
+  yes_button_->set_text(confirm_delete_ ? "lobby_delete_yes" : "lobby_yes");
+  no_button_->set_text(confirm_delete_ ? "lobby_delete_no" : "lobby_no");
   confirm_dialog_->show();
   Vec2 size = dialog_panel_->size();
   Vec2 centre{1280, 720};
@@ -1276,6 +1281,19 @@ void Lobby::setupRoomPanel() {
   }
   room_ip_banner_->hide();
   room_title_banner_->hide();
+  // Each free seat says which of its keys takes it, as bound.
+  auto* bindings = context()->find<GlobalBindings>();
+  auto* tr = context()->find<Translation>();
+  for (int i = 0; i < kMaxMultiplayerNum && bindings && tr; ++i) {
+    auto* hint = seats_[static_cast<size_t>(i)].add_button->find_as<Label>("HintLabel");
+    std::string key = bindings->keyLabel(actions::kSeatActions[static_cast<size_t>(i)].fly);
+    std::string text = tr->tr("lobby_join_hint_key");
+    if (auto at = text.find("{key}"); at != std::string::npos && hint && !key.empty()) {
+      hint->set_text(text.replace(at, 5, key));
+    } else if (hint) {
+      hint->set_key(fmt::format("lobby_join_hint_p{}", i + 1));
+    }
+  }
   for (auto& s : seats_) {
     s.card->current_mark()->hide();
     s.card->host_mark()->hide();

@@ -309,11 +309,13 @@ void HUD::buildCompleteDialog() {
     s.frame->set_size(kSummarySize);
     s.frame->set_position({-kSummarySize.x * 0.5, -kSummarySize.y * 0.5});
     s.avatar = s.frame->add<Sprite>("Avatar", avatarPicture(CharacterType::BEAR));
-    s.avatar->set_position({kSummarySize.x * 0.5, 96.0});
+    s.avatar->set_position({kSummarySize.x * 0.5, 108.0});  // below the seat band
     s.avatar->set_size({128.0, 128.0});
     // The frame's two slots carry a star (score) and a heart (lives) at their left end.
     s.score = make_label(*s.frame, "ScoreLabel", {34.0, 176.0, 176.0, 44.0}, 42, kDarkText);
     s.lives = make_label(*s.frame, "LivesLabel", {34.0, 226.0, 176.0, 42.0}, 40, kDarkText);
+    // The seat it reports on, in its colour band between the suit and the dots.
+    make_label(*s.frame, "SeatLabel", {66.0, 2.0, 88.0, 34.0}, 32, kDarkText)->set_text(fmt::format("{}P", i + 1));
     s.root->hide();
   }
   rank_label_ = make_label(*complete_panel_, "RankLabel", {-600.0, 182.0, 1200.0, 52.0}, 44, kDarkText);

@@ -70,11 +70,8 @@ namespace {
 
 void SDLCALL postmix(void* udata, Uint8* stream, int len) {
   auto* limiter = static_cast<Limiter*>(udata);
-  int channels = 0, freq = 0;
-  Uint16 format = 0;
-  Mix_QuerySpec(&freq, &format, &channels);
-  if (channels <= 0) return;
-  limiter->process(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / (sizeof(int16_t) * channels));
+  const size_t frame_bytes = sizeof(int16_t) * static_cast<size_t>(limiter->channels());
+  limiter->process(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / frame_bytes);
 }
 
 }  // namespace

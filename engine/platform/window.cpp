@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,6 +54,9 @@ bool Window::open(const Options& o) {
   }
   fullscreen_ = o.fullscreen;
   SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
+  // The software renderer presents through the window's surface: shared memory on X11, not a
+  // second, OpenGL renderer that would load a software rasteriser of its own.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (o.software) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   } else {
@@ -70,7 +74,39 @@ bool Window::open(const Options& o) {
   log("Window open, {}x{}, driver: {}, renderer: {}", o.width, o.height,
       SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?",
       info.name ? info.name : "?");
+  // Unknown: paced by sleeping until presents are seen to wait for the display.
+  vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) ? Vsync::kUnknown : Vsync::kAbsent;
   return true;
+}
+
+void Window::pace_frame() {
+  using clock = std::chrono::steady_clock;
+  auto now = clock::now();
+  constexpr auto kTick = std::chrono::nanoseconds(16'666'667);
+  // A driver may accept vsync and still present at once (a virtual display, a software
+  // renderer). Presenting that waits for the display makes each frame, from the end of the last
+  // wait to the end of this present, last a whole refresh however little there was to draw:
+  // the median over the last frames tells, and is measured again all the time.
+  if (vsync_ != Vsync::kAbsent && last_present_ != clock::time_point{}) {
+    present_gaps_.push_back(std::chrono::duration<double>(now - last_present_).count());
+    if (present_gaps_.size() >= 30) {
+      std::nth_element(present_gaps_.begin(), present_gaps_.begin() + 15, present_gaps_.end());
+      bool works = present_gaps_[15] >= 0.006;
+      if (works != (vsync_ == Vsync::kWorks))
+        log("Window pace_frame, presents wait for the display: {}", works);
+      vsync_ = works ? Vsync::kWorks : Vsync::kUnknown;
+      present_gaps_.clear();
+    }
+  }
+  if (vsync_ == Vsync::kWorks) {
+    last_present_ = next_tick_ = clock::now();
+    return;
+  }
+  next_tick_ += kTick;
+  // Running late (a slow frame, a stall): start counting again from now, owing nothing.
+  if (next_tick_ < now - kTick) next_tick_ = now;
+  if (next_tick_ > now) std::this_thread::sleep_until(next_tick_);
+  last_present_ = clock::now();
 }
 
 bool Window::pump_events() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
@@ -73,6 +75,13 @@ class Window {
   void size(int& w, int& h) const;
   void drawable_size(int& w, int& h) const;
 
+  // Call once a frame is presented. With vsync the present has waited for the display already;
+  // without it (the software renderer, or a driver that ignores it) this sleeps to the next
+  // 1/60 s tick instead of letting the loop spin a core.
+  void pace_frame();
+  // Whether presenting is seen to wait for the display (checked every half second).
+  bool presents_in_step() const { return vsync_ == Vsync::kWorks; }
+
   SDL_Window* sdl_window() const { return window_; }
   SDL_Renderer* sdl_renderer() const { return renderer_; }
 
@@ -83,6 +92,11 @@ class Window {
   bool quit_requested_ = false;
   bool sdl_started_ = false;
   bool no_display_ = false;
+  enum class Vsync { kUnknown, kWorks, kAbsent };
+  Vsync vsync_ = Vsync::kAbsent;
+  std::vector<double> present_gaps_;  // seconds from the end of one wait to the next present
+  std::chrono::steady_clock::time_point last_present_{};  // the end of the last wait
+  std::chrono::steady_clock::time_point next_tick_{};
 };
 
 // The letterboxed rectangle of a w x h field inside an out_w x out_h area.

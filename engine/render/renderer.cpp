@@ -5,9 +5,13 @@
 #include <SDL2/SDL_ttf.h>
 #include <stb/stb_image_resize.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <unordered_map>
@@ -29,6 +33,12 @@ namespace {
 
 constexpr uint64_t kPictureKeepFrames = 1800;  // unused raster sizes are dropped after this
 constexpr uint64_t kTextKeepFrames = 300;
+// Pictures and text lines kept as textures, in bytes; the least recently shown go first.
+constexpr size_t kTextureBudgetBytes = size_t{36} << 20;
+// More separate regions to redraw than this, or more than this share of the frame, and the
+// whole frame is drawn again.
+constexpr size_t kMaxDirtyRegions = 16;
+constexpr double kFullRedrawShare = 0.6;
 
 // Raster sizes come in steps of 2^(1/4) so a scale animation does not rasterise every frame.
 int scale_bucket(double s) { return static_cast<int>(std::ceil(std::log2(std::max(s, 1e-3)) * 4.0 - 0.02)); }
@@ -42,12 +52,36 @@ struct Texture {
   int h = 0;
   uint64_t used = 0;
   bool premultiplied = false;
+  bool transient = false;  // made for a screenshot at another scale; dropped after it
+  int origin_x = 0, origin_y = 0;  // a turned raster: its top-left from the picture's corner
+  double scale = 0.0;      // raster pixels per picture pixel
+  size_t bytes() const { return tex ? static_cast<size_t>(w) * static_cast<size_t>(h) * 4 : 0; }
 };
 
 struct Picture {
-  bool opened = false;
+  std::string path;
+  bool opened = false;   // its size is known, or that it cannot be shown
+  bool missing = false;
+  double w = 0.0, h = 0.0;
+  uint64_t used = 0;
+  // Parsed only while new sizes are rasterised: the parsed tree is larger than most rasters.
   std::unique_ptr<SvgDocument> doc;
-  std::unordered_map<int, Texture> rasters;  // by scale bucket
+  std::unordered_map<int, Texture> rasters;  // by raster key (scale bucket)
+};
+
+// What a node's draw() asked for, in its local coordinates, replayed when its part of the frame
+// is drawn again.
+enum class Op : uint8_t { kFillRect, kPolygon, kPicture, kText, kPushClip, kPopClip, kImageFile };
+
+struct Command {
+  Op op;
+  Rect r1;  // the fill, the picture's source, the text box, the clip, the image file's place
+  Rect r2;  // the picture's place
+  Color color;
+  uint32_t first = 0, count = 0;  // polygon points
+  std::string str;                // picture, text or file path
+  Canvas::TextStyle style;
+  int64_t stamp = 0;  // the image file's modification time
 };
 
 struct DrawItem {
@@ -56,10 +90,149 @@ struct DrawItem {
   uint32_t seq;
   int parent;  // seq of the nearest 2D ancestor, -1 for none
   Node2D* node;
-  Transform2D xf;
+  Transform2D xf;  // local -> field, then local -> frame pixels once recorded
   Color mod;
   bool camera;
+  uint32_t cmd_begin = 0, cmd_end = 0;
+  bool clipped = false;  // the clip inherited from ancestors, in frame pixels
+  SDL_Rect clip{};
+  SDL_Rect box{};  // frame pixels it may touch
+  uint64_t hash = 0;
+  // Draws something resampled, which a region's edge could shift: redrawn whole or not at all.
+  bool whole = false;
 };
+
+// What a frame showed, item by item, so the next frame redraws only where something changed.
+struct Shown {
+  const Node* node;
+  uint64_t hash;
+  SDL_Rect box;
+};
+
+// A texture the tree is drawn into, with what it holds.
+struct Target {
+  SDL_Texture* tex = nullptr;
+  int w = 0, h = 0;
+  double scale = 0.0;
+  bool valid = false;  // holds the frame described by `shown`
+  Color clear;
+  std::vector<Shown> shown;
+  // The leading items that have not changed for a while (the backdrop, mostly), drawn once over
+  // the clear colour into an opaque copy that redrawn regions start from.
+  SDL_Texture* base = nullptr;
+  std::vector<Shown> base_shown;
+  size_t candidate = 0;  // leading items unchanged since the frame before
+  int candidate_frames = 0;
+  // When nodes last changed: those that changed lately are kept out of the base, so it lasts.
+  std::unordered_map<const Node*, uint64_t> changed;
+  void destroy() {
+    if (tex) SDL_DestroyTexture(tex);
+    if (base) SDL_DestroyTexture(base);
+    *this = Target{};
+  }
+};
+
+bool same(const Shown& a, const Shown& b) {
+  return a.node == b.node && a.hash == b.hash && SDL_RectEquals(&a.box, &b.box);
+}
+
+// Frames the leading items must stay unchanged before they are drawn into the base.
+constexpr int kBaseAfterFrames = 20;
+// A node that changed within this many frames is likely to change again.
+constexpr uint64_t kChangedLately = 120;
+
+struct Hasher {
+  uint64_t h = 1469598103934665603ull;
+  void bytes(const void* p, size_t n) {
+    auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void pod(const T& v) {
+    bytes(&v, sizeof v);
+  }
+  void str(std::string_view s) {
+    pod(s.size());
+    bytes(s.data(), s.size());
+  }
+  void rect(const Rect& r) {
+    pod(r.x), pod(r.y), pod(r.w), pod(r.h);
+  }
+  void color(const Color& c) {
+    pod(c.r), pod(c.g), pod(c.b), pod(c.a);
+  }
+};
+
+void replay(Canvas& canvas, const Command& c, const std::vector<Vec2>& points) {
+  switch (c.op) {
+    case Op::kFillRect:
+      canvas.fill_rect(c.r1, c.color);
+      break;
+    case Op::kPolygon:
+      canvas.fill_polygon(points.data() + c.first, static_cast<int>(c.count), c.color);
+      break;
+    case Op::kPicture:
+      canvas.picture_region(c.str, c.r1, c.r2, c.color);
+      break;
+    case Op::kText:
+      canvas.text(c.str, c.r1, c.style);
+      break;
+    case Op::kPushClip:
+      canvas.push_clip(c.r1);
+      break;
+    case Op::kPopClip:
+      canvas.pop_clip();
+      break;
+    case Op::kImageFile:
+      canvas.image_file(c.str, c.r1, c.color);
+      break;
+  }
+}
+
+// Gives freed memory back to the system, the rasterising workers' arenas included.
+void release_free_memory() { malloc_trim(0); }
+
+bool empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+
+SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
+  SDL_Rect out{};
+  if (!SDL_IntersectRect(&a, &b, &out)) return SDL_Rect{0, 0, 0, 0};
+  return out;
+}
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+  if (empty(a)) return b;
+  if (empty(b)) return a;
+  SDL_Rect out{};
+  SDL_UnionRect(&a, &b, &out);
+  return out;
+}
+
+// The whole frame pixels a box of frame coordinates touches, with a pixel to spare for filtering.
+SDL_Rect pixel_box(double minx, double miny, double maxx, double maxy) {
+  auto px = [](double v) { return std::clamp(v, -1e6, 1e6); };
+  int x0 = static_cast<int>(std::floor(px(minx))) - 1, y0 = static_cast<int>(std::floor(px(miny))) - 1;
+  int x1 = static_cast<int>(std::ceil(px(maxx))) + 1, y1 = static_cast<int>(std::ceil(px(maxy))) + 1;
+  return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// Adds a region to redraw, merged with those it touches or nearly touches.
+void add_region(std::vector<SDL_Rect>& regions, SDL_Rect r) {
+  if (empty(r)) return;
+  for (bool merged = true; merged;) {
+    merged = false;
+    SDL_Rect grown{r.x - 16, r.y - 16, r.w + 32, r.h + 32};
+    for (size_t i = 0; i < regions.size(); ++i) {
+      if (SDL_HasIntersection(&grown, &regions[i])) {
+        r = unite(r, regions[i]);
+        regions.erase(regions.begin() + static_cast<long>(i));
+        merged = true;
+        break;
+      }
+    }
+  }
+  regions.push_back(r);
+}
 
 // The clip a node leaves for its descendants, known once it has drawn.
 struct ClipState {
@@ -94,12 +267,35 @@ struct Renderer::Impl {
   AssetLocator* assets = nullptr;
   FontLibrary* fonts = nullptr;
   SDL_BlendMode premultiplied_mode = SDL_BLENDMODE_BLEND;
-  SDL_Texture* frame = nullptr;
-  int frame_w = 0, frame_h = 0;
-  double frame_scale = 0.0;  // scale of what the frame holds
+  Target frame;    // what the window shows
+  Target capture;  // a screenshot at scale 1, freed once read
+  int frame_w = 0, frame_h = 0;  // of the target being drawn
   Node* last_root = nullptr;
   Node* last_scene = nullptr;
   uint64_t frame_no = 1;
+  uint64_t scene_frame = 0;  // the first frame of the current scene
+  bool capturing = false;
+  // The software renderer turns textures slowly: turned pictures are rasterised turned instead.
+  bool turn_pictures = false;
+  double anchor = 1.0;  // scale of the frame being drawn: raster sizes are steps from it
+
+  // Raster sizes are steps of 2^(1/4) from the frame's scale, so what is shown at its own size
+  // is drawn pixel for pixel and a scale animation does not rasterise every frame. Screenshot
+  // sizes are kept apart from the window's.
+  int raster_key(double shown, double& raster_scale) const {
+    int b = scale_bucket(shown / anchor);
+    raster_scale = anchor * bucket_scale(b);
+    return b + (capturing ? 1 << 20 : 0);
+  }
+
+  // Recording: the primitives append to `commands` instead of drawing.
+  bool recording = false;
+  std::vector<Command> commands;
+  std::vector<Vec2> points;
+  SDL_Rect rec_box{};
+  bool rec_whole = false;
+  std::vector<SDL_Rect> regions;
+  std::unordered_map<const Node*, size_t> shown_index;
 
   // Current drawing state: local -> frame pixels, tint.
   Transform2D xf;
@@ -111,6 +307,7 @@ struct Renderer::Impl {
   std::unordered_map<std::string, std::vector<std::pair<std::string, FontLibrary::Line>>> layouts;
   std::vector<DrawItem> items;
   std::vector<SDL_Vertex> verts;
+  std::vector<Vec2> verts_scratch;
 
   // Clips in frame pixels; each entry is already intersected with those below it. Entries
   // below `clip_base` came from the node's ancestors and cannot be popped by it.
@@ -119,7 +316,37 @@ struct Renderer::Impl {
   std::vector<ClipState> clip_out;  // by item seq
   std::unordered_map<std::string, FileImage> files;
 
+  // Frame pixels drawn by a primitive being recorded: cut to the clip and the frame.
+  void touch(double minx, double miny, double maxx, double maxy) {
+    SDL_Rect r = intersect(pixel_box(minx, miny, maxx, maxy), SDL_Rect{0, 0, frame_w, frame_h});
+    if (!clips.empty()) r = intersect(r, clips.back());
+    rec_box = unite(rec_box, r);
+  }
+  void touch_corners(const Vec2* c, int n) {
+    double minx = c[0].x, maxx = c[0].x, miny = c[0].y, maxy = c[0].y;
+    for (int i = 1; i < n; ++i) {
+      minx = std::min(minx, c[i].x);
+      maxx = std::max(maxx, c[i].x);
+      miny = std::min(miny, c[i].y);
+      maxy = std::max(maxy, c[i].y);
+    }
+    touch(minx, miny, maxx, maxy);
+  }
+  Command& record(Op op) {
+    commands.push_back(Command{op, {}, {}, {}, 0, 0, {}, {}, 0});
+    return commands.back();
+  }
+
+  size_t texture_bytes() const {
+    size_t n = 0;
+    for (auto& [k, p] : pictures)
+      for (auto& [b, t] : p.rasters) n += t.bytes();
+    for (auto& [k, t] : texts) n += t.bytes();
+    return n;
+  }
+
   void apply_clip() {
+    if (recording) return;
     if (clips.empty()) {
       SDL_RenderSetClipRect(sdl, nullptr);
       return;
@@ -140,13 +367,26 @@ struct Renderer::Impl {
 
   Impl(SDL_Renderer* r, Context& c) : sdl(r), context(c) {}
 
+  // Draws a turned picture from a raster made turned; false when it cannot (then the renderer
+  // turns the texture).
+  bool draw_turned(Picture& p, const Rect& src, const Rect& d, const Color& k, double a,
+                   bool premultiplied, uint64_t& rasterised);
+
   Picture& picture(std::string_view path) {
     auto it = pictures.find(path);
-    if (it == pictures.end()) it = pictures.emplace(std::string(path), Picture{}).first;
+    if (it == pictures.end()) {
+      it = pictures.emplace(std::string(path), Picture{}).first;
+      it->second.path = path;
+    }
     Picture& p = it->second;
     if (!p.opened) {
       p.opened = true;
       if (assets) p.doc = SvgDocument::open(assets->path(path));
+      p.missing = !p.doc;
+      if (p.doc) {
+        p.w = p.doc->width();
+        p.h = p.doc->height();
+      }
     }
     return p;
   }
@@ -166,6 +406,68 @@ struct Renderer::Impl {
   }
 };
 
+bool Renderer::Impl::draw_turned(Picture& p, const Rect& src, const Rect& d, const Color& k,
+                                 double a, bool premultiplied, uint64_t& rasterised) {
+  Impl& m = *this;
+  // The whole picture, mirrored or not left to right, turned and scaled alike on both axes.
+  bool whole_x = (src.x == 0.0 && src.w == p.w) || (src.x == p.w && src.w == -p.w);
+  if (!whole_x || src.y != 0.0 || src.h != p.h) return false;
+  double kx = d.w / src.w, ky = d.h / src.h;
+  double la = m.xf.a * kx, lb = m.xf.b * kx, lc = m.xf.c * ky, ld = m.xf.d * ky;
+  double det = la * ld - lb * lc;
+  double scale = std::sqrt(std::abs(det));
+  bool mirror = det < 0.0;
+  double eps = 1e-3 * scale;
+  if (scale <= 0.0) return false;
+  if (mirror ? (std::abs(la + ld) > eps || std::abs(lb - lc) > eps)
+             : (std::abs(la - ld) > eps || std::abs(lb + lc) > eps))
+    return false;
+  double angle = mirror ? std::atan2(-lb, -la) : std::atan2(lb, la);
+  // Quarter-degree steps and scale steps of 1/64 octave: a turn barely shows the difference.
+  constexpr double kStep = M_PI / 720.0;
+  int n = static_cast<int>(std::lround(angle / kStep));
+  int si = static_cast<int>(std::lround(std::log2(scale) * 64.0));
+  if (std::abs(si) > 2000) return false;
+  int key = (1 << 29) | (mirror ? 1 << 28 : 0) | ((n + 2048) << 12) | (si + 2048);
+  auto it = p.rasters.find(key);
+  if (it == p.rasters.end()) {
+    // Something that spins all the way round is drawn turned by the renderer instead.
+    int turned = 0;
+    for (auto& [kk, t] : p.rasters) turned += (kk >> 29) & 1;
+    if (turned >= 24) return false;
+    if (!p.doc && m.assets) p.doc = SvgDocument::open(m.assets->path(p.path));
+    if (!p.doc) return false;
+    Texture t;
+    // Mirrored, it is the picture turned the other way and copied mirrored (librsvg leaves
+    // parts out when it draws into a mirrored cairo context).
+    SvgDocument::Image img =
+        p.doc->rasterise_turned(std::exp2(si / 64.0), mirror ? -n * kStep : n * kStep,
+                                !premultiplied, t.origin_x, t.origin_y);
+    if (mirror) t.origin_x = -(t.origin_x + img.width);
+    t.tex = m.upload(img, premultiplied);
+    t.w = img.width;
+    t.h = img.height;
+    t.premultiplied = premultiplied;
+    t.scale = std::exp2(si / 64.0);
+    ++rasterised;
+    it = p.rasters.emplace(key, t).first;
+  }
+  Texture& t = it->second;
+  t.used = m.frame_no;
+  if (!t.tex) return true;
+  if (t.premultiplied)
+    SDL_SetTextureColorMod(t.tex, to8(k.r * a), to8(k.g * a), to8(k.b * a));
+  else
+    SDL_SetTextureColorMod(t.tex, to8(k.r), to8(k.g), to8(k.b));
+  SDL_SetTextureAlphaMod(t.tex, to8(a));
+  Vec2 corner = m.xf.apply({d.x - src.x * kx, d.y - src.y * ky});
+  SDL_Rect dr{static_cast<int>(std::lround(corner.x)) + t.origin_x,
+              static_cast<int>(std::lround(corner.y)) + t.origin_y, t.w, t.h};
+  SDL_RenderCopyEx(m.sdl, t.tex, nullptr, &dr, 0.0, nullptr,
+                   mirror ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  return true;
+}
+
 Renderer::Renderer(SDL_Renderer* sdl, Context& context)
     : impl_(std::make_unique<Impl>(sdl, context)) {
   impl_->assets = context.find<AssetLocator>();
@@ -184,6 +486,7 @@ Renderer::Renderer(SDL_Renderer* sdl, Context& context)
   if (premultiplied_) impl_->premultiplied_mode = pm;
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(sdl, &info);
+  impl_->turn_pictures = info.name && std::strcmp(info.name, "software") == 0;
   log("Renderer ready, {}, premultiplied blend: {}", info.name ? info.name : "?", premultiplied_);
 }
 
@@ -193,10 +496,20 @@ Renderer::~Renderer() {
   for (auto& [k, t] : impl_->texts) SDL_DestroyTexture(t.tex);
   for (auto& [k, f] : impl_->files)
     if (f.tex) SDL_DestroyTexture(f.tex);
-  if (impl_->frame) SDL_DestroyTexture(impl_->frame);
+  impl_->frame.destroy();
+  impl_->capture.destroy();
 }
 
-void Renderer::set_render_scale(double scale) { scale_ = std::clamp(scale, 0.1, 4.0); }
+void Renderer::invalidate() { impl_->frame.valid = false; }
+
+size_t Renderer::texture_bytes() const {
+  return impl_->texture_bytes();
+}
+
+void Renderer::set_render_scale(double scale) {
+  scale_ = std::clamp(scale, 0.1, 4.0);
+  if (!impl_->capturing) impl_->anchor = scale_;
+}
 
 void Renderer::fit_output(int w, int h) {
   Rect box = letterbox_rect(w, h);
@@ -215,11 +528,16 @@ Rect Renderer::letterbox_rect(int w, int h) {
 void Renderer::draw_tree(SceneTree& tree) {
   tree.pre_draw.emit();
   Node* scene = tree.current_scene();
-  if (scene != impl_->last_scene) {
+  bool new_scene = scene != impl_->last_scene;
+  if (new_scene) {
     impl_->last_scene = scene;
+    impl_->frame.changed.clear();
+    impl_->scene_frame = impl_->frame_no;
     preload_branch(tree.root(), scale_);
   }
   draw_nodes(tree.root());
+  // What the old scene showed and the new one does not goes now.
+  if (new_scene) drop_unused(impl_->scene_frame);
 }
 
 void Renderer::draw_nodes(Node* root) { draw_at(root, scale_); }
@@ -227,33 +545,36 @@ void Renderer::draw_nodes(Node* root) { draw_at(root, scale_); }
 void Renderer::draw_at(Node* root, double scale) {
   Impl& m = *impl_;
   m.last_root = root;
+  Target& t = m.capturing ? m.capture : m.frame;
   int fw = static_cast<int>(std::lround(kFieldWidth * scale));
   int fh = static_cast<int>(std::lround(kFieldHeight * scale));
-  if (!m.frame || fw != m.frame_w || fh != m.frame_h) {
-    if (m.frame) SDL_DestroyTexture(m.frame);
-    m.frame = SDL_CreateTexture(m.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, fw, fh);
-    if (!m.frame) {
+  if (!t.tex || fw != t.w || fh != t.h) {
+    t.destroy();
+    t.tex = SDL_CreateTexture(m.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, fw, fh);
+    if (!t.tex) {
       log("Renderer draw, cannot create a {}x{} frame: {}", fw, fh, SDL_GetError());
       m.frame_w = m.frame_h = 0;
       return;
     }
-    SDL_SetTextureScaleMode(m.frame, SDL_ScaleModeLinear);
-    m.frame_w = fw;
-    m.frame_h = fh;
+    SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+    t.w = fw;
+    t.h = fh;
   }
-  m.frame_scale = scale;
-  SDL_SetRenderTarget(m.sdl, m.frame);
+  if (t.scale != scale || !(t.clear == clear_)) t.valid = false;
+  m.anchor = scale;
+  t.scale = scale;
+  t.clear = clear_;
+  m.frame_w = fw;
+  m.frame_h = fh;
+  SDL_SetRenderTarget(m.sdl, t.tex);
   m.clips.clear();
   m.clip_base = 0;
-  SDL_RenderSetClipRect(m.sdl, nullptr);
-  SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(m.sdl, to8(clear_.r), to8(clear_.g), to8(clear_.b), 255);
-  SDL_RenderClear(m.sdl);
   stats_.draw_calls = 0;
-  if (!root) return;
+  m.items.clear();
+  m.commands.clear();
+  m.points.clear();
 
   // Collect the visible 2D nodes with their composed transform, tint, layer and z.
-  m.items.clear();
   const Camera* camera = nullptr;
   uint32_t seq = 0;
   struct Walk {
@@ -282,7 +603,7 @@ void Renderer::draw_at(Node* root, double scale) {
         visit(m, child.get(), t, c, gz, layer, world, parent, seq, camera);
     }
   };
-  Walk::visit(m, root, Transform2D{}, Color{}, 0, 0, true, -1, seq, camera);
+  if (root) Walk::visit(m, root, Transform2D{}, Color{}, 0, 0, true, -1, seq, camera);
   m.items_parent.assign(seq, -1);
   for (const DrawItem& it : m.items) m.items_parent[it.seq] = it.parent;
   m.clip_out.assign(seq, ClipState{});
@@ -290,29 +611,208 @@ void Renderer::draw_at(Node* root, double scale) {
     return a.layer != b.layer ? a.layer < b.layer : a.z < b.z;
   });
 
+  // Record what every node draws, where, and a digest of it.
   Transform2D screen{scale, 0.0, 0.0, scale, 0.0, 0.0};
   Transform2D world = camera ? screen * camera->view_transform() : screen;
-  for (const DrawItem& it : m.items) {
-    m.xf = (it.camera ? world : screen) * it.xf;
+  m.recording = true;
+  for (DrawItem& it : m.items) {
+    it.xf = (it.camera ? world : screen) * it.xf;
+    m.xf = it.xf;
     m.mod = it.mod;
     m.px_scale = std::sqrt(std::abs(m.xf.a * m.xf.d - m.xf.b * m.xf.c));
     m.clips.clear();
-    if (const ClipState* in = m.inherited_clip(it.parent); in && in->clipped)
+    if (const ClipState* in = m.inherited_clip(it.parent); in && in->clipped) {
       m.clips.push_back(in->rect);
+      it.clipped = true;
+      it.clip = in->rect;
+    }
     m.clip_base = m.clips.size();
-    m.apply_clip();
+    m.rec_box = SDL_Rect{0, 0, 0, 0};
+    m.rec_whole = false;
+    it.cmd_begin = static_cast<uint32_t>(m.commands.size());
     it.node->draw(*this);
+    it.cmd_end = static_cast<uint32_t>(m.commands.size());
+    it.box = m.rec_box;
+    it.whole = m.rec_whole;
     // What is still clipped now cuts the node's descendants as well.
     ClipState& out = m.clip_out[it.seq];
     out.known = true;
     out.clipped = !m.clips.empty();
     if (out.clipped) out.rect = m.clips.back();
+    Hasher h;
+    h.pod(it.xf), h.color(it.mod), h.pod(it.clipped);
+    if (it.clipped) h.pod(it.clip);
+    for (uint32_t i = it.cmd_begin; i < it.cmd_end; ++i) {
+      const Command& c = m.commands[i];
+      h.pod(c.op), h.rect(c.r1), h.rect(c.r2), h.color(c.color), h.str(c.str), h.pod(c.stamp);
+      h.bytes(m.points.data() + c.first, sizeof(Vec2) * c.count);
+      if (c.op == Op::kText) {
+        const TextStyle& st = c.style;
+        h.pod(st.size), h.color(st.color), h.pod(st.align), h.pod(st.wrap), h.color(st.outline);
+        h.pod(st.outline_width), h.pod(st.visible_characters), h.pod(st.valign);
+      }
+    }
+    it.hash = h.h;
   }
+  m.recording = false;
+
+  // Where this frame differs from the one the target holds.
+  SDL_Rect whole{0, 0, fw, fh};
+  m.regions.clear();
+  bool full = !t.valid;
+  if (!full) {
+    m.shown_index.clear();
+    for (size_t i = 0; i < t.shown.size(); ++i) m.shown_index[t.shown[i].node] = i;
+    std::vector<bool> kept(t.shown.size(), false);
+    size_t last_index = 0;
+    bool in_order = true;
+    for (const DrawItem& it : m.items) {
+      auto f = m.shown_index.find(it.node);
+      if (f == m.shown_index.end()) {
+        add_region(m.regions, it.box);
+        continue;
+      }
+      const Shown& was = t.shown[f->second];
+      kept[f->second] = true;
+      // Nodes that stay must keep their order, or what overlaps may swap.
+      if (f->second < last_index) in_order = false;
+      last_index = f->second;
+      if (was.hash != it.hash || !SDL_RectEquals(&was.box, &it.box)) {
+        add_region(m.regions, was.box);
+        add_region(m.regions, it.box);
+        t.changed[it.node] = m.frame_no;
+      }
+    }
+    for (size_t i = 0; i < t.shown.size(); ++i)
+      if (!kept[i]) add_region(m.regions, t.shown[i].box);
+    double area = 0.0;
+    for (auto& r : m.regions) area += static_cast<double>(r.w) * r.h;
+    if (!in_order || m.regions.size() > kMaxDirtyRegions ||
+        area > kFullRedrawShare * static_cast<double>(fw) * fh)
+      full = true;
+  }
+  std::vector<Shown> now;
+  now.reserve(m.items.size());
+  for (const DrawItem& it : m.items) now.push_back({it.node, it.hash, it.box});
+  size_t stable = 0;
+  auto lately = [&](const Node* n) {
+    auto c = t.changed.find(n);
+    return c != t.changed.end() && m.frame_no - c->second < kChangedLately;
+  };
+  if (t.changed.size() > 4096)
+    std::erase_if(t.changed, [&](auto& e) { return m.frame_no - e.second >= kChangedLately; });
+  if (t.valid)
+    while (stable < now.size() && stable < t.shown.size() && same(now[stable], t.shown[stable]) &&
+           !lately(now[stable].node))
+      ++stable;
+  t.shown = std::move(now);
+  t.valid = true;
+
+  // Draws items [from, to) cut to `r`, from the clear colour up, or from the base.
+  auto draw_items = [&](const SDL_Rect& r, size_t from, size_t to) {
+    SDL_RenderSetClipRect(m.sdl, &r);
+    for (size_t n = from; n < to; ++n) {
+      const DrawItem& it = m.items[n];
+      if (!SDL_HasIntersection(&it.box, &r)) continue;
+      SDL_Rect cut = it.clipped ? intersect(r, it.clip) : r;
+      if (empty(cut)) continue;
+      m.xf = it.xf;
+      m.mod = it.mod;
+      m.px_scale = std::sqrt(std::abs(m.xf.a * m.xf.d - m.xf.b * m.xf.c));
+      m.clips.assign(1, cut);
+      m.clip_base = 1;
+      m.apply_clip();
+      for (uint32_t i = it.cmd_begin; i < it.cmd_end; ++i) replay(*this, m.commands[i], m.points);
+    }
+  };
+  auto clear_region = [&](const SDL_Rect& r) {
+    SDL_RenderSetClipRect(m.sdl, &r);
+    SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m.sdl, to8(clear_.r), to8(clear_.g), to8(clear_.b), 255);
+    SDL_RenderFillRect(m.sdl, &r);
+  };
+
+  // The base still holds the leading items if none of them changed.
+  size_t base_items = t.base_shown.size();
+  bool base_ok = t.base && base_items > 0 && base_items <= t.shown.size();
+  for (size_t i = 0; base_ok && i < base_items; ++i) base_ok = same(t.shown[i], t.base_shown[i]);
+  if (!base_ok) {
+    t.base_shown.clear();
+    base_items = 0;
+  }
+  if (stable == t.candidate) {
+    ++t.candidate_frames;
+  } else {
+    t.candidate = stable;
+    t.candidate_frames = 0;
+  }
+  if (t.candidate > base_items && t.candidate_frames >= kBaseAfterFrames && !m.capturing) {
+    if (!t.base) {
+      t.base = SDL_CreateTexture(m.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, fw, fh);
+      if (t.base) SDL_SetTextureBlendMode(t.base, SDL_BLENDMODE_NONE);
+    }
+    if (t.base) {
+      SDL_SetRenderTarget(m.sdl, t.base);
+      clear_region(whole);
+      draw_items(whole, 0, t.candidate);
+      SDL_SetRenderTarget(m.sdl, t.tex);
+      base_items = t.candidate;
+      t.base_shown.assign(t.shown.begin(), t.shown.begin() + static_cast<long>(base_items));
+    }
+  }
+
+  // A region that cuts through something drawn resampled takes all of it.
+  for (bool grown = !full; grown;) {
+    grown = false;
+    for (size_t n = base_items; n < m.items.size(); ++n) {
+      const DrawItem& it = m.items[n];
+      if (!it.whole || empty(it.box)) continue;
+      for (size_t i = 0; i < m.regions.size() && !grown; ++i) {
+        SDL_Rect both = unite(m.regions[i], it.box);
+        if (SDL_HasIntersection(&m.regions[i], &it.box) && !SDL_RectEquals(&both, &m.regions[i])) {
+          SDL_Rect r = both;
+          m.regions.erase(m.regions.begin() + static_cast<long>(i));
+          add_region(m.regions, r);
+          grown = true;
+        }
+      }
+      if (grown) break;
+    }
+  }
+  if (!full) {
+    double area = 0.0;
+    for (auto& r : m.regions) area += static_cast<double>(r.w) * r.h;
+    if (area > kFullRedrawShare * static_cast<double>(fw) * fh) full = true;
+  }
+  if (full) {
+    m.regions.assign(1, whole);
+  }
+  // Draw each changed region again, cut to the region.
+  for (const SDL_Rect& region : m.regions) {
+    SDL_Rect r = intersect(region, whole);
+    if (empty(r)) continue;
+    if (base_items > 0) {
+      SDL_RenderSetClipRect(m.sdl, &r);
+      SDL_RenderCopy(m.sdl, t.base, &r, &r);
+    } else {
+      clear_region(r);
+    }
+    draw_items(r, base_items, m.items.size());
+  }
+  stats_.base_items = base_items;
   m.clips.clear();
   m.clip_base = 0;
   SDL_RenderSetClipRect(m.sdl, nullptr);
+  stats_.regions_drawn = m.regions.size();
+  double drawn_area = 0.0;
+  for (auto& region : m.regions) {
+    SDL_Rect r = intersect(region, whole);
+    drawn_area += static_cast<double>(r.w) * r.h;
+  }
+  stats_.drawn_share = fw > 0 && fh > 0 ? drawn_area / (static_cast<double>(fw) * fh) : 0.0;
+  stats_.full_redraw = full;
 
-  // Drop what has not been shown for a while.
+  // Drop what has not been shown for a while, and the oldest beyond the budget.
   for (auto& [k, p] : m.pictures)
     std::erase_if(p.rasters, [&](auto& e) {
       bool old = m.frame_no - e.second.used > kPictureKeepFrames;
@@ -330,46 +830,128 @@ void Renderer::draw_at(Node* root, double scale) {
     return old;
   });
   if (m.layouts.size() > 4096) m.layouts.clear();
+  trim_to_budget();
   ++m.frame_no;
+}
+
+void Renderer::trim_to_budget() {
+  Impl& m = *impl_;
+  size_t bytes = m.texture_bytes();
+  if (bytes <= kTextureBudgetBytes) return;
+  // Oldest first; what this frame showed stays whatever it costs.
+  std::vector<std::pair<uint64_t, Texture*>> all;
+  for (auto& [k, p] : m.pictures)
+    for (auto& [b, t] : p.rasters)
+      if (t.used < m.frame_no) all.emplace_back(t.used, &t);
+  for (auto& [k, t] : m.texts)
+    if (t.used < m.frame_no) all.emplace_back(t.used, &t);
+  std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (auto& [used, t] : all) {
+    if (bytes <= kTextureBudgetBytes) break;
+    bytes -= t->bytes();
+    SDL_DestroyTexture(t->tex);
+    t->tex = nullptr;
+  }
+  for (auto& [k, p] : m.pictures) std::erase_if(p.rasters, [](auto& e) { return !e.second.tex; });
+  std::erase_if(m.texts, [](auto& e) { return !e.second.tex; });
+}
+
+void Renderer::drop_unused(uint64_t since_frame) {
+  Impl& m = *impl_;
+  for (auto& [k, p] : m.pictures) {
+    std::erase_if(p.rasters, [&](auto& e) {
+      bool old = e.second.used < since_frame;
+      if (old) SDL_DestroyTexture(e.second.tex);
+      return old;
+    });
+    // A picture this scene does not show gives back its parsed document too.
+    if (p.rasters.empty() && p.used < since_frame) p.doc.reset();
+  }
+  std::erase_if(m.texts, [&](auto& e) {
+    bool old = e.second.used < since_frame;
+    if (old) SDL_DestroyTexture(e.second.tex);
+    return old;
+  });
+  m.layouts.clear();
+  release_free_memory();
 }
 
 void Renderer::present() {
   Impl& m = *impl_;
   SDL_SetRenderTarget(m.sdl, nullptr);
-  SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 255);
-  SDL_RenderClear(m.sdl);
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(m.sdl, &w, &h);
   Rect box = letterbox_rect(w, h);
-  if (m.frame && box.w > 0) {
-    SDL_SetTextureBlendMode(m.frame, SDL_BLENDMODE_NONE);
+  // Only bars around the frame need clearing.
+  if (!m.frame.tex || box.w < w || box.h < h) {
+    SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 255);
+    SDL_RenderClear(m.sdl);
+  }
+  if (m.frame.tex && box.w > 0) {
+    SDL_SetTextureBlendMode(m.frame.tex, SDL_BLENDMODE_NONE);
     SDL_Rect dst{static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.w),
                  static_cast<int>(box.h)};
-    SDL_RenderCopy(m.sdl, m.frame, nullptr, &dst);
+    SDL_RenderCopy(m.sdl, m.frame.tex, nullptr, &dst);
   }
   SDL_RenderPresent(m.sdl);
+}
+
+std::vector<uint8_t> Renderer::read_shown_frame(int& width, int& height) {
+  Impl& m = *impl_;
+  width = height = 0;
+  if (!m.frame.tex) return {};
+  std::vector<uint8_t> px(static_cast<size_t>(m.frame.w) * m.frame.h * 4);
+  SDL_SetRenderTarget(m.sdl, m.frame.tex);
+  if (SDL_RenderReadPixels(m.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), m.frame.w * 4) != 0) {
+    log("Renderer read_shown_frame, failed: {}", SDL_GetError());
+    return {};
+  }
+  width = m.frame.w;
+  height = m.frame.h;
+  return px;
 }
 
 std::vector<uint8_t> Renderer::read_frame(int& width, int& height) {
   Impl& m = *impl_;
   width = height = 0;
-  // Screenshots are of the field at scale 1, whatever the window's size.
-  if (m.frame_scale != 1.0 && m.last_root) {
-    double keep = m.frame_scale;
+  Target* t = &m.frame;
+  // Screenshots are of the field at scale 1, whatever the window's size: drawn apart, so the
+  // window's frame stays as it is.
+  if (m.frame.scale != 1.0 && m.last_root) {
+    m.capturing = true;
     draw_at(m.last_root, 1.0);
-    std::vector<uint8_t> px = read_frame(width, height);
-    draw_at(m.last_root, keep);
-    return px;
+    m.capturing = false;
+    m.frame_w = m.frame.w;
+    m.frame_h = m.frame.h;
+    m.anchor = m.frame.scale;
+    t = &m.capture;
   }
-  if (!m.frame) return {};
-  std::vector<uint8_t> px(static_cast<size_t>(m.frame_w) * m.frame_h * 4);
-  SDL_SetRenderTarget(m.sdl, m.frame);
-  if (SDL_RenderReadPixels(m.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), m.frame_w * 4) != 0) {
-    log("Renderer read_frame, failed: {}", SDL_GetError());
-    return {};
+  std::vector<uint8_t> px;
+  if (t->tex) {
+    px.resize(static_cast<size_t>(t->w) * t->h * 4);
+    SDL_SetRenderTarget(m.sdl, t->tex);
+    if (SDL_RenderReadPixels(m.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), t->w * 4) != 0) {
+      log("Renderer read_frame, failed: {}", SDL_GetError());
+      px.clear();
+    } else {
+      width = t->w;
+      height = t->h;
+    }
   }
-  width = m.frame_w;
-  height = m.frame_h;
+  if (t == &m.capture) {
+    m.capture.destroy();
+    // Pictures rasterised only for the screenshot go with it.
+    for (auto& [k, p] : m.pictures)
+      std::erase_if(p.rasters, [](auto& e) {
+        if (e.second.transient) SDL_DestroyTexture(e.second.tex);
+        return e.second.transient;
+      });
+    std::erase_if(m.texts, [](auto& e) {
+      if (e.second.transient) SDL_DestroyTexture(e.second.tex);
+      return e.second.transient;
+    });
+    release_free_memory();
+  }
   return px;
 }
 
@@ -437,6 +1019,8 @@ void Renderer::preload_branch(Node* root, double scale) {
   struct Walk {
     static void visit(Node* n, const Transform2D& xf, double scale,
                       std::vector<std::pair<std::string, double>>& out) {
+      // What is hidden (panels for later, the transition's pictures) waits until it is shown.
+      if (!n->visible()) return;
       Transform2D t = xf;
       if (auto* n2 = dynamic_cast<Node2D*>(n)) t = xf * n2->transform();
       double s = scale * std::sqrt(std::abs(t.a * t.d - t.b * t.c));
@@ -462,15 +1046,33 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
   Impl& m = *impl_;
   // Open documents and work out what is missing, on this thread (the cache is not shared).
   struct Job {
+    Picture* picture;
     SvgDocument* doc;
-    int bucket;
+    double scale;
     Texture* slot;
     SvgDocument::Image image;
   };
   std::vector<std::string> to_open;
-  for (auto& [path, s] : wanted) {
-    auto it = m.pictures.find(path);
-    if (it == m.pictures.end() || !it->second.opened) to_open.push_back(path);
+  // What is rasterised already is only marked as shown; the rest is parsed first.
+  std::vector<const std::pair<std::string, double>*> needed;
+  for (auto& want : wanted) {
+    auto it = m.pictures.find(want.first);
+    if (it != m.pictures.end() && it->second.opened) {
+      Picture& p = it->second;
+      if (p.missing) continue;
+      double raster_scale = 0.0;
+      auto have = p.rasters.find(m.raster_key(want.second > 0.0 ? want.second : m.anchor, raster_scale));
+      if (have != p.rasters.end() && have->second.scale == raster_scale) {
+        have->second.used = p.used = m.frame_no;
+        continue;
+      }
+      if (p.doc) {
+        needed.push_back(&want);
+        continue;
+      }
+    }
+    to_open.push_back(want.first);
+    needed.push_back(&want);
   }
   std::sort(to_open.begin(), to_open.end());
   to_open.erase(std::unique(to_open.begin(), to_open.end()), to_open.end());
@@ -496,19 +1098,39 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
   });
   for (size_t i = 0; i < to_open.size(); ++i) {
     Picture& p = m.pictures[to_open[i]];
-    p.opened = true;
+    p.path = to_open[i];
     p.doc = std::move(docs[i]);
+    if (!p.opened) {
+      p.opened = true;
+      p.missing = !p.doc;
+      if (p.doc) {
+        p.w = p.doc->width();
+        p.h = p.doc->height();
+      }
+    }
   }
   std::vector<Job> jobs;
-  for (auto& [path, s] : wanted) {
+  for (auto* want : needed) {
+    const auto& [path, s] = *want;
     Picture& p = m.picture(path);
     if (!p.doc) continue;
-    double scale = s > 0.0 ? s : scale_;
-    int b = scale_bucket(scale);
-    if (p.rasters.count(b)) continue;
-    Texture& slot = p.rasters[b];
+    double raster_scale = 0.0;
+    int key = m.raster_key(s > 0.0 ? s : m.anchor, raster_scale);
+    p.used = m.frame_no;
+    auto have = p.rasters.find(key);
+    if (have != p.rasters.end() && have->second.scale == raster_scale) {
+      have->second.used = m.frame_no;
+      continue;
+    }
+    if (have != p.rasters.end() && have->second.tex) SDL_DestroyTexture(have->second.tex);
+    Texture& slot = p.rasters[key];
+    slot = Texture{};
     slot.used = m.frame_no;
-    jobs.push_back({p.doc.get(), b, &slot, {}});
+    slot.scale = raster_scale;
+    // Asked twice in one batch: rasterised once.
+    bool queued = false;
+    for (const Job& j : jobs) queued = queued || j.slot == &slot;
+    if (!queued) jobs.push_back({&p, p.doc.get(), raster_scale, &slot, {}});
   }
   bool straight = !premultiplied_;
   // A document is not safe to render from two threads at once, so all the sizes wanted of one
@@ -519,22 +1141,57 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
   for (size_t i = 0; i < jobs.size(); ++i)
     if (i == 0 || jobs[i].doc != jobs[i - 1].doc) group_starts.push_back(i);
   group_starts.push_back(jobs.size());
-  parallel(group_starts.size() - 1, [&](size_t g) {
-    for (size_t i = group_starts[g]; i < group_starts[g + 1]; ++i)
-      jobs[i].image = jobs[i].doc->rasterise(bucket_scale(jobs[i].bucket), straight);
-  });
-  for (Job& j : jobs) {
-    j.slot->tex = m.upload(j.image, !straight);
-    j.slot->w = j.image.width;
-    j.slot->h = j.image.height;
-    j.slot->premultiplied = !straight;
-    ++stats_.pictures_rasterised;
+  // In rounds of a few pictures per worker, each uploaded and freed before the next round, so
+  // a new scene's pictures are not all held twice at once.
+  size_t groups = group_starts.size() - 1;
+  size_t round = threads * 4;
+  for (size_t first = 0; first < groups; first += round) {
+    size_t count = std::min(round, groups - first);
+    parallel(count, [&](size_t g) {
+      for (size_t i = group_starts[first + g]; i < group_starts[first + g + 1]; ++i)
+        jobs[i].image = jobs[i].doc->rasterise(jobs[i].scale, straight);
+    });
+    for (size_t i = group_starts[first]; i < group_starts[first + count]; ++i) {
+      Job& j = jobs[i];
+      j.slot->tex = m.upload(j.image, !straight);
+      j.slot->w = j.image.width;
+      j.slot->h = j.image.height;
+      j.slot->premultiplied = !straight;
+      j.slot->transient = m.capturing;
+      j.image = {};
+      ++stats_.pictures_rasterised;
+    }
+  }
+  for (Job& j : jobs) j.picture->doc.reset();
+  for (auto& path : to_open) m.pictures[path].doc.reset();
+  // The workers' scratch memory is not needed until the next batch.
+  if (jobs.size() > 1 || to_open.size() > 1) {
+    jobs.clear();
+    release_free_memory();
   }
 }
 
 Vec2 Renderer::picture_size(std::string_view asset_path) {
   Picture& p = impl_->picture(asset_path);
-  return p.doc ? Vec2{p.doc->width(), p.doc->height()} : Vec2{};
+  return p.missing ? Vec2{} : Vec2{p.w, p.h};
+}
+
+void Renderer::blit(SDL_Texture* tex, const SDL_Rect& source, double x, double y, double w,
+                    double h, int flip, double slack) {
+  Impl& m = *impl_;
+  auto rf = static_cast<SDL_RendererFlip>(flip);
+  // Within a pixel (or `slack`) of the texture's own size it is placed pixel for pixel: sharper,
+  // faster in the software renderer, and the same wherever a redrawn region cuts it.
+  double sx = std::max(1.0, slack * source.w), sy = std::max(1.0, slack * source.h);
+  if (std::abs(w - source.w) < sx && std::abs(h - source.h) < sy) {
+    SDL_Rect dr{static_cast<int>(std::lround(x + (w - source.w) * 0.5)),
+                static_cast<int>(std::lround(y + (h - source.h) * 0.5)), source.w, source.h};
+    SDL_RenderCopyEx(m.sdl, tex, &source, &dr, 0.0, nullptr, rf);
+    return;
+  }
+  SDL_FRect dr{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+               static_cast<float>(h)};
+  SDL_RenderCopyExF(m.sdl, tex, &source, &dr, 0.0, nullptr, rf);
 }
 
 void Renderer::picture(std::string_view asset_path, const Rect& dest, const Color& tint) {
@@ -545,11 +1202,10 @@ void Renderer::picture_flipped(std::string_view asset_path, const Rect& dest, co
                                bool flip_x, bool flip_y) {
   Rect d = dest;
   Picture& p = impl_->picture(asset_path);
-  if (!p.doc) return;
-  if (d.w <= 0.0) d.w = p.doc->width();
-  if (d.h <= 0.0) d.h = p.doc->height();
-  Rect src{flip_x ? p.doc->width() : 0.0, flip_y ? p.doc->height() : 0.0,
-           flip_x ? -p.doc->width() : p.doc->width(), flip_y ? -p.doc->height() : p.doc->height()};
+  if (p.missing) return;
+  if (d.w <= 0.0) d.w = p.w;
+  if (d.h <= 0.0) d.h = p.h;
+  Rect src{flip_x ? p.w : 0.0, flip_y ? p.h : 0.0, flip_x ? -p.w : p.w, flip_y ? -p.h : p.h};
   picture_region(asset_path, src, d, tint);
 }
 
@@ -557,8 +1213,8 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
                               const Color& tint) {
   Impl& m = *impl_;
   Picture& p = m.picture(asset_path);
-  if (!p.doc) return;
-  double nw = p.doc->width(), nh = p.doc->height();
+  if (p.missing) return;
+  double nw = p.w, nh = p.h;
   Rect src = (source.w == 0.0 || source.h == 0.0) ? Rect{0.0, 0.0, nw, nh} : source;
   Rect d = dest;
   if (d.w <= 0.0) d.w = std::abs(src.w);
@@ -576,11 +1232,29 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
   if (maxx < 0 || maxy < 0 || minx > m.frame_w || miny > m.frame_h) return;
   // Rasterise at the size shown: frame pixels per picture pixel.
   double shown = m.px_scale * std::sqrt(std::abs(d.w * d.h / (src.w * src.h)));
-  int b = scale_bucket(shown);
-  auto it = p.rasters.find(b);
+  double raster_scale = 0.0;
+  int key = m.raster_key(shown, raster_scale);
+  p.used = m.frame_no;
+  auto it = p.rasters.find(key);
+  if (it != p.rasters.end() && it->second.scale != raster_scale) it = p.rasters.end();
+  if (m.recording) {
+    Command& cmd = m.record(Op::kPicture);
+    cmd.str = asset_path;
+    cmd.r1 = source;
+    cmd.r2 = dest;
+    cmd.color = tint;
+    m.touch(minx, miny, maxx, maxy);
+    if (it != p.rasters.end()) it->second.used = m.frame_no;
+    if (m.xf.b == 0.0 && m.xf.c == 0.0) {
+      double tw = std::ceil(nw * raster_scale - 1e-6), th = std::ceil(nh * raster_scale - 1e-6);
+      double sw = std::lround(std::abs(src.w) * tw / nw), sh = std::lround(std::abs(src.h) * th / nh);
+      if (std::abs(maxx - minx - sw) >= 1.0 || std::abs(maxy - miny - sh) >= 1.0) m.rec_whole = true;
+    }
+    return;
+  }
   if (it == p.rasters.end()) {
-    rasterise_all({{std::string(asset_path), bucket_scale(b)}});
-    it = p.rasters.find(b);
+    rasterise_all({{std::string(asset_path), raster_scale}});
+    it = p.rasters.find(key);
     if (it == p.rasters.end()) return;
   }
   Texture& t = it->second;
@@ -601,12 +1275,13 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
     SDL_Rect sr{static_cast<int>(std::lround(sx0 * sx)), static_cast<int>(std::lround(sy0 * sy)),
                 static_cast<int>(std::lround(std::abs(src.w) * sx)),
                 static_cast<int>(std::lround(std::abs(src.h) * sy))};
-    SDL_FRect dr{static_cast<float>(minx), static_cast<float>(miny),
-                 static_cast<float>(maxx - minx), static_cast<float>(maxy - miny)};
     int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
-    SDL_RenderCopyExF(m.sdl, t.tex, &sr, &dr, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    blit(t.tex, sr, minx, miny, maxx - minx, maxy - miny, flip);
     return;
   }
+  if (m.turn_pictures && !m.capturing &&
+      m.draw_turned(p, src, d, k, a, premultiplied_, stats_.pictures_rasterised))
+    return;
   float u0 = static_cast<float>(src.x / nw), v0 = static_cast<float>(src.y / nh);
   float u1 = static_cast<float>((src.x + src.w) / nw), v1 = static_cast<float>((src.y + src.h) / nh);
   // Geometry ignores the texture's colour and alpha mods: the tint goes in the vertices.
@@ -650,6 +1325,7 @@ void Renderer::push_clip(const Rect& local_rect) {
     y1 = std::min(y1, o.y + o.h);
   }
   m.clips.push_back(SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
+  if (m.recording) m.record(Op::kPushClip).r1 = local_rect;
   m.apply_clip();
 }
 
@@ -657,6 +1333,7 @@ void Renderer::pop_clip() {
   Impl& m = *impl_;
   if (m.clips.size() <= m.clip_base) return;  // an ancestor's clip stays
   m.clips.pop_back();
+  if (m.recording) m.record(Op::kPopClip);
   m.apply_clip();
 }
 
@@ -701,6 +1378,16 @@ bool Renderer::image_file(const std::string& absolute_png_path, const Rect& dest
   if (d.h <= 0.0) d.h = f.h;
   Vec2 c[4] = {m.xf.apply({d.x, d.y}), m.xf.apply({d.right(), d.y}),
                m.xf.apply({d.right(), d.bottom()}), m.xf.apply({d.x, d.bottom()})};
+  if (m.recording) {
+    Command& cmd = m.record(Op::kImageFile);
+    cmd.str = absolute_png_path;
+    cmd.r1 = d;
+    cmd.color = tint;
+    cmd.stamp = static_cast<int64_t>(f.mtime.time_since_epoch().count());
+    m.touch_corners(c, 4);
+    m.rec_whole = true;
+    return true;
+  }
   Color k = m.mod * tint;
   SDL_Color tc{to8(k.r), to8(k.g), to8(k.b), to8(k.a)};
   ++stats_.draw_calls;
@@ -730,6 +1417,18 @@ void Renderer::fill_polygon(const Vec2* points, int count, const Color& c) {
   Color k = m.mod * c;
   SDL_Color col{to8(k.r), to8(k.g), to8(k.b), to8(k.a)};
   if (col.a == 0) return;
+  if (m.recording) {
+    Command& cmd = m.record(Op::kPolygon);
+    cmd.color = c;
+    cmd.first = static_cast<uint32_t>(m.points.size());
+    cmd.count = static_cast<uint32_t>(count);
+    m.points.insert(m.points.end(), points, points + count);
+    std::vector<Vec2>& at = m.verts_scratch;
+    at.clear();
+    for (int i = 0; i < count; ++i) at.push_back(m.xf.apply(points[i]));
+    m.touch_corners(at.data(), count);
+    return;
+  }
   m.verts.clear();
   for (int i = 0; i < count; ++i) {
     Vec2 p = m.xf.apply(points[i]);
@@ -742,7 +1441,7 @@ void Renderer::fill_polygon(const Vec2* points, int count, const Color& c) {
     idx.push_back(i);
     idx.push_back(i + 1);
   }
-  SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawBlendMode(m.sdl, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(m.sdl, nullptr, m.verts.data(), count, idx.data(), static_cast<int>(idx.size()));
   ++stats_.draw_calls;
 }
@@ -756,10 +1455,19 @@ void Renderer::fill_rect(const Rect& r, const Color& c) {
   Impl& m = *impl_;
   if (m.xf.b == 0.0 && m.xf.c == 0.0) {
     Color k = m.mod * c;
+    if (to8(k.a) == 0) return;
     Vec2 p0 = m.xf.apply({r.x, r.y}), p1 = m.xf.apply({r.right(), r.bottom()});
+    if (m.recording) {
+      Command& cmd = m.record(Op::kFillRect);
+      cmd.r1 = r;
+      cmd.color = c;
+      m.touch(std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y));
+      return;
+    }
     SDL_FRect fr{float(std::min(p0.x, p1.x)), float(std::min(p0.y, p1.y)),
                  float(std::abs(p1.x - p0.x)), float(std::abs(p1.y - p0.y))};
-    SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_BLEND);
+    // An opaque fill replaces what is below: no blending needed.
+    SDL_SetRenderDrawBlendMode(m.sdl, to8(k.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(m.sdl, to8(k.r), to8(k.g), to8(k.b), to8(k.a));
     SDL_RenderFillRectF(m.sdl, &fr);
     ++stats_.draw_calls;
@@ -839,6 +1547,7 @@ Vec2 Renderer::text(std::string_view utf8, const Rect& box, const TextStyle& sty
   if (box.h > 0 && style.valign == 2) y += box.h - total_h;
 
   Transform2D saved = m.xf;
+  bool recorded = false;
   for (auto& [line_text, l] : lines) {
     std::string_view shown = line_text;
     if (style.visible_characters >= 0) {
@@ -859,6 +1568,24 @@ Vec2 Renderer::text(std::string_view utf8, const Rect& box, const TextStyle& sty
                                  style.outline.g, style.outline.b, shown)
                    : fmt::format("{}|0|{}", px, shown);
       auto tit = m.texts.find(key);
+      if (m.recording) {
+        if (!recorded) {
+          Command& cmd = m.record(Op::kText);
+          cmd.str = utf8;
+          cmd.r1 = box;
+          cmd.style = style;
+          recorded = true;
+        }
+        if (tit != m.texts.end()) tit->second.used = m.frame_no;
+        m.rec_whole = true;
+        // The line's glyphs, with room for the outline and for strokes that overhang.
+        double o = outline_px / k + 0.25 * style.size;
+        Vec2 c[4] = {m.xf.apply({x - o, y - o}), m.xf.apply({x + lw + o, y - o}),
+                     m.xf.apply({x + lw + o, y + line_h + o}), m.xf.apply({x - o, y + line_h + o})};
+        m.touch_corners(c, 4);
+        y += line_h;
+        continue;
+      }
       if (tit == m.texts.end()) {
         Texture t;
         std::string str(shown);
@@ -891,6 +1618,7 @@ Vec2 Renderer::text(std::string_view utf8, const Rect& box, const TextStyle& sty
           }
           ++stats_.text_lines_rendered;
         }
+        t.transient = m.capturing;
         tit = m.texts.emplace(key, t).first;
       }
       Texture& t = tit->second;
@@ -905,10 +1633,9 @@ Vec2 Renderer::text(std::string_view utf8, const Rect& box, const TextStyle& sty
         ++stats_.draw_calls;
         if (m.xf.b == 0.0 && m.xf.c == 0.0) {
           int flip = (m.xf.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.xf.d < 0 ? SDL_FLIP_VERTICAL : 0);
-          SDL_FRect dr{float(std::min(c0.x, c1.x)), float(std::min(c0.y, c1.y)),
-                       float(std::abs(c1.x - c0.x)), float(std::abs(c1.y - c0.y))};
-          SDL_RenderCopyExF(m.sdl, t.tex, nullptr, &dr, 0.0, nullptr,
-                            static_cast<SDL_RendererFlip>(flip));
+          // Text is rasterised at whole pixel sizes: shown at its own size when that is close.
+          blit(t.tex, SDL_Rect{0, 0, t.w, t.h}, std::min(c0.x, c1.x), std::min(c0.y, c1.y),
+               std::abs(c1.x - c0.x), std::abs(c1.y - c0.y), flip, 0.04);
         } else {
           Vec2 c[4] = {m.xf.apply({d.x, d.y}), m.xf.apply({d.right(), d.y}),
                        m.xf.apply({d.right(), d.bottom()}), m.xf.apply({d.x, d.bottom()})};

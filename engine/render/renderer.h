@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 #include "engine/render/canvas.h"
 
 struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Rect;
 
 namespace zk {
 
@@ -23,6 +26,11 @@ class SceneTree;
 // then presents it letterboxed into the window. Nodes draw in order of layer (CanvasLayer), then
 // z-index, then tree order; invisible branches are skipped. SVG pictures are rasterised at the
 // size they are shown and cached; text through SDL2_ttf, cached per line and style.
+//
+// The frame is kept from one draw to the next: what every node draws is recorded first, and only
+// the parts of the frame where a node's drawing, place or order changed are drawn again (from the
+// clear colour up, cut to those parts). Pictures and text lines are kept within a memory budget,
+// least recently shown first out, and a new scene frees what only the old one showed.
 //
 // Also the game's FrameCapture: save_png writes the last frame as drawn at scale 1 (so
 // screenshots do not depend on the window), scaled with bilinear filtering.
@@ -56,10 +64,16 @@ class Renderer : public Canvas, public FrameCapture {
 
   // Rasterises these pictures now (in parallel) so the first frame showing them does not wait.
   void preload(const std::vector<std::string>& asset_paths);
+  // Draws the next frame whole (after the renderer lost its targets' contents).
+  void invalidate();
+  // Bytes held by cached pictures and text lines.
+  size_t texture_bytes() const;
 
   // The frame (at scale 1) as 8-bit RGBA rows, top row first. Empty on failure.
   std::vector<uint8_t> read_frame(int& width, int& height);
   bool save_png(const std::string& path, int width, int height) override;
+  // The window's frame as it was last drawn, at its own scale.
+  std::vector<uint8_t> read_shown_frame(int& width, int& height);
 
   // Whether pictures keep premultiplied alpha (a custom blend mode) or are un-premultiplied
   // on the CPU (the software renderer).
@@ -69,6 +83,10 @@ class Renderer : public Canvas, public FrameCapture {
     uint64_t pictures_rasterised = 0;
     uint64_t text_lines_rendered = 0;
     uint64_t draw_calls = 0;  // in the last frame
+    size_t regions_drawn = 0;  // parts of the last frame drawn again
+    bool full_redraw = false;  // whether the last frame was drawn whole
+    double drawn_share = 0.0;  // of the last frame's pixels
+    size_t base_items = 0;     // leading nodes drawn from the kept backdrop
   };
   const Stats& stats() const { return stats_; }
 
@@ -97,6 +115,12 @@ class Renderer : public Canvas, public FrameCapture {
   void draw_at(Node* root, double scale);
   void preload_branch(Node* root, double scale);
   void rasterise_all(const std::vector<std::pair<std::string, double>>& wanted);
+  void trim_to_budget();
+  // Copies `source` of a texture into the frame at x, y, w x h (frame pixels), mirrored by `flip`.
+  void blit(SDL_Texture* tex, const SDL_Rect& source, double x, double y, double w, double h,
+            int flip, double slack = 0.0);
+  // Frees pictures and text lines not shown since `since_frame`.
+  void drop_unused(uint64_t since_frame);
   std::unique_ptr<Impl> impl_;
   double scale_ = 1.0;
   Color clear_{0.0, 0.0, 0.0, 1.0};

@@ -47,9 +47,37 @@ std::unique_ptr<SvgDocument> SvgDocument::open(const std::string& path) {
 }
 
 SvgDocument::Image SvgDocument::rasterise(double scale, bool straight_alpha) const {
+  int ox = 0, oy = 0;
+  return render(scale, 0.0, straight_alpha, false, ox, oy);
+}
+
+SvgDocument::Image SvgDocument::rasterise_turned(double scale, double angle, bool straight_alpha,
+                                                 int& origin_x, int& origin_y) const {
+  return render(scale, angle, straight_alpha, true, origin_x, origin_y);
+}
+
+SvgDocument::Image SvgDocument::render(double scale, double angle, bool straight_alpha,
+                                       bool turned, int& origin_x, int& origin_y) const {
   Image img;
-  img.width = std::clamp(static_cast<int>(std::ceil(width_ * scale - 1e-6)), 1, 8192);
-  img.height = std::clamp(static_cast<int>(std::ceil(height_ * scale - 1e-6)), 1, 8192);
+  origin_x = origin_y = 0;
+  if (!turned) {
+    img.width = std::clamp(static_cast<int>(std::ceil(width_ * scale - 1e-6)), 1, 8192);
+    img.height = std::clamp(static_cast<int>(std::ceil(height_ * scale - 1e-6)), 1, 8192);
+  } else {
+    // The turned picture's bounds, in whole pixels around its top-left corner.
+    double cs = std::cos(angle), sn = std::sin(angle), w = width_ * scale, h = height_ * scale;
+    double xs[4] = {0.0, w, w, 0.0}, ys[4] = {0.0, 0.0, h, h};
+    double minx = 1e9, miny = 1e9, maxx = -1e9, maxy = -1e9;
+    for (int i = 0; i < 4; ++i) {
+      double x = cs * xs[i] - sn * ys[i], y = sn * xs[i] + cs * ys[i];
+      minx = std::min(minx, x), maxx = std::max(maxx, x);
+      miny = std::min(miny, y), maxy = std::max(maxy, y);
+    }
+    origin_x = static_cast<int>(std::floor(minx));
+    origin_y = static_cast<int>(std::floor(miny));
+    img.width = std::clamp(static_cast<int>(std::ceil(maxx)) - origin_x, 1, 8192);
+    img.height = std::clamp(static_cast<int>(std::ceil(maxy)) - origin_y, 1, 8192);
+  }
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.width, img.height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -57,6 +85,10 @@ SvgDocument::Image SvgDocument::rasterise(double scale, bool straight_alpha) con
     return {};
   }
   cairo_t* cr = cairo_create(surface);
+  if (turned) {
+    cairo_translate(cr, -origin_x, -origin_y);
+    cairo_rotate(cr, angle);
+  }
   RsvgRectangle viewport{0.0, 0.0, width_ * scale, height_ * scale};
   GError* error = nullptr;
   if (!rsvg_handle_render_document(static_cast<RsvgHandle*>(handle_), cr, &viewport, &error)) {

@@ -30,9 +30,15 @@ class SvgDocument {
   // Rasterises at `scale` (pixels per natural pixel), rows top first, no padding.
   // With `straight_alpha` the pixels are un-premultiplied for plain alpha blending.
   Image rasterise(double scale, bool straight_alpha) const;
+  // Rasterises at `scale`, turned by `angle` (radians, clockwise on screen). The picture's
+  // top-left corner lands at (-origin_x, -origin_y) of the image.
+  Image rasterise_turned(double scale, double angle, bool straight_alpha, int& origin_x,
+                         int& origin_y) const;
 
  private:
   SvgDocument() = default;
+  Image render(double scale, double angle, bool straight_alpha, bool turned, int& origin_x,
+               int& origin_y) const;
   void* handle_ = nullptr;  // RsvgHandle
   double width_ = 0.0;
   double height_ = 0.0;

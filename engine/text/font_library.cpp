@@ -95,7 +95,20 @@ bool FontLibrary::ready() {
     log("FontLibrary ready, failed: no font covers Chinese and Latin");
     return false;
   }
-  TTF_Font* probe = TTF_OpenFontIndex(path_.c_str(), 20, face_);
+  // The file is read once; every size opens from the bytes in memory. Fonts opened from an
+  // earlier file go first.
+  for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+  fonts_.clear();
+  data_.clear();
+  if (SDL_RWops* file = SDL_RWFromFile(path_.c_str(), "rb")) {
+    Sint64 size = SDL_RWsize(file);
+    if (size > 0 && size < (Sint64{256} << 20)) {
+      data_.resize(static_cast<size_t>(size));
+      if (SDL_RWread(file, data_.data(), 1, data_.size()) != data_.size()) data_.clear();
+    }
+    SDL_RWclose(file);
+  }
+  TTF_Font* probe = open_size(20);
   if (!probe) {
     log("FontLibrary ready, cannot open {} face {}: {}", path_, face_, TTF_GetError());
     return false;
@@ -106,13 +119,19 @@ bool FontLibrary::ready() {
   return true;
 }
 
+TTF_Font* FontLibrary::open_size(int pixel_size) {
+  if (data_.empty()) return TTF_OpenFontIndex(path_.c_str(), pixel_size, face_);
+  SDL_RWops* mem = SDL_RWFromConstMem(data_.data(), static_cast<int>(data_.size()));
+  return mem ? TTF_OpenFontIndexRW(mem, 1, pixel_size, face_) : nullptr;
+}
+
 TTF_Font* FontLibrary::font(int pixel_size, int outline) {
   if (!ready()) return nullptr;
   pixel_size = std::clamp(pixel_size, 1, 1000);
   outline = std::clamp(outline, 0, 100);
   auto key = std::make_pair(pixel_size, outline);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFontIndex(path_.c_str(), pixel_size, face_);
+  TTF_Font* f = open_size(pixel_size);
   if (!f) {
     log("FontLibrary font, cannot open size {}: {}", pixel_size, TTF_GetError());
     return nullptr;

@@ -45,6 +45,7 @@ class FontLibrary {
 
  private:
   bool find_font();
+  TTF_Font* open_size(int pixel_size);
 
   std::string path_;
   int face_ = 0;
@@ -52,6 +53,7 @@ class FontLibrary {
   bool ok_ = false;
   bool ttf_started_ = false;
   std::map<std::pair<int, int>, TTF_Font*> fonts_;
+  std::vector<char> data_;  // the font file, read once
 };
 
 }  // namespace zk

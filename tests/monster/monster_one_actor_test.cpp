@@ -41,6 +41,7 @@ TEST(OneMonster, KeepsOneCourseAcrossTheEdge) {
     if (lead->levelPosition().y > 1100.0) lead->patrol_direction.y = -1.0;
     if (lead->levelPosition().y < 300.0) lead->patrol_direction.y = 1.0;
     f.tree.step();
+    if (!alive) break;  // fell out of the level
     expectCopiesAgree(w, fmt::format("frame {}", i));
     if (w->getMonster() && w->getMonster() != shown) {
       ++crossings;

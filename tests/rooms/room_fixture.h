@@ -11,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/ui/check_box.h"
+#include "engine/ui/line_edit.h"
 #include "global/room_cell.h"
 #include "tests/lobby/lobby_fixture.h"
 

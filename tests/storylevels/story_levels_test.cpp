@@ -373,6 +373,37 @@ TEST(SkipIntroTest, HoldingEscapeStartsPlayAsTheIntroductionsEndWould) {
   }
 }
 
+TEST(StoryLevelsTest, ThePrologueSpeakersStandClearOfTheDialoguePanel) {
+  StoryGame g("level0", true);
+  std::vector<int> talks;
+  ASSERT_TRUE(g.until(
+      [&] {
+        if (g.level() && g.level()->level_ready) return true;
+        StoryDirector* d = g.director();
+        if (!d || !d->dialogue()->isRunning() || !d->dialogue()->nextIndicator()->visible()) return false;
+        struct Turn {
+          Dialogue* dialogue;
+          ~Turn() { dialogue->on_next_pressed(); }
+        } turn{d->dialogue()};
+        if (!talks.empty() && talks.back() == d->dialogue_phase) return false;
+        talks.push_back(d->dialogue_phase);
+        // Where the friends are on screen (through the level's camera), their feet included.
+        auto* camera = g.level()->find_as<Camera>("Camera");
+        const double panel_top = d->dialogue()->contentPanel()->position().y;
+        for (const char* name : {"BearNPC", "FoxNPC"}) {
+          Player* p = g.npc(name);
+          Vec2 feet = p->global_position() + Vec2{0.0, 62.0};
+          if (camera) feet = camera->view_transform().apply(feet);
+          EXPECT_TRUE(p->is_visible_in_tree()) << name << ", talk " << d->dialogue_phase;
+          EXPECT_LT(feet.y, panel_top) << name << ", talk " << d->dialogue_phase;
+          EXPECT_GT(feet.y, 0.0) << name << ", talk " << d->dialogue_phase;
+        }
+        return false;
+      },
+      240.0));
+  EXPECT_EQ(talks, (std::vector<int>{1, 2, 3, 4}));
+}
+
 TEST(SkipIntroTest, NoSkipInANetworkGameAndAReplaySkipsTheStoryboard) {
   StoryGame g("level1_1", true);
   g.game.workflow().is_network_game = true;

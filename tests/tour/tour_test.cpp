@@ -4,8 +4,11 @@
 
 #include "engine/ui/button.h"
 #include "global/game_workflow.h"
+#include "global/global_archive.h"
+#include "global/global_rank.h"
 #include "global/setting.h"
 #include "element/UI/dialogue.h"
+#include "element/UI/hud.h"
 #include "scene/base_level.h"
 #include "scene/home.h"
 #include "scene/story_director.h"
@@ -99,6 +102,101 @@ TEST(Tour, CreditsFromTheHomeScreen) {
     g.shot("credits_all_roles");
     g.seconds(6.5);
     g.shot("credits_scrolled");
+  }
+}
+
+}  // namespace
+}  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+TEST(Tour, FailureDialogAndEndlessGameOver) {
+  ZK_TOUR_ONLY();
+  for (const char* lang : kLanguages) {
+    {
+      TourGame g("level1_2", lang, false, 3, 1);
+      g.seconds(6.0);
+      auto* level = dynamic_cast<BaseLevel*>(g.game.tree.current_scene());
+      ASSERT_NE(level, nullptr);
+      level->complete(false);
+      g.seconds(3.0);
+      g.shot("failure_dialog");
+    }
+    {
+      TourGame g("level_endless", lang, false, 2, 0);
+      g.seconds(6.0);
+      auto* level = dynamic_cast<BaseLevel*>(g.game.tree.current_scene());
+      ASSERT_NE(level, nullptr);
+      level->complete(false);
+      g.seconds(3.0);
+      g.shot("endless_game_over");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+TEST(Tour, LobbyRoomFocusAndTheDeleteQuestion) {
+  ZK_TOUR_ONLY();
+  for (const char* lang : kLanguages) {
+    TourGame g("lobby", lang);
+    g.game.settle();
+    auto& archives = g.game.context.get<GlobalArchive>();
+    Archive a;
+    a.game_level = GameScene::LEVEL1_2;
+    a.update_time = "20261230_93000";
+    PlayerInfo p;
+    p.client_id = "zephyrkin_0";
+    a.players[p.client_id] = p;
+    archives.archive_total = {a};
+    ASSERT_TRUE(archives.saveArchive(false));
+    auto* lobby = g.game.tree.current_scene();
+    g.accept(lobby->find_as<Control>("UI/GameEntryPanel/SelectArchiveButton"));
+    g.seconds(0.8);
+    g.accept(lobby->find_as<Control>("UI/ArchiveSelectPanel/DeleteButton"));
+    g.seconds(0.4);
+    g.shot("lobby_delete_question");
+    g.tap("ui_cancel");
+    g.seconds(0.4);
+    g.accept(lobby->find_as<Control>("UI/LeftButton"));
+    g.seconds(0.8);
+    g.accept(lobby->find_as<Control>("UI/GameEntryPanel/StoryButton"));
+    g.seconds(0.8);
+    g.shot("lobby_room_start_focused");
+    lobby->find_as<Control>("UI/RoomPanel/PlayerCard1/CharacterButton")->grab_focus();
+    g.seconds(0.3);
+    g.shot("lobby_room_picture_focused");
+  }
+}
+
+TEST(Tour, EndlessRankRows) {
+  ZK_TOUR_ONLY();
+  for (const char* lang : kLanguages) {
+    TourGame g("level_endless", lang, false, 1, 0);
+    auto& rank = g.game.context.get<GlobalRank>();
+    for (int i = 0; i < 6; ++i) {
+      RankRecord r;
+      r.total_duration = 300 - i * 40;
+      r.total_score = 120 - i * 10;
+      rank.addRankRecord(r);
+    }
+    g.seconds(6.0);
+    auto* level = dynamic_cast<BaseLevel*>(g.game.tree.current_scene());
+    ASSERT_NE(level, nullptr);
+    level->complete(false);
+    g.seconds(3.0);
+    if (level->hud()->rankButton()->visible()) {
+      g.accept(level->hud()->rankButton());
+      g.seconds(1.0);
+      g.tap("ui_down");
+      g.seconds(0.3);
+      g.shot("endless_rank_rows_focused");
+    }
   }
 }
 

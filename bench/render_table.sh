@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Measures the frame table of the renderer: each scene in a real 1920x1080 window under Xvfb,
+# with the software renderer and with OpenGL (llvmpipe under Xvfb), for every binary given.
+#   bash bench/render_table.sh [FRAMES] BINARY [BINARY...]
+# Binaries are run in turn for each row, so a before and an after build share the machine's load.
+set -u
+frames=600
+if [[ "${1:-}" =~ ^[0-9]+$ ]]; then frames=$1; shift; fi
+[ $# -ge 1 ] || { echo "usage: $0 [FRAMES] BINARY [BINARY...]" >&2; exit 2; }
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+scenes=("home" "level3_3 --players 0 --bots 4" "level_boss" "lobby")
+for scene in "${scenes[@]}"; do
+  for driver in software opengl; do
+    for bin in "$@"; do
+      # shellcheck disable=SC2086
+      out=$(SDL_RENDER_DRIVER=$driver SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1920x1080x24" \
+            "$bin" --bench render --scene $scene --cutscene off --frames "$frames" \
+            --window 1920x1080 --data-dir "$data/$RANDOM" 2>&1)
+      frame=$(grep -m1 '^  frame' <<<"$out" | awk '{print $3, "/", $6}')
+      draw=$(grep -m1 '^  draw' <<<"$out" | awk '{print $3}')
+      present=$(grep -m1 '^  present' <<<"$out" | awk '{print $3}')
+      rss=$(grep -m1 '^  memory' <<<"$out" | awk '{print $4}')
+      used=$(grep -m1 '^bench render' <<<"$out" | sed 's/.*driver \([a-z0-9]*\).*/\1/')
+      printf '%-34s %-9s %-10s frame median/p95 %-16s draw %-7s present %-7s peak RSS %s MB  (%s)\n' \
+        "${scene%% *}" "$driver" "$(basename "$(dirname "$(dirname "$bin")")")" "$frame" "$draw" \
+        "$present" "$rss" "$used"
+    done
+  done
+done

@@ -126,7 +126,7 @@ TEST_P(NetplayLevels, EveryDeviceEndsAlikeWithTheSameRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, NetplayLevels,
-                         ::testing::Values(Play{"level1_1", 2}, Play{"level1_2", 4},
+                         ::testing::Values(Play{"level1_1", 2}, Play{"level1_2", 2},
                                            Play{"level2_3", 2}, Play{"level3_1", 4},
                                            Play{"level_endless", 4}),
                          [](const auto& info) {

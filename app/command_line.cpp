@@ -39,7 +39,12 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--bench", "MODE", "sim: bots that never lose play --scene; startup: time to the home screen; render: draw times in a window"},
     {"--monsters", "N", "the crowd of the arena scene"},
     {"--audio-out", "FILE", "render the session's sound to a WAV file, in game time, without a sound card"},
-    {"--record-out", "FILE", "write each level's end and the players' records to FILE as JSON"},
+    {"--record-out", "FILE", "write each level's end and every player's record to FILE (JSON)"},
+    {"--host", "", "open a network room for the game of --scene and sit in seat P1"},
+    {"--join", "ADDRESS[:PORT]", "join the network room at that address (port 7768 when not given)"},
+    {"--wait-guests", "N", "as host, start the level once N guests sit (0 to 3)"},
+    {"--autoplay", "", "this device's own player plays by the bot rule"},
+    {"--port", "P", "the first port the room server tries (1 to 65535)"},
     {"--version", "", "print the version and exit"},
     {"--help", "", "print this help and exit"},
 };
@@ -137,18 +142,48 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       if (!value(cl.window_size)) return std::nullopt;
     } else if (a == "--audio-out") {
       if (!value(cl.audio_out)) return std::nullopt;
+    } else if (a == "--record-out") {
+      if (!value(cl.record_out)) return std::nullopt;
     } else if (a == "--bench") {
       if (!value(cl.bench)) return std::nullopt;
       if (cl.bench != "sim" && cl.bench != "startup" && cl.bench != "render") {
         error = "--bench takes sim, startup or render";
         return std::nullopt;
       }
-    } else if (a == "--record-out") {
-      if (!value(cl.record_out)) return std::nullopt;
+    } else if (a == "--host") {
+      cl.host = true;
+    } else if (a == "--autoplay") {
+      cl.autoplay = true;
+    } else if (a == "--join") {
+      if (!value(cl.join)) return std::nullopt;
+      if (cl.join.empty() || cl.join.size() > 255) {
+        error = "--join takes ADDRESS[:PORT]";
+        return std::nullopt;
+      }
+    } else if (a == "--wait-guests") {
+      int n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parse_number(v, n) || n < 0 || n > 3) {
+        error = "--wait-guests takes a number from 0 to 3";
+        return std::nullopt;
+      }
+      cl.wait_guests = n;
+    } else if (a == "--port") {
+      int n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parse_number(v, n) || n < 1 || n > 65535) {
+        error = "--port takes a port from 1 to 65535";
+        return std::nullopt;
+      }
+      cl.port = n;
     } else {
       error = "unknown option " + a;
       return std::nullopt;
     }
+  }
+  if (cl.host && !cl.join.empty()) {
+    error = "--host and --join exclude each other";
+    return std::nullopt;
   }
   return cl;
 }

@@ -26,6 +26,11 @@ struct CommandLine {
   std::string bench;                  // a built-in benchmark mode: sim | startup | render
   std::string audio_out;              // render the sound to this WAV file
   std::string record_out;             // write the players' records and the level's end here
+  bool host = false;                  // open a network room for --scene and take seat P1
+  std::string join;                   // join the room at ADDRESS[:PORT]
+  std::optional<int> wait_guests;     // the host starts once this many guests sit
+  bool autoplay = false;              // this device's own player plays by the bot rule
+  std::optional<int> port;            // the first room-server port
   bool help = false;
   bool version = false;
 

@@ -1,8 +1,9 @@
 #include "app/game_app.h"
 
 #include "app/game_boot.h"
-#include "app/sim_bench.h"
 #include "app/record_out.h"
+#include "app/sim_bench.h"
+#include "engine/audio/music_player.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_debug_draw.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -133,8 +135,16 @@ bool GameApp::save_screenshot() {
   return true;
 }
 
-void GameApp::boot() {
+bool GameApp::find_assets() {
+  AssetLocator assets = AssetLocator::discover(compiled_asset_dir());
+  if (!assets.valid()) return false;  // discover() said where it looked, in one line
   context_ = std::make_unique<Context>();
+  context_->emplace<AssetLocator>(std::move(assets));
+  return true;
+}
+
+void GameApp::boot() {
+  if (!context_) context_ = std::make_unique<Context>();
   install_presentation(*context_, compiled_asset_dir(), options_.language);
   if (!options_.audio_out.empty()) context_->emplace<AudioDevice>().set_capture_file(options_.audio_out);
   std::unique_ptr<Clock> clock;
@@ -153,7 +163,10 @@ void GameApp::boot() {
   if (!options_.headless && !open_window(false)) window_failed_ = true;
   if (no_display_) return;  // nothing to show the game on: run() says so and ends
   // The game's singletons and its first scene; a developer scene when --scene names one.
-  if (!GameBoot::boot(*tree_, *context_, options_)) tree_->change_scene(make_first_scene());
+  // A window opens the sound device after its first frame is shown, so it never delays it.
+  // (A device rendering to a file opens at once: it keeps in step with the game from the start.)
+  if (!GameBoot::boot(*tree_, *context_, options_, !options_.headless && options_.audio_out.empty()))
+    tree_->change_scene(make_first_scene());
   connect_input();
   if (options_.debug_shapes) tree_->add_persistent_node<PhysicsDebugDraw>();
   if (!options_.record_out.empty()) record_out_ = tree_->add_persistent_node<RecordOut>(options_.record_out);
@@ -192,6 +205,7 @@ int GameApp::run() {
     return 2;
   }
   if (!options_.bench.empty()) options_.headless = false;
+  if (!find_assets()) return 2;
   boot();
   if (options_.bench == "render") return run_render_bench();
   int code = options_.headless ? run_headless() : run_windowed();
@@ -206,6 +220,7 @@ int GameApp::run_sim_bench() {
   if (!options_.bots) options_.bots = 4;
   if (!options_.cutscene) options_.cutscene = false;
   if (options_.scene.empty()) options_.scene = "level3_3";
+  if (!find_assets()) return 2;
   boot();
   SimBench bench(*tree_, *context_, options_);
   Log::set_stdout_enabled(false);
@@ -226,7 +241,18 @@ void GameApp::note_home_shown() {
 
 int GameApp::run_headless() {
   int64_t frames = options_.frames.value_or(600);
-  for (int64_t i = 0; i < frames; ++i) tree_->step();
+  // The devices of a network game share one clock, the wall's: their frames keep its pace.
+  bool paced = options_.host || !options_.join.empty();
+  auto next = std::chrono::steady_clock::now();
+  const auto frame_time = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(SceneTree::kPhysicsDelta));
+  for (int64_t i = 0; i < frames; ++i) {
+    tree_->step();
+    if (paced) {
+      next += frame_time;
+      std::this_thread::sleep_until(next);
+    }
+  }
   int code = 0;
   if (!options_.screenshot.empty()) {
     // Only now is anything drawn: the frame after the last step.
@@ -240,6 +266,20 @@ int GameApp::run_headless() {
   return code;
 }
 
+void GameApp::open_audio_late() {
+  auto* audio = context_->find<AudioDevice>();
+  if (!audio || audio->is_open()) return;
+  const auto start = std::chrono::steady_clock::now();
+  audio->open(false);
+  const auto opened = std::chrono::steady_clock::now();
+  // What started playing while the device was closed starts again now that it can be heard.
+  if (auto* music = context_->find<MusicPlayer>(); music && audio->is_open() && music->is_playing())
+    music->play(music->track(), music->looping());
+  log("GameApp audio opened in {:.1f} ms, music started in {:.1f} ms",
+      std::chrono::duration<double, std::milli>(opened - start).count(),
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count());
+}
+
 int GameApp::run_windowed() {
   if (no_display_) {
     std::fputs("zephyrkin: no display found (set DISPLAY or WAYLAND_DISPLAY, or run with --headless)\n", stderr);
@@ -247,6 +287,8 @@ int GameApp::run_windowed() {
   }
   if (window_failed_ || !window_) return 1;
   if (!options_.screenshot.empty() && !options_.frames) options_.frames = 600;
+  log("GameApp window ready, {:.1f} ms after start",
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count());
   bool first_frame_logged = false;
   using clock = std::chrono::steady_clock;
   auto last = clock::now();
@@ -270,9 +312,6 @@ int GameApp::run_windowed() {
     auto draw_start = clock::now();
     renderer_->draw_tree(*tree_);
     renderer_->present();
-    note_home_shown();
-    if (home_shown_ && options_.bench == "startup") break;
-    window_->pace_frame();
     if (!first_frame_logged) {
       first_frame_logged = true;
       auto done = clock::now();
@@ -281,6 +320,10 @@ int GameApp::run_windowed() {
           std::chrono::duration<double, std::milli>(done - draw_start).count(),
           renderer_->stats().pictures_rasterised);
     }
+    note_home_shown();
+    open_audio_late();
+    if (home_shown_ && options_.bench == "startup") break;
+    window_->pace_frame();
     if (options_.frames && static_cast<int64_t>(tree_->frame_count()) >= *options_.frames) break;
   }
   int code = save_screenshot() ? 0 : 1;

@@ -31,6 +31,8 @@ class GameApp {
   Context& context() { return *context_; }
 
  private:
+  // Looks for the game's assets and starts the context with them; false if there are none.
+  bool find_assets();
   void boot();
   void connect_input();
   std::unique_ptr<Node> make_first_scene();
@@ -40,6 +42,8 @@ class GameApp {
   // present times per frame and the peak resident memory.
   int run_render_bench();
   int run_sim_bench();
+  // Opens the sound device left closed at start-up and restarts the music asked for meanwhile.
+  void open_audio_late();
   // Logs, once, the first frame presented with the home screen uncovered (its pictures are
   // rasterised when the scene is first drawn, before that frame is shown).
   void note_home_shown();

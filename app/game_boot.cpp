@@ -1,5 +1,7 @@
 #include "app/game_boot.h"
 
+#include "app/net_script.h"
+
 #include <algorithm>
 
 #include "engine/core/context.h"
@@ -22,6 +24,7 @@
 #include "global/global_struct.h"
 #include "global/global_util.h"
 #include "global/global_volume.h"
+#include "global/room_cell.h"
 #include "global/scene_transition.h"
 #include "global/setting.h"
 #include "scene/scene_factory.h"
@@ -57,16 +60,19 @@ void GameBoot::fill_local_seats(Context& context, int players, int bots) {
   if (auto* input = context.find<InputMap>()) input->set_local_seat_count(humans);
 }
 
-bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
+bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, bool defer_audio) {
   std::optional<GameScene> first = GameScene::HOME;
   if (!options.scene.empty()) first = game_scene_from_name(options.scene);
 
   std::string data_dir = data_directory(options);
   log("GameBoot boot, data dir: {}", data_dir);
+  // The settings, progress and rank files' temporaries that a killed save left behind.
+  for (const std::string& name : files::remove_stale_files(data_dir, files::is_atomic_temp_name))
+    log("GameBoot boot, removed what a cut-short save left: {}", name);
 
   // Engine services the singletons use (the app may have put the presentation ones in already).
   install_presentation(ctx, compiled_asset_dir(), options.language);
-  setup_interaction(ctx, tree, options.headless);
+  setup_interaction(ctx, tree, options.headless, {}, !defer_audio);
   auto& translation = ctx.get<Translation>();
   ctx.emplace<AdvertPlugin>();
 
@@ -90,7 +96,11 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
   GameWorkflow* wf = workflow.get();
   ctx.provide<GameWorkflow>(wf);
   ctx.provide<NetSender>(wf);
+  if (options.port) wf->net.server_port = *options.port;
   tree.add_persistent(std::move(workflow));  // runs its start-up now
+  auto room_cell = std::make_unique<RoomCell>(*wf);
+  ctx.provide<RoomCell>(room_cell.get());
+  tree.add_persistent(std::move(room_cell));
 
   // Development entry points that skip the menus.
   auto* gs = ctx.find<GlobalSetting>();
@@ -101,11 +111,35 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options) {
   }
   if (options.cutscene || !options.language.empty()) ctx.get<Setting>().reloadWorkingCopy();
   if (!first || *first == GameScene::SETTING) return false;  // a developer scene, or none
+  if (options.host || !options.join.empty()) {
+    // A scripted network game: through the network lobby, as a player would.
+    wf->is_network_game = true;
+    if (options.host && *first != GameScene::HOME && *first != GameScene::LOBBY) {
+      wf->game_mode = *first == GameScene::LEVEL_ENDLESS ? GameMode::ENDLESS : GameMode::STORY;
+      wf->game_level = *first;
+      wf->is_new_game = true;
+    }
+    auto script = std::make_unique<NetScript>(options);
+    tree.add_persistent(std::move(script));
+    wf->transferScene(GameScene::LOBBY);
+    return true;
+  }
   if (*first != GameScene::HOME && *first != GameScene::LOBBY) {
     wf->game_mode = *first == GameScene::LEVEL_ENDLESS ? GameMode::ENDLESS : GameMode::STORY;
     wf->game_level = *first;
     wf->is_new_game = true;
     fill_local_seats(ctx, options.players.value_or(1), options.bots.value_or(0));
+  }
+  if (*first == GameScene::HOME) {
+    // Start-up shows the home straight away (it enters at the end of the first frame, and its
+    // pictures are rasterised before that frame is drawn); later visits come through the fade.
+    wf->pre_game_scene = wf->cur_game_scene;
+    wf->cur_game_scene = GameScene::HOME;
+    if (const auto& factory = transition->row(GameScene::HOME).factory)
+      tree.change_scene(factory);
+    else
+      wf->transferScene(*first);
+    return true;
   }
   wf->transferScene(*first);
   return true;

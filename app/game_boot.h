@@ -17,7 +17,10 @@ class GameBoot {
 
   // Builds every singleton into `context` and `tree` and opens the first scene. Returns false when
   // the requested scene is not a game scene, so the caller may open a developer scene instead.
-  static bool boot(SceneTree& tree, Context& context, const CommandLine& options);
+  // The home screen opens at once, without a fade over an empty scene: it fades itself in.
+  // With `defer_audio` the sound device is left for the caller to open (AudioDevice::open).
+  static bool boot(SceneTree& tree, Context& context, const CommandLine& options,
+                   bool defer_audio = false);
 
   // Fills the seats as the lobby does for a local game: `players` people, then `bots` bots, four
   // seats at most (bots keep their seats when both together ask for more).

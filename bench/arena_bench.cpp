@@ -56,3 +56,41 @@ BENCHMARK(BM_ArenaStep10kFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace zk
+
+namespace zk {
+namespace {
+
+// The arena headless with four bots and a crowd of N monsters (replaced when killed), stepped
+// 3,000 physics frames: the cost per frame should grow with the crowd, not with its square.
+void BM_ArenaCrowd(benchmark::State& state) {
+  Log::set_stdout_enabled(false);
+  const int monsters = static_cast<int>(state.range(0));
+  double per_frame_us = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Context ctx;
+    install_presentation(ctx, compiled_asset_dir(), "en");
+    SceneTree tree(ctx, std::make_unique<SimulatedClock>(), 7);
+    ArenaLevel::Options o;
+    o.humans = 0;
+    o.bots = 4;
+    o.monsters = monsters;
+    o.prop_timer = false;
+    tree.change_scene(std::make_unique<ArenaLevel>(o));
+    tree.step();
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < 3000; ++f) tree.step();
+    per_frame_us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count() /
+        3000.0;
+    benchmark::DoNotOptimize(tree.frame_count());
+  }
+  state.counters["us_per_frame"] = per_frame_us;
+  Log::set_stdout_enabled(true);
+}
+BENCHMARK(BM_ArenaCrowd)->Arg(12)->Arg(24)->Arg(48)->Arg(96)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace zk

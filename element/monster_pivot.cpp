@@ -21,10 +21,13 @@ void MonsterPivot::_enter_tree() {
   // frame drawn since the last one (headless, or several physics frames in one rendered frame)
   // does it first.
   tree_connections_.emplace_back(t->pre_draw.connect(this, [this] {
+    drawing_.undo(*this);
     keepInStep();
     synced_since_physics_ = true;
+    drawing_.draw(*this, tree()->clock().now());
   }));
   tree_connections_.emplace_back(t->physics_step_started.connect(this, [this](double) {
+    drawing_.undo(*this);
     if (!synced_since_physics_) keepInStep();
     synced_since_physics_ = false;
   }));
@@ -85,16 +88,20 @@ void MonsterPivot::monsterAppear() {
 }
 
 void MonsterPivot::processMonsterState(const MonsterStateData& state) {
+  drawing_.undo(*this);
   lead_->processState(state);
   placeMirror();
+  if (SceneTree* t = tree()) drawing_.smoother.received(lead_->levelPosition(), t->clock().now());
 }
 
 void MonsterPivot::processMonsterInjured(const MonsterInjuredData& monster_injured_data) {
+  drawing_.undo(*this);
   lead_->processInjured(monster_injured_data);
   placeMirror();
 }
 
 void MonsterPivot::processMonsterRecover() {
+  drawing_.undo(*this);
   lead_->processRecover();
   placeMirror();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/node2d.h"
+#include "element/snapshot_smoother.h"
 #include "engine/core/signal.h"
 #include "global/global_struct.h"
 #include "network/net_message.h"
@@ -56,6 +57,8 @@ class MonsterPivot : public Node2D {
   Monster* body_ = nullptr;
   Monster* ghost_ = nullptr;
   Monster* lead_ = nullptr;
+  // A remote monster is drawn gliding between its snapshots.
+  SmoothedDrawing drawing_;
   std::vector<ScopedConnection> tree_connections_;
   // A rendered frame kept the copies in step after the last physics frame.
   bool synced_since_physics_ = false;

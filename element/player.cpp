@@ -551,39 +551,43 @@ void Player::balloonEntered(Area* area, bool is_left, Vec2 offset) {
     return;
   }
   const char* what = is_left ? "on_left_balloon_body_entered" : "on_right_balloon_area_entered";
+  // Each balloon bursts once: a second touch in the same step (another attacker, or the same one
+  // through both copies across the edge) is neither taken, nor bounced off, nor reported.
   const bool hurt_here = (is_left ? left_intact_ : right_intact_);
   if (area->is_in_group("MonsterAttack")) {
     if (auto* monster = dynamic_cast<ActorBody*>(area->parent())) {
       log("player: {} {} by monster: {}", player_id, what, monster->actorId());
+      if (!hurt_here) return;
       if (monster->actorControlMode() == ControlMode::LOCAL)
         monster->bounce(balloonSpritePosition(is_left) + offset);
-      if (hurt_here) injured(is_left);
-      if (hurt_here && monster->actorInScreen() && sendsEvents())
-        sendInjured(is_left, "", monster->actorId());
+      injured(is_left);
+      if (sendsEvents()) sendInjured(is_left, "", monster->actorId());
     }
   }
   if (area->is_in_group("BossAttack")) {
     log("player: {} {} by boss attack", player_id, what);
-    if (hurt_here) injured(is_left);
-    if (hurt_here && sendsEvents()) sendInjured(is_left, "", "");
+    if (!hurt_here) return;
+    injured(is_left);
+    if (sendsEvents()) sendInjured(is_left, "", "");
   }
   if (area->is_in_group("PlayerTrample")) {
     auto* trampler = dynamic_cast<ActorBody*>(area->parent());
-    if (trampler && trampler != static_cast<ActorBody*>(this)) {
+    if (trampler && trampler->actorId() != player_id) {
       log("player: {} {} by player: {}", player_id, what, trampler->actorId());
+      if (!hurt_here) return;
       if (trampler->actorControlMode() == ControlMode::LOCAL)
         trampler->bounce(balloonSpritePosition(is_left) + offset);
-      if (hurt_here) injured(is_left);
-      if (hurt_here && trampler->actorInScreen() && sendsEvents())
-        sendInjured(is_left, trampler->actorId(), "");
+      injured(is_left);
+      if (sendsEvents()) sendInjured(is_left, trampler->actorId(), "");
     }
   }
   if (area->is_in_group("Throwable")) {
     auto* throwable = dynamic_cast<ActorBody*>(area);
     if (throwable && throwable->actorOwnerId() != player_id) {
       log("player: {} {} injured by throwable: {}", player_id, what, throwable->actorId());
-      if (hurt_here) injured(is_left);
-      if (hurt_here && throwable->actorInScreen() && sendsEvents()) sendInjured(is_left, "", "");
+      if (!hurt_here) return;
+      injured(is_left);
+      if (sendsEvents()) sendInjured(is_left, "", "");
     }
   }
 }

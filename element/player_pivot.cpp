@@ -28,10 +28,13 @@ void PlayerPivot::_enter_tree() {
   // Rendered frames keep the copies in step just before drawing; a physics step with no frame
   // drawn since the last one (headless, or several steps in one frame) does it first.
   tree_connections_.emplace_back(t->pre_draw.connect(this, [this] {
+    drawing_.undo(*this);
     keepInStep();
     synced_since_physics_ = true;
+    drawing_.draw(*this, tree()->clock().now());
   }));
   tree_connections_.emplace_back(t->physics_step_started.connect(this, [this](double) {
+    drawing_.undo(*this);
     if (!synced_since_physics_) keepInStep();
     synced_since_physics_ = false;
   }));
@@ -42,6 +45,9 @@ void PlayerPivot::_enter_tree() {
 }
 
 void PlayerPivot::_exit_tree() { tree_connections_.clear(); }
+
+// In step from the start: the twin is off screen before the first physics step.
+void PlayerPivot::_ready() { keepInStep(); }
 
 void PlayerPivot::placeMirror() {
   Player* m = mirror();
@@ -123,12 +129,14 @@ void PlayerPivot::playerDisappear() {
 // A received event goes to the lead, and the mirror takes the outcome at once.
 template <class Fn>
 void PlayerPivot::applied(Fn&& fn) {
+  drawing_.undo(*this);
   fn(*lead_);
   placeMirror();
 }
 
 void PlayerPivot::processPlayerState(const PlayerStateData& state_data) {
   applied([&](Player& p) { p.processState(state_data); });
+  if (SceneTree* t = tree()) drawing_.smoother.received(lead_->levelPosition(), t->clock().now());
 }
 
 void PlayerPivot::processPlayerChangeFaceDirection(const PlayerFaceDirectionData& data) {

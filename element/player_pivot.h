@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/node2d.h"
+#include "element/snapshot_smoother.h"
 #include "engine/core/signal.h"
 #include "global/global_struct.h"
 #include "network/net_message.h"
@@ -71,6 +72,7 @@ class PlayerPivot : public Node2D {
  protected:
   void _enter_tree() override;
   void _exit_tree() override;
+  void _ready() override;
 
  private:
   template <class Fn>
@@ -81,6 +83,8 @@ class PlayerPivot : public Node2D {
   Player* body_ = nullptr;
   Player* ghost_ = nullptr;
   Player* lead_ = nullptr;
+  // A remote player is drawn gliding between its snapshots.
+  SmoothedDrawing drawing_;
   std::vector<ScopedConnection> tree_connections_;
   bool synced_since_physics_ = false;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/node2d.h"
+#include "element/snapshot_smoother.h"
 #include "engine/core/signal.h"
 #include "global/global_struct.h"
 #include "network/net_message.h"
@@ -62,6 +63,8 @@ class ThrowablePivot : public Node2D {
   Throwable* body_ = nullptr;
   Throwable* ghost_ = nullptr;
   Throwable* lead_ = nullptr;
+  // A remote throwable is drawn gliding between its snapshots.
+  SmoothedDrawing drawing_;
   Timer* life_timer_ = nullptr;
   std::vector<ScopedConnection> tree_connections_;
   // A rendered frame kept the copies in step after the last physics frame.

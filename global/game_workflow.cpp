@@ -93,16 +93,23 @@ void GameWorkflow::resetGame() {
   client_session_map.clear();
 }
 
-void GameWorkflow::transferScene(GameScene game_scene, bool show_hide) {
+bool GameWorkflow::transferScene(GameScene game_scene, bool show_hide) {
+  auto* t = context() ? context()->find<SceneTransition>() : nullptr;
+  if (!t) {
+    log("GameWorkflow transferScene, failed: no scene transition");
+    return false;
+  }
+  // One change at a time: a second request (a double press) would record the wrong way back.
+  if (t->is_running()) {
+    log("GameWorkflow transferScene, refused while a transition runs: {}", enum_name(game_scene));
+    return false;
+  }
   if (!show_hide) {
     stopMusic();
     pre_game_scene = cur_game_scene;
     cur_game_scene = game_scene;
   }
-  if (auto* t = context() ? context()->find<SceneTransition>() : nullptr)
-    t->changeSceneSmoothly(game_scene, show_hide);
-  else
-    log("GameWorkflow transferScene, failed: no scene transition");
+  return t->changeSceneSmoothly(game_scene, show_hide);
 }
 
 std::string GameWorkflow::musicTrackFor(GameScene scene, bool change_phase) {

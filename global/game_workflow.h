@@ -197,7 +197,8 @@ class GameWorkflow : public Node, public NetSender {
 
   // --- Operations ---------------------------------------------------------------------
   void resetGame();
-  void transferScene(GameScene game_scene, bool show_hide = false);
+  // Refused (false, nothing changes) while a scene transition still runs.
+  bool transferScene(GameScene game_scene, bool show_hide = false);
   void playMusic(bool change_phase = false);
   bool isMusicPlaying() const;
   void stopMusic();
@@ -247,6 +248,8 @@ class GameWorkflow : public Node, public NetSender {
   // Runs the transports once: what they received is handled here, in arrival order, and every
   // notification is emitted from this call. Called each frame; tests may call it by hand.
   void pollNetwork();
+  // Sends an already written message to one connected channel (publishing writes it once).
+  bool sendServerText(ChannelId channel_id, const NetMessage& net_msg, const std::string& text);
   // The port the room server listens on while open, else 0.
   int serverPort() const;
 
@@ -256,6 +259,9 @@ class GameWorkflow : public Node, public NetSender {
   static constexpr int kMaxPendingChannelsPerAddress = 4;
   static constexpr double kJoinTimeoutSeconds = 5.0;
   static constexpr size_t kMaxUdpChannels = 64;
+  static constexpr double kUdpSilentSeconds = 3.0;
+  // Whether a channel is still there: connected, and over UDP heard from lately.
+  bool isChannelLive(ChannelId channel_id) const;
 
   // "zephyrkin_" + the local address + "_" + the compact date-time; an empty address leaves two
   // underscores.
@@ -288,7 +294,6 @@ class GameWorkflow : public Node, public NetSender {
   void on_detect_peer_message(const std::string& text, const UdpSender& from);
 
   void retireClient();
-  bool sendServerText(ChannelId channel_id, const NetMessage& net_msg, const std::string& text);
   bool admitChannel(ChannelId channel_id, const std::string& address);
   void registerChannel(ChannelId channel_id);
   void closeChannel(ChannelId channel_id);
@@ -296,11 +301,13 @@ class GameWorkflow : public Node, public NetSender {
   void forgetChannels();
   double clockSeconds() const;
   static std::string clipped(const std::string& text, size_t most = 512);
+  static std::string firstPrivateIPv4();
 
   struct ChannelMeta {
     std::string ip;
     int port = 0;  // UDP: the sender's port
     double since = 0.0;
+    double last_heard = 0.0;  // UDP: the last datagram
   };
   static constexpr int kUdpServerLink = -1;  // the UDP client's link to its room server
   std::map<ChannelId, ChannelMeta> channel_meta_;

@@ -3,6 +3,12 @@
 
 #include <utility>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <random>
+
 #include "global/game_workflow.h"
 
 #include <fmt/format.h>
@@ -124,10 +130,34 @@ void GameWorkflow::buildDispatchTables() {
 
 // --- Start-up and the main-loop hand-over ---------------------------------------------------
 
+std::string GameWorkflow::firstPrivateIPv4() {
+  std::string found;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return found;
+  for (ifaddrs* it = list; it && found.empty(); it = it->ifa_next) {
+    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
+    uint32_t a = ntohl(reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr);
+    bool is_private = (a >> 24) == 10 || (a >> 20) == ((172u << 4) | 1u) || (a >> 16) == ((192u << 8) | 168u);
+    if (!is_private) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr, text, sizeof text))
+      found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
 void GameWorkflow::startUpNetwork() {
   Context* ctx = context();
   if (auto* util = ctx ? ctx->find<GlobalUtil>() : nullptr) client_ip = util->GetLocalNetworkIP();
   client_port = net.udp_client_port;
+  // Two devices started in the same second must not share an id: the id takes the first private
+  // address, whatever its range, and a random part.
+  std::string now;
+  if (auto* util = ctx ? ctx->find<GlobalUtil>() : nullptr) now = util->GetNowFormatDateTime();
+  std::random_device rd;
+  client_id = fmt::format("{}_{:06x}", makeClientId(firstPrivateIPv4(), now), rd() & 0xFFFFFFu);
+  log("local client_id is: {}", client_id);
 
   enet_client = std::make_unique<EnetClient>();
   enet_client->on_enet_client_connected.connect(this, [this] { on_net_client_connected(); });
@@ -432,7 +462,19 @@ void GameWorkflow::addNetSession(ChannelId channel_id, const std::string& client
 
 void GameWorkflow::removeNetSession(ChannelId channel_id, const std::string& client_id) {
   auto it = client_session_map.find(channel_id);
-  if (it != client_session_map.end() && it->second == client_id) client_session_map.erase(channel_id);
+  if (it == client_session_map.end() || it->second != client_id) return;
+  client_session_map.erase(channel_id);
+  // A channel that left has the join timeout again to hear its notice and go.
+  auto meta = channel_meta_.find(channel_id);
+  if (meta != channel_meta_.end()) meta->second.since = clockSeconds();
+}
+
+bool GameWorkflow::isChannelLive(ChannelId channel_id) const {
+  if (!net_connection_map.contains(channel_id)) return false;
+  if (build.network_type != NetworkType::UDP) return true;
+  // UDP has no connection to lose: a channel is live while it keeps sending.
+  auto meta = channel_meta_.find(channel_id);
+  return meta != channel_meta_.end() && clockSeconds() - meta->second.last_heard < kUdpSilentSeconds;
 }
 
 bool GameWorkflow::admitChannel(ChannelId channel_id, const std::string& address) {
@@ -460,7 +502,7 @@ void GameWorkflow::on_net_server_connected(ChannelId channel_id) {
     closeChannel(channel_id);
     return;
   }
-  channel_meta_[channel_id] = ChannelMeta{address, 0, clockSeconds()};
+  channel_meta_[channel_id] = ChannelMeta{address, 0, clockSeconds(), clockSeconds()};
   registerChannel(channel_id);
 }
 
@@ -527,11 +569,13 @@ void GameWorkflow::on_udp_net_server_message(const std::string& text, const UdpS
     channel_id = next_udp_channel_++;
     if (!admitChannel(channel_id, from.ip)) return;
     udp_channels_[key] = channel_id;
-    channel_meta_[channel_id] = ChannelMeta{from.ip, from.port, clockSeconds()};
+    channel_meta_[channel_id] = ChannelMeta{from.ip, from.port, clockSeconds(), clockSeconds()};
     registerChannel(channel_id);
   } else {
     channel_id = found->second;
   }
+  auto meta = channel_meta_.find(channel_id);
+  if (meta != channel_meta_.end()) meta->second.last_heard = clockSeconds();
   std::vector<std::string> bodies;
   udp_links_.receive(*udp_net_server, channel_id, from, text, bodies);
   for (const std::string& body : bodies) {

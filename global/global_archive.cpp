@@ -57,6 +57,12 @@ void GlobalArchive::loadArchive() {
     std::string error;
     if (!files::make_dirs(dir_, &error)) log("GlobalAchive create the dir failed, error: {}", error);
   }
+  // A save cut short leaves its temporary files: the table's and the pictures' own.
+  for (const std::string& name : files::remove_stale_files(dir_, [](std::string_view n) {
+         bool picture_part = n.starts_with("snapshot_") && (n.ends_with(".png.part") || n.ends_with(".png.part.tmp"));
+         return picture_part || files::is_atomic_temp_name(n);
+       }))
+    log("GlobalAchive loadArchive, removed what a cut-short save left: {}", name);
   auto file = GlobalUtil::ReadJsonFile(path_);
   if (file.state == GlobalUtil::JsonFile::State::kMissing) {
     log("GlobalAchive loadArchive file not exist, maybe the first launch");
@@ -80,9 +86,17 @@ void GlobalArchive::loadArchive() {
       if (key != expected || a.archive_id != expected)
         mine.push_back(fmt::format("key {} and archive_id {} renumbered to {}", key, a.archive_id, expected));
       if (!a.game_snapshot.empty() && !isOwnSnapshotPath(a.game_snapshot)) {
-        mine.push_back(fmt::format("game_snapshot {} is not a picture of the archive directory, cleared",
-                                   a.game_snapshot));
-        a.game_snapshot.clear();
+        // A data directory that was moved or restored keeps its pictures under their names: the
+        // picture is looked for by its file name in this archive directory, and only there.
+        std::string here = files::join(dir_, std::filesystem::path(a.game_snapshot).filename().string());
+        if (isOwnSnapshotPath(here)) {
+          log("GlobalAchive loadArchive, archive {} picture found here: {}", key, here);
+          a.game_snapshot = here;
+        } else {
+          mine.push_back(fmt::format("game_snapshot {} is not a picture of the archive directory, cleared",
+                                     a.game_snapshot));
+          a.game_snapshot.clear();
+        }
       }
       for (auto& m : mine) issues.push_back(fmt::format("archive {}: {}", key, m));
       a.archive_id = expected;
@@ -136,17 +150,20 @@ void GlobalArchive::updateCurrentArchive(const ArchiveGameState& state) {
 
 bool GlobalArchive::saveArchive(bool refresh, Vec2 snapshot_scale) {
   log("GlobalAchive saveArchive");
-  if (refresh) {
-    if (isOwnSnapshotPath(current_archive.game_snapshot))
-      util_.SaveGameSnapshot(current_archive.game_snapshot, snapshot_scale);
-    else
-      log("GlobalAchive saveArchive snapshot skipped, game_snapshot: {}", current_archive.game_snapshot);
-  }
+  if (refresh) saveSnapshot(snapshot_scale);
   std::string text;
   if (!GlobalUtil::WriteJsonFile(path_, table_to_json(archive_total), "GlobalAchive saveArchive file", &text))
     return false;
   log("GlobalAchive saveArchive file success, text: {}", text);
   return true;
+}
+
+bool GlobalArchive::saveSnapshot(Vec2 snapshot_scale) {
+  if (!isOwnSnapshotPath(current_archive.game_snapshot)) {
+    log("GlobalAchive saveArchive snapshot skipped, game_snapshot: {}", current_archive.game_snapshot);
+    return false;
+  }
+  return util_.SaveGameSnapshot(current_archive.game_snapshot, snapshot_scale);
 }
 
 ArchiveGameState GlobalArchive::applyCurrentArchive() const {

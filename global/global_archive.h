@@ -39,6 +39,9 @@ class GlobalArchive {
   void updateCurrentArchive(const ArchiveGameState& state);
   // Writes the table; with `refresh` first captures a fresh picture of `snapshot_scale` pixels.
   bool saveArchive(bool refresh = true, Vec2 snapshot_scale = kArchiveSnapshotSize);
+  // Captures the last drawn frame as the current archive's picture (only into the archive
+  // directory); false when nothing was written.
+  bool saveSnapshot(Vec2 snapshot_scale = kArchiveSnapshotSize);
   // The current archive's state, for the workflow to take over when a saved game is resumed.
   ArchiveGameState applyCurrentArchive() const;
   // Deletes an archive and its picture, then renumbers the rest (pictures keep their names). The

@@ -117,14 +117,18 @@ void SceneTransition::build_animations() {
       .key(kPreviewSeconds, 0.0);
 }
 
-void SceneTransition::changeSceneSmoothly(GameScene game_scene, bool show_hide) {
-  if (running_) log("SceneTransition changeSceneSmoothly, a transition is already running");
+bool SceneTransition::changeSceneSmoothly(GameScene game_scene, bool show_hide) {
+  if (running_) {
+    log("SceneTransition changeSceneSmoothly, refused: a transition is already running");
+    return false;
+  }
+  running_ = true;
   run(transition(game_scene, show_hide));
+  return true;
 }
 
 Task SceneTransition::transition(GameScene game_scene, bool show_hide) {
   log("SceneTransition changeSceneSmoothly");
-  running_ = true;
   mask_->set_opacity(0.0);
   mask_->show();
   animation_->play("change_scene");

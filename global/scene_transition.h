@@ -38,8 +38,8 @@ class SceneTransition : public CanvasLayer {
   const SceneRow& row(GameScene scene) const;
 
   // Starts the fade and returns at once. The work goes on while the game runs and ends with one of
-  // the notifications below.
-  void changeSceneSmoothly(GameScene game_scene, bool show_hide = false);
+  // the notifications below. Refused (false) while a transition runs: two would share the mask.
+  bool changeSceneSmoothly(GameScene game_scene, bool show_hide = false);
   bool is_running() const { return running_; }
 
   // The fade into a level scene has ended (never for home, lobby, the ending or the settings).

@@ -1,9 +1,12 @@
 #include "network/net_message.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/log.h"
+#include "network/net_json_reader.h"
 #include "network/net_record_io.h"
 
 namespace zk {
@@ -281,9 +284,13 @@ NetRead read_net_message(std::string_view bytes, NetSide side) {
     log("NetMessage read refused, {} bytes is over the limit of {}", bytes.size(), kMaxNetMessageBytes);
     return r;
   }
-  ordered_json j = ordered_json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  std::string why;
+  ordered_json j = read_net_json(bytes, NetJsonLimits{}, &why);
   if (j.is_discarded()) {
     r.result = NetReadResult::kNotJson;
+    r.problem = why;
+    // Text that breaks a limit is refused here; plain non-JSON is the caller's to log.
+    if (why.rfind("not JSON", 0) != 0) log("NetMessage read refused, {}", why);
     return r;
   }
   auto method = j.is_object() ? j.find("method") : j.end();
@@ -307,6 +314,73 @@ NetRead read_net_message(std::string_view bytes, NetSide side) {
   if (r.result == NetReadResult::kBadField)
     log("NetMessage read refused, method: {}, {}", r.message.method, r.problem);
   return r;
+}
+
+void net_record::append_json_string(std::string& out, std::string_view s) {
+  // Valid UTF-8 is copied with JSON's escapes; anything else goes the careful way, with
+  // replacement characters, as to_text writes it.
+  size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 && c >= 0xC2 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E && c <= 0xF4 ? 4 : 0;
+    bool ok = len > 0 && i + len <= s.size();
+    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if (!ok) {
+      out += ordered_json(std::string(s)).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+      return;
+    }
+    i += len;
+  }
+  out += '"';
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+          out += buf;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+void net_record::append_json_number(std::string& out, int64_t n) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, end);
+}
+
+void net_record::append_json_number(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    out += "null";
+    return;
+  }
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+  std::string_view t(buf, static_cast<size_t>(end - buf));
+  out += t;
+  // Whole reals keep their point, as the JSON library writes them.
+  if (t.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+void write_level_state_text(std::string& out, const LevelStateData& state) {
+  out.clear();
+  out += "{\"method\":";
+  net_record::append_json_string(out, API_SYNC_LEVEL_STATE);
+  out += ",\"data\":";
+  net_record::append_record(out, state);
+  out += ",\"ip\":\"\",\"port\":0,\"ret_code\":0,\"ret_desc\":\"\"}";
 }
 
 std::string udp_channel_id(std::string_view ip, int port) { return fmt::format("{}:{}", ip, port); }

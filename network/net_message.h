@@ -553,6 +553,11 @@ NetRead read_net_message(std::string_view bytes, NetSide side);
 // Checks a message's envelope and payload for `side`; false with the reason when it fails.
 NetReadResult check_net_message(const NetMessage& msg, NetSide side, std::string* problem = nullptr);
 
+// Writes a level state as a whole "sync_level_state" message into `out` (cleared first), the same
+// text as NetMessage::to_text gives, without building a JSON value: reusing `out` frame after
+// frame allocates nothing once it has grown.
+void write_level_state_text(std::string& out, const LevelStateData& state);
+
 // The UDP server side's channel of a sender: its address, ":" and its listening port.
 std::string udp_channel_id(std::string_view ip, int port);
 // Whether a UDP envelope's "ip" names the address the datagram really came from.

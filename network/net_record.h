@@ -24,8 +24,9 @@ namespace zk {
 
 // Longest text accepted in a payload (ids, addresses, titles), in bytes.
 inline constexpr int64_t kMaxNetTextBytes = 256;
-// Most entries accepted in one map of a payload (snapshots of a long game included).
-inline constexpr int64_t kMaxNetMapEntries = 100000;
+// Most entries accepted in one map of a payload. The room server keeps only live actors in its
+// snapshots, so a level's state stays far below it.
+inline constexpr int64_t kMaxNetMapEntries = 1024;
 // Largest position or speed accepted, in pixels or pixels per second.
 inline constexpr int64_t kMaxNetCoordinate = 1000000;
 

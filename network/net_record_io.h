@@ -209,6 +209,92 @@ bool read_value(const ordered_json& j, V& out, int64_t lo, int64_t hi, Cursor& c
   }
 }
 
+
+// --- The cheap writer -------------------------------------------------------------------------
+// Appends a record's JSON text to `out`, in key order, exactly as write_record would dump it, but
+// without building a JSON value first: a reused `out` makes a per-frame message cost no
+// allocation once its capacity has grown.
+
+void append_json_string(std::string& out, std::string_view s);
+void append_json_number(std::string& out, double d);
+void append_json_number(std::string& out, int64_t n);
+
+template <class V>
+void append_value(std::string& out, const V& v);
+
+template <Record R>
+void append_record(std::string& out, const R& r) {
+  out += '{';
+  bool first = true;
+  std::apply(
+      [&](const auto&... f) {
+        auto one = [&](const auto& fd) {
+          const auto& m = r.*(fd.member);
+          using M = std::decay_t<decltype(m)>;
+          auto key = [&] {
+            if (!first) out += ',';
+            first = false;
+            append_json_string(out, fd.key);
+            out += ':';
+          };
+          if constexpr (IsOptional<M>::value) {
+            if (m) {
+              key();
+              append_value(out, *m);
+            } else if (fd.flags & kEmptyObjectNone) {
+              key();
+              out += "{}";
+            }
+          } else {
+            key();
+            append_value(out, m);
+          }
+        };
+        (one(f), ...);
+        (void)one;
+      },
+      RecordFields<R>::fields());
+  out += '}';
+}
+
+template <class V>
+void append_value(std::string& out, const V& v) {
+  if constexpr (Record<V>) {
+    append_record(out, v);
+  } else if constexpr (std::is_same_v<V, EmptyObject>) {
+    out += "{}";
+  } else if constexpr (std::is_same_v<V, Vec2>) {
+    out += "{\"x\":";
+    append_json_number(out, v.x);
+    out += ",\"y\":";
+    append_json_number(out, v.y);
+    out += '}';
+  } else if constexpr (std::is_enum_v<V>) {
+    append_json_number(out, static_cast<int64_t>(v));
+  } else if constexpr (IsStringMap<V>::value) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, item] : v) {
+      if (!first) out += ',';
+      first = false;
+      append_json_string(out, key);
+      out += ':';
+      append_value(out, item);
+    }
+    out += '}';
+  } else if constexpr (std::is_same_v<V, bool>) {
+    out += v ? "true" : "false";
+  } else if constexpr (std::is_same_v<V, std::string>) {
+    append_json_string(out, v);
+  } else if constexpr (std::is_integral_v<V>) {
+    append_json_number(out, static_cast<int64_t>(v));
+  } else if constexpr (std::is_same_v<V, double>) {
+    append_json_number(out, v);
+  } else {
+    static_assert(sizeof(V) == 0, "a payload member of a kind the messages do not carry");
+  }
+}
+
 // Reads a whole record; nothing when a key fails (`issues`, if given, receives the reason).
 template <Record R>
 std::optional<R> read(const ordered_json& j, ReadIssues* issues) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "element/UI/hud.h"
 #include "element/guard.h"
@@ -457,21 +458,20 @@ std::optional<std::string> BaseLevel::deviceHintIcon(const std::string& family) 
   return std::string(pad ? "ui/hint/gamepad_" : "ui/hint/keyboard_") + family + ".svg";
 }
 
-void BaseLevel::showControlHint(const std::string& icon, const std::string& hint) {
-  run(controlHintTask(icon, hint));
+void BaseLevel::showControlHint(const std::string& icon, const std::string& hint, int seat, bool tag_seat) {
+  run(controlHintTask(icon, hint, seat, tag_seat));
 }
 
-Task BaseLevel::controlHintTask(std::string icon, std::string hint) {
+Task BaseLevel::controlHintTask(std::string icon, std::string hint, int seat, bool tag_seat) {
   log("BaseLevel showControlHint, hint: {}", hint);
   showing_hint_ = true;
   // A newer hint takes the banner over: this one stops fading it and leaves it shown.
   const uint64_t mine = ++hint_serial_;
   Node2D* banner = hud_->controlHint();
-  hud_->controlHintIcon()->set_picture(icon);
+  hud_->setControlHintPicture(icon, seat, tag_seat);
   hud_->controlHintIcon()->set_size(icon.empty() ? Vec2{} : Vec2{220.0, 160.0});
   hud_->controlHintLabel()->set_key(hint);
-  bool story = scene_in_range(scene_, GameScene::LEVEL0, GameScene::LEVEL3_3);
-  hud_->controlHintLabel()->set_color(story ? kBlack : kWhite);
+  hud_->controlHintLabel()->set_color(kBlack);  // on the hint's paper plate
   banner->set_opacity(0.0);
   banner->set_position({kViewSize.x * 0.5 - HUD::kControlHintSize.x * 0.5, banner->position().y});
   banner->show();
@@ -485,10 +485,29 @@ Task BaseLevel::controlHintTask(std::string icon, std::string hint) {
         tween_->interpolate(fade, 1.0, 0.0, 0.5, Trans::kSine, Ease::kInOut, 0.5));
     if (hint_serial_ != mine) co_return;
   }
-  hud_->controlHintIcon()->set_picture("");
+  hud_->setControlHintPicture("");
   hud_->controlHintLabel()->set_text("");
   banner->hide();
   showing_hint_ = false;
+}
+
+void BaseLevel::showBorrowHint() {
+  auto* wf = workflow();
+  if (!wf || showing_hint_) return;
+  std::vector<int> out;
+  for (const auto& [id, info] : wf->player_info_map)
+    if (!info.is_bot && info.lives <= 0) out.push_back(to_int(info.player_type));
+  if (out.empty()) return;
+  std::sort(out.begin(), out.end());
+  auto next = std::upper_bound(out.begin(), out.end(), borrow_hint_seat_);
+  int seat = next != out.end() ? *next : out.front();
+  borrow_hint_seat_ = seat;
+  auto icon = deviceHintIcon("borrow");
+  if (!icon) return;
+  // With more than one person at the keyboard each hint says whose key it is.
+  int people = 0;
+  for (const auto& [id, info] : wf->player_info_map) people += info.is_bot ? 0 : 1;
+  showControlHint(*icon, "hint_borrow", seat, people > 1);
 }
 
 Task BaseLevel::hintAfter(double seconds, std::string hint) {
@@ -565,13 +584,11 @@ void BaseLevel::baseStep() {
       // Copied ids: bringing a bot back changes the maps.
       std::vector<std::string> ids;
       for (const auto& [id, info] : wf->player_info_map) ids.push_back(id);
+      showBorrowHint();
       for (const std::string& id : ids) {
         auto it = wf->player_info_map.find(id);
         if (it == wf->player_info_map.end()) continue;
         const PlayerInfo& info = it->second;
-        if (info.player_type == PlayerType::P1 && info.lives <= 0 && !showing_hint_) {
-          if (auto icon = deviceHintIcon("borrow")) showControlHint(*icon, "hint_borrow");
-        }
         if (info.is_bot && info.lives <= 0 && now() - latest_bot_die_timestamp >= kBotBorrowTimeInterval) {
           latest_bot_die_timestamp = now();
           playerBorrowLife(id);
@@ -955,10 +972,10 @@ bool BaseLevel::isPaused() const { return tree() && tree()->paused() && hud_->pa
 bool BaseLevel::leaveTo(GameScene scene) {
   auto* wf = workflow();
   if (!wf || leaving_) return false;
+  if (!wf->transferScene(scene)) return false;  // a change already under way
   leaving_ = true;
   if (play_open_) countPlayTime();
   wf->game_playing = false;
-  wf->transferScene(scene);
   return true;
 }
 
@@ -1023,10 +1040,8 @@ void BaseLevel::pause_replay() {
   auto* wf = workflow();
   if (!wf || leaving_) return;
   log("BaseLevel pause_replay");
-  wf->game_playing = false;
   playEffect(kClickSound);
-  revertGameInfo();
-  leaveTo(wf->cur_game_scene);
+  if (leaveTo(wf->cur_game_scene)) revertGameInfo();
 }
 
 void BaseLevel::on_pause_setting_button_pressed() {
@@ -1317,8 +1332,7 @@ void BaseLevel::complete_replay() {
   if (!wf || leaving_) return;
   log("BaseLevel complete_replay");
   playEffect(kClickSound);
-  revertGameInfo();
-  leaveTo(wf->cur_game_scene);
+  if (leaveTo(wf->cur_game_scene)) revertGameInfo();
 }
 
 void BaseLevel::on_complete_next_button_pressed() {
@@ -1427,7 +1441,21 @@ void BaseLevel::on_archive_update(bool save_img_flag) {
   state.monsters = wf->monster_info_map;
   state.total_duration = wf->total_duration;
   archive->updateCurrentArchive(state);
-  archive->saveArchive(save_img_flag);
+  archive->saveArchive(false);
+  if (save_img_flag) takeArchivePicture();
+}
+
+void BaseLevel::takeArchivePicture() {
+  // The picture is the frame drawn after this one, which shows what play has just put on screen
+  // (the players appear at readyForPlay); it is read just before the frame after that is drawn.
+  if (!tree()) return;
+  archive_picture_draw_.disconnect();
+  auto draws = std::make_shared<int>(0);
+  archive_picture_draw_ = tree()->pre_draw.connect(this, [this, draws] {
+    if (++*draws < 2) return;
+    archive_picture_draw_.disconnect();
+    if (auto* archive = context() ? context()->find<GlobalArchive>() : nullptr) archive->saveSnapshot();
+  });
 }
 
 }  // namespace zk

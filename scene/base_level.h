@@ -76,7 +76,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   PlayerPivot* spawnPlayer(const PlayerInfo& player_info);
   void monsterBorn(const std::string& monster_id, MonsterType monster_type, Vec2 location);
   // A hint banner; `icon` is a picture under asset/ or empty; `hint` a translation key.
-  void showControlHint(const std::string& icon, const std::string& hint);
+  // A device icon shows the key bound for `seat` (0..3); `tag_seat` names the seat on it.
+  void showControlHint(const std::string& icon, const std::string& hint, int seat = 0, bool tag_seat = false);
   // The control-hint icon of a family ("move", "fly", "throw", "borrow") for this device: the
   // keyboard's on a desktop (the gamepad's with the "gamepad" setting), the touch one on a mobile
   // device; nothing elsewhere (no hint is shown then).
@@ -249,9 +250,13 @@ class BaseLevel : public Node2D, public ActorLevel {
   void baseStep();
   void prepareIndicator(const PlayerInfo& info);
   void on_sync_level_info();
-  Task controlHintTask(std::string icon, std::string hint);
+  Task controlHintTask(std::string icon, std::string hint, int seat, bool tag_seat);
+  // The borrow hint for the next seat (in turn) whose player has no lives left.
+  void showBorrowHint();
   Task hintAfter(double seconds, std::string hint);
   Task saveMarkTask();
+  // Saves the current archive's picture once the frame after this one has been drawn.
+  void takeArchivePicture();
   Task unlockNoticeTask();
   Task clueMedalTask(double delay);
   Task hideClueMedalTask();
@@ -276,8 +281,10 @@ class BaseLevel : public Node2D, public ActorLevel {
   bool is_mobile_ = false;
   bool is_desktop_ = true;
   bool showing_hint_ = false;
+  int borrow_hint_seat_ = -1;  // the seat the borrow hint spoke to last
   uint64_t hint_serial_ = 0;  // the hint that has the banner
   bool leaving_ = false;
+  Connection archive_picture_draw_;
   bool play_open_ = false;  // play runs (or stands paused) and its time is not counted yet
   bool pause_closing_ = false;
   bool confirm_closing_ = false;

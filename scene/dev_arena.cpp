@@ -121,8 +121,7 @@ void ArenaLevel::populate() {
     }
     // Under its parachute.
     MonsterPivot* sinking = monsterBorn(MonsterType::MARMOT, {1100.0, 260.0});
-    sinking->body()->injured();
-    sinking->ghost()->injured();
+    sinking->lead()->injured();
     // Heading into the right edge, off which it bounces.
     Prop* bouncer = generateProp(fmt::format("{}{}", PropIdPrefix, ++prop_index_), PropType::THROW,
                                  ThrowableType::SECRET, {2480.0, 300.0});

@@ -498,8 +498,8 @@ void Home::on_local_game_button_pressed() {
   playClick();
   log("Home on_local_game_button_pressed");
   if (auto* wf = context()->find<GameWorkflow>()) {
-    wf->is_network_game = false;
-    wf->transferScene(GameScene::LOBBY);
+    // The lobby reads the kind of game when it is built; a second press changes nothing.
+    if (wf->transferScene(GameScene::LOBBY)) wf->is_network_game = false;
   }
 }
 
@@ -507,8 +507,8 @@ void Home::on_network_game_button_pressed() {
   playClick();
   log("Home on_network_game_button_pressed");
   if (auto* wf = context()->find<GameWorkflow>()) {
-    wf->is_network_game = true;
-    wf->transferScene(GameScene::LOBBY);
+    // The lobby reads the kind of game when it is built; a second press changes nothing.
+    if (wf->transferScene(GameScene::LOBBY)) wf->is_network_game = true;
   }
 }
 

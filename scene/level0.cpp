@@ -103,8 +103,8 @@ Task Level0::introduction() {
   if (auto icon = deviceHintIcon("move")) showControlHint(*icon, "hint_move");
 }
 
-// The two friends come out into the meadow and are glad of the day. They walk along the
-// ground where they stand: the meadow has no higher path between the two ledges.
+// The two friends come out into the meadow and are glad of the day. They walk along the top of
+// the meadow's terrace, where they stand: up there the dialogue panel leaves them in sight.
 Task Level0::welcomeStep() {
   StoryDirector* d = director_;
   Player* bear = d->bear();

@@ -29,7 +29,6 @@ namespace zk {
 
 namespace {
 
-using json = nlohmann::ordered_json;
 
 constexpr Color kBarFrame = Color::rgb8(0x3a, 0x28, 0x33);
 constexpr Color kBarBack = Color::rgb8(0x1d, 0x24, 0x45);
@@ -460,10 +459,12 @@ void LevelBoss::bringPlayersBack() {
   for (const auto& [id, ref] : player_node_map) {
     PlayerPivot* w = ref.get();
     if (!w) continue;
-    if (Player* body = w->body()) {
+    // The copy that decides; its twin follows it.
+    if (Player* body = w->lead()) {
       Node2D* born = bornPlace(body->player_type);
       body->setLevelPosition(born ? born->position() : w->position());
       body->velocity = {};
+      w->keepInStep();
     }
     w->show();
     w->playerAppear();
@@ -607,35 +608,6 @@ Task LevelBoss::sprayTask() {
   auto* right = addFieldNode<Bubble>("Bubble");
   right->set_position(bubble_places_[1]->position());
   right->setDirection({1.0, 0.0});
-}
-
-// --- The host's events -------------------------------------------------------------------------
-
-// The host's events arrive as message payloads; each is read through its catalogue record.
-template <class R, class Fn>
-static void withRecord(const json& data, const char* what, Fn&& apply) {
-  if (auto record = R::from_json(data))
-    apply(*record);
-  else
-    log("LevelBoss {}, ignored: not a valid record", what);
-}
-
-void LevelBoss::processBossWeakInjured(const json& data) {
-  if (!boss_ || isRoomHost()) return;
-  withRecord<BossWeakInjuredData>(data, "processBossWeakInjured",
-                                  [this](const auto& r) { boss_->processWeakInjured(r); });
-}
-
-void LevelBoss::processBossChangePhase(const json& data) {
-  if (!boss_ || isRoomHost()) return;
-  withRecord<BossChangePhaseData>(data, "processBossChangePhase",
-                                  [this](const auto& r) { boss_->processChangePhase(r); });
-}
-
-void LevelBoss::processBossAction(const json& data) {
-  if (!boss_ || isRoomHost()) return;
-  withRecord<BossActionData>(data, "processBossAction",
-                             [this](const auto& r) { boss_->processAction(r); });
 }
 
 }  // namespace zk

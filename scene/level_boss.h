@@ -80,11 +80,6 @@ class LevelBoss : public BaseLevel, public BossLevel {
   // Every player back at its born place, shown, and play resumed.
   void bringPlayersBack();
 
-  // The host's boss events, handed on to the boss on the other devices.
-  void processBossWeakInjured(const nlohmann::ordered_json& data);
-  void processBossChangePhase(const nlohmann::ordered_json& data);
-  void processBossAction(const nlohmann::ordered_json& data);
-
   // --- The scene ---
   Boss* boss() const { return boss_; }
   StoryDirector* director() const { return director_; }

@@ -251,7 +251,9 @@ void LevelEndless::complete_endless(bool) {
   wf->game_playing = false;
   duration_timer->stop();
   playEffect(kLevelLostSound);
-  on_archive_update(false);
+  // The game is saved where it is decided (the host of a network game); every device keeps its
+  // own rank table.
+  if (isDecidingDevice()) on_archive_update(false);
 
   RankRecord record;
   record.total_duration = total_duration;

@@ -24,31 +24,6 @@ namespace zk {
 
 namespace {
 
-// An actor's snapshot as its record, whether the actor keeps it as one or as its JSON form.
-template <class R, class X>
-std::optional<R> as_record(const X& x) {
-  if constexpr (std::is_same_v<std::decay_t<X>, R>)
-    return x;
-  else if constexpr (std::is_convertible_v<const X&, const R&>)
-    return static_cast<const R&>(x);
-  else
-    return R::from_json(x);
-}
-
-// Hands a received record to an actor's receiver, as the record or as its JSON form.
-#define ZK_PROCESS(target, fn, record)                                 \
-  [&](auto& t_, const auto& r_) {                                      \
-    if constexpr (requires { t_.fn(r_); })                             \
-      t_.fn(r_);                                                       \
-    else                                                               \
-      t_.fn(r_.to_json());                                             \
-  }(target, record)
-
-template <class R>
-void put_state(OrderedMap<std::string, R>& into, const std::string& id, const std::optional<R>& s) {
-  if (s) into[id] = *s;
-}
-
 constexpr size_t kMaxPendingEvents = 64;
 constexpr Vec2 kNoticePosition{kViewSize.x * 0.5 - 600.0, 40.0};
 constexpr Vec2 kNoticeSize{1200.0, 80.0};
@@ -122,24 +97,24 @@ LevelStateData LevelSync::collectLevelState() const {
   const std::string& me = wf->client_id;
   if (wf->player_info_map.contains(me))
     if (PlayerPivot* p = lv->player_node_map.get(me))
-      if (p->getPlayer()) put_state(share.players, me, as_record<PlayerStateData>(p->getPlayerState()));
+      if (p->getPlayer()) share.players[me] = p->getPlayerState();
   // 2. The throwables this device's player threw, once they have flown a frame and show.
   for (const auto& [id, ref] : lv->throwable_node_map) {
     ThrowablePivot* t = ref.get();
     if (!t || t->getPlayerId() != me || !t->getThrowable()) continue;
-    auto s = as_record<ThrowableStateData>(t->getThrowableState());
-    if (s && !s->throwable_id.empty()) share.throwables[id] = *s;
+    const ThrowableStateData& s = t->getThrowableState();
+    if (!s.throwable_id.empty()) share.throwables[id] = s;
   }
   // 3. What the host decides.
   if (isHost()) {
     for (const auto& [id, ref] : lv->monster_node_map)
       if (MonsterPivot* m = ref.get())
-        if (m->getMonster()) put_state(share.monsters, id, as_record<MonsterStateData>(m->getMonsterState()));
+        if (m->getMonster()) share.monsters[id] = m->getMonsterState();
     if (scene_in_range(lv->scene(), GameScene::LEVEL1_1, GameScene::LEVEL3_3))
       if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get()))
-        if (auto s = as_record<GuardStateData>(g->state)) share.guard = *s;
+        share.guard = g->state;
     for (const auto& [id, ref] : lv->prop_node_map)
-      if (Prop* p = ref.get()) put_state(share.props, id, as_record<PropStateData>(p->state));
+      if (Prop* p = ref.get()) share.props[id] = p->state;
   }
   return share;
 }
@@ -171,23 +146,23 @@ void LevelSync::applyLevelState(const LevelStateData& state) {
   ++counters_.states_applied;
   for (const auto& [id, s] : state.players) {
     if (isOwn(id)) continue;
-    if (PlayerPivot* p = lv->player_node_map.get(id)) ZK_PROCESS(*p, processPlayerState, s);
+    if (PlayerPivot* p = lv->player_node_map.get(id)) p->processPlayerState(s);
   }
   for (const auto& [id, s] : state.throwables) {
     if (isOwn(s.client_id)) continue;
     if (ThrowablePivot* t = lv->throwable_node_map.get(id)) {
       // Nor a throwable of this device's player filed under another thrower.
       if (isOwn(t->getPlayerId())) continue;
-      ZK_PROCESS(*t, processThrowableState, s);
+      t->processThrowableState(s);
     }
   }
   if (isHost()) return;
   for (const auto& [id, s] : state.monsters)
-    if (MonsterPivot* m = lv->monster_node_map.get(id)) ZK_PROCESS(*m, processMonsterState, s);
+    if (MonsterPivot* m = lv->monster_node_map.get(id)) m->processMonsterState(s);
   if (state.guard && scene_in_range(lv->scene(), GameScene::LEVEL1_1, GameScene::LEVEL3_3))
-    if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get())) ZK_PROCESS(*g, processState, *state.guard);
+    if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get())) g->processState(*state.guard);
   for (const auto& [id, s] : state.props)
-    if (Prop* p = lv->prop_node_map.get(id)) ZK_PROCESS(*p, processPropState, s);
+    if (Prop* p = lv->prop_node_map.get(id)) p->processPropState(s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -287,10 +262,17 @@ bool LevelSync::receive(const NetMessage& m) {
 void LevelSync::onNotifyClientNetConnected() {
   log("BaseLevel onNotifyClientNetConnected");
   if (connection_lost_) {
-    // Back with the same seat: the next merged snapshots bring the others back in step.
+    // A new connection holds no seat until it joins: the room gives this client id its seat
+    // back, and the next merged snapshots bring the others back in step.
     connection_lost_ = false;
     showConnectionNotice(false);
-    log("LevelSync connection back, the merged state takes over again");
+    if (auto* wf = workflow()) {
+      HandShakeData hello;
+      hello.version = std::string(kVersion);
+      send(API_HANDSHAKE, hello);
+      send(API_JOIN_ROOM, JoinRoomData{wf->client_id, false, std::nullopt});
+    }
+    log("LevelSync connection back, joined again, the merged state takes over again");
   }
 }
 
@@ -348,7 +330,7 @@ void LevelSync::onNotifyClientDialogueNext(const NetMessage& msg) {
   ++counters_.events_received;
   auto data = read<DialogueNextData>(msg);
   if (!data) return;
-  if (Dialogue* d = findDialogue()) ZK_PROCESS(*d, processNext, *data);
+  if (Dialogue* d = findDialogue()) d->processNext(*data);
 }
 
 void LevelSync::onNotifyClientPause(const NetMessage&) {
@@ -412,7 +394,7 @@ void LevelSync::onNotifyClientCompleteReborn(const NetMessage&) {
     BaseLevel* lv = level();                                                \
     if (!data || !lv || isOwn(data->client_id)) return;                     \
     if (PlayerPivot* p = lv->player_node_map.get(data->client_id))          \
-      ZK_PROCESS(*p, fn, *data);                                            \
+      p->fn(*data);                                                         \
   }
 ZK_PLAYER_EVENT(PlayerChangeFaceDirection, PlayerFaceDirectionData, processPlayerChangeFaceDirection)
 ZK_PLAYER_EVENT(PlayerInjured, PlayerInjuredData, processPlayerInjured)
@@ -437,7 +419,7 @@ void LevelSync::onNotifyClientPlayerThrow(const NetMessage& msg) {
     return;
   }
   if (lv->throwable_node_map.contains(data->throwable_id)) return;
-  ZK_PROCESS(*p, processPlayerThrow, *data);
+  p->processPlayerThrow(*data);
 }
 
 void LevelSync::onNotifyClientPlayerReborn(const NetMessage& msg) {
@@ -452,7 +434,7 @@ void LevelSync::onNotifyClientPlayerReborn(const NetMessage& msg) {
     log("LevelSync onNotifyClientPlayerReborn ignored, player lives on: {}", data->client_id);
     return;
   }
-  ZK_PROCESS(*p, processPlayerReborn, *data);
+  p->processPlayerReborn(*data);
 }
 
 void LevelSync::onNotifyClientPlayerLostLife(const NetMessage& msg) {
@@ -505,7 +487,7 @@ void LevelSync::onNotifyClientMonsterInjured(const NetMessage& msg) {
   auto data = read<MonsterInjuredData>(msg);
   BaseLevel* lv = level();
   if (!data || !lv || isHost()) return;
-  if (MonsterPivot* m = lv->monster_node_map.get(data->monster_id)) ZK_PROCESS(*m, processMonsterInjured, *data);
+  if (MonsterPivot* m = lv->monster_node_map.get(data->monster_id)) m->processMonsterInjured(*data);
 }
 
 void LevelSync::onNotifyClientMonsterRecover(const NetMessage& msg) {
@@ -521,7 +503,7 @@ void LevelSync::onNotifyClientGuardAttack(const NetMessage& msg) {
   auto data = read<GuardAttackData>(msg);
   BaseLevel* lv = level();
   if (!data || !lv || isHost()) return;
-  if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get())) ZK_PROCESS(*g, processAttack, *data);
+  if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get())) g->processAttack(*data);
 }
 
 void LevelSync::onNotifyClientBossWeakInjured(const NetMessage& msg) {
@@ -529,7 +511,7 @@ void LevelSync::onNotifyClientBossWeakInjured(const NetMessage& msg) {
   auto data = read<BossWeakInjuredData>(msg);
   BaseLevel* lv = level();
   if (!data || !lv || isHost()) return;
-  if (auto* b = dynamic_cast<Boss*>(lv->boss_node.get())) ZK_PROCESS(*b, processWeakInjured, *data);
+  if (auto* b = dynamic_cast<Boss*>(lv->boss_node.get())) b->processWeakInjured(*data);
 }
 
 void LevelSync::onNotifyClientBossChangePhase(const NetMessage& msg) {
@@ -537,7 +519,7 @@ void LevelSync::onNotifyClientBossChangePhase(const NetMessage& msg) {
   auto data = read<BossChangePhaseData>(msg);
   BaseLevel* lv = level();
   if (!data || !lv || isHost()) return;
-  if (auto* b = dynamic_cast<Boss*>(lv->boss_node.get())) ZK_PROCESS(*b, processChangePhase, *data);
+  if (auto* b = dynamic_cast<Boss*>(lv->boss_node.get())) b->processChangePhase(*data);
 }
 
 void LevelSync::onNotifyClientBossAction(const NetMessage& msg) {
@@ -545,7 +527,7 @@ void LevelSync::onNotifyClientBossAction(const NetMessage& msg) {
   auto data = read<BossActionData>(msg);
   BaseLevel* lv = level();
   if (!data || !lv || isHost()) return;
-  if (auto* b = dynamic_cast<Boss*>(lv->boss_node.get())) ZK_PROCESS(*b, processAction, *data);
+  if (auto* b = dynamic_cast<Boss*>(lv->boss_node.get())) b->processAction(*data);
 }
 
 void LevelSync::onNotifyClientPropGenerate(const NetMessage& msg) {

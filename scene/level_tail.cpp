@@ -1,5 +1,6 @@
 #include "scene/level_tail.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -212,6 +213,7 @@ void LevelTail::levelPhysicsStep(double /*delta*/) {
   else if (y > bottom_limit)
     wander_direction = -1;
   velocity.y += wander_direction < 0 ? -fly_force : gravity;
+  velocity.y = std::clamp(velocity.y, -max_drift_speed, max_drift_speed);
   velocity = balloon_->move_and_slide(velocity);
 
   double x = balloon_->position().x;

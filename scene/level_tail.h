@@ -27,6 +27,9 @@ class LevelTail : public BaseLevel {
   static constexpr double edge_margin = 360.0;
   static constexpr double top_limit = 640.0;
   static constexpr double bottom_limit = 650.0;
+  // The fastest the balloon drifts up or down: each crossing of the band would otherwise add to
+  // the swing (the push keeps its sense through the band), so that it widened every cycle.
+  static constexpr double max_drift_speed = 80.0;
 
   static constexpr int kPanelCount = 5;
   static constexpr double kPanelWidth = 2560.0;

@@ -26,13 +26,17 @@
 #include "engine/ui/texture_button.h"
 #include "global/game_workflow.h"
 #include "global/global_archive.h"
+#include "global/global_bindings.h"
 #include "global/global_progress.h"
 #include "global/global_setting.h"
 #include "global/global_util.h"
+#include "global/room_cell.h"
 #include "global/scene_transition.h"
+#include "global/setting.h"
 #include "scene/lobby_button.h"
 #include "scene/lobby_lock_mark.h"
 #include "scene/lobby_plate.h"
+#include "scene/lobby_room_flow.h"
 #include "scene/lobby_seat_card.h"
 
 namespace zk {
@@ -192,9 +196,12 @@ std::string Lobby::language() const {
   return std::string(LanguageEN);
 }
 
+Lobby::~Lobby() = default;
+
 void Lobby::_ready() {
   Context* ctx = context();
   wf_ = ctx ? ctx->find<GameWorkflow>() : nullptr;
+  room_flow_ = std::make_unique<LobbyRoomFlow>(*this, wf_, ctx ? ctx->find<RoomCell>() : nullptr);
 
   // 1. A fresh random stream for this visit; the scene; the panels.
   SceneTree* t = tree();
@@ -267,7 +274,7 @@ void Lobby::_ready() {
   tips_timer_->timeout.connect(this, [this] { onTipsTimeout(); });
   if (auto* st = ctx ? ctx->find<SceneTransition>() : nullptr)
     st->setting_hide.connect(this, [this] { on_setting_hide(); });
-  // The network hub's notifications are subscribed here once the hub exists.
+  room_flow_->subscribe();
 
   // 12. Gamepads, music.
   std::vector<int> pads;
@@ -649,7 +656,12 @@ void Lobby::connectButtons() {
     playClick();
     log("Lobby join option toggled, type address: {}", on);
   });
-  delete_button_->pressed.connect(this, [this] { deleteArchive(); });
+  delete_button_->pressed.connect(this, [this] {
+    playClick();
+    if (listed_archives_.empty()) return;
+    confirm_delete_ = true;
+    openConfirmDialog();
+  });
   for (auto& [level, button] : level_buttons_) {
     GameScene l = level;
     BaseButton* b = button;
@@ -661,15 +673,11 @@ void Lobby::connectButtons() {
   });
   scan_join_button_->pressed.connect(this, [this] {
     playClick();
-    log("Lobby join room from the list, ip: {}, port: {}", selected_room_info.ip, selected_room_info.port);
-    log("Lobby connectServer, not available yet");
-    run(joinCheck(scan_reminder_label_));
+    room_flow_->joinFromList();
   });
   auto direct_join = [this] {
     playClick();
-    log("input IP address: {}", address_line_edit_->text());
-    log("Lobby connectServer, not available yet");
-    run(joinCheck(input_reminder_label_));
+    room_flow_->joinByAddress(address_line_edit_->text());
   };
   direct_join_button_->pressed.connect(this, direct_join);
   address_line_edit_->text_submitted.connect(this, [direct_join](const std::string&) { direct_join(); });
@@ -696,7 +704,11 @@ void Lobby::connectButtons() {
       playClick();
       switchBotFlag(p, on);
     });
+    // Down from a seat goes to the start button, not to the neighbour's seat.
+    s.card->bot_toggle()->set_focus_neighbour(Side::kBottom, right_button_);
+    s.add_button->set_focus_neighbour(Side::kBottom, right_button_);
   }
+  left_button_->set_focus_neighbour(Side::kRight, right_button_);
   for (int i = 0; i < kMaxCharacterTypeNum; ++i) {
     auto c = static_cast<CharacterType>(i);
     choose_buttons_[static_cast<size_t>(i)]->pressed.connect(this, [this, c] {
@@ -824,8 +836,10 @@ void Lobby::arriveAtPanel() {
     case LobbyPanelStage::ROOM:
       right_label_->set_key("lobby_enter_game");
       if (!isLocal() && wf_ && !wf_->is_room_host) right_button_->hide();
-      left_button_->grab_focus();
       setupRoomPanel();
+      // The room is ready to start: the start button leads, else the way back.
+      right_button_->grab_focus();
+      if (!right_button_->has_focus()) left_button_->grab_focus();
       tips_timer_->start(kRoomTipsTimInterval);
       break;
   }
@@ -864,7 +878,7 @@ void Lobby::updateLockContent() {
   endless_lock_->set_visible(m < to_int(GameScene::LEVEL1_3));
   for (auto& [level, button] : level_buttons_) {
     bool open = m >= to_int(level);
-    button->set_disabled(!open);
+    // A locked level still takes the focus, and a press says how to open it.
     if (auto* lock = button->find("LockMark")) lock->set_visible(!open);
   }
   pig_lock_->set_visible(!progress.game_plus);
@@ -891,6 +905,7 @@ void Lobby::on_back_button_pressed() {
   playClick();
   if (!wf_ || sliding_) return;
   log("Lobby on_back_button_pressed, to: {}", enum_name(wf_->pre_game_scene));
+  if (!isLocal()) room_flow_->leaveNetwork();
   wf_->transferScene(wf_->pre_game_scene);
 }
 
@@ -946,6 +961,12 @@ void Lobby::on_setting_hide() {
 }
 
 void Lobby::openConfirmDialog() {
+  if (auto* question = dialog_panel_->find_as<Label>("Question")) {
+    question->set_key(confirm_delete_ ? "lobby_delete_confirm" : "lobby_leave_confirm");
+    question->set_wrap(true);
+  }
+  yes_button_->set_text(confirm_delete_ ? "lobby_delete_yes" : "lobby_yes");
+  no_button_->set_text(confirm_delete_ ? "lobby_delete_no" : "lobby_no");
   confirm_dialog_->show();
   Vec2 size = dialog_panel_->size();
   Vec2 centre{1280, 720};
@@ -968,9 +989,16 @@ Task Lobby::closeConfirmDialog(bool yes) {
         dialog_panel_->set_position(centre + size * (-0.5 * s));
       },
       1.0, 0.8, 0.1, Trans::kCubic, Ease::kInOut);
-  if (yes && !isLocal() && cur_panel_stage == LobbyPanelStage::ROOM) sendLeaveRoom();
+  bool deleting = confirm_delete_;
+  confirm_delete_ = false;
+  if (yes && !deleting && !isLocal() && cur_panel_stage == LobbyPanelStage::ROOM) sendLeaveRoom();
   co_await wait(0.1);
   confirm_dialog_->hide();
+  if (deleting) {
+    if (yes) deleteArchive();
+    if (!yes) delete_button_->grab_focus();  // the list takes the focus again after a deletion
+    co_return;
+  }
   back_button_->grab_focus();
   if (!back_button_->has_focus()) left_button_->grab_focus();
 }
@@ -995,6 +1023,10 @@ void Lobby::startGame(GameMode mode, GameScene level) {
 
 void Lobby::selectLevel(GameScene level, BaseButton* button) {
   playClick();
+  if (auto* lock = button->find("LockMark"); lock && lock->visible()) {
+    displayReminder("lobby_level_locked_warning");
+    return;
+  }
   if (wf_) wf_->game_level = level;
   level_title_label_->set_key(levelTitleKey(level));
   Rect r = static_cast<Control*>(button)->rect();
@@ -1217,7 +1249,7 @@ void Lobby::updateRoom() {
 
 void Lobby::clearRoom() {
   log("Lobby clearRoom");
-  if (!isLocal()) log("Lobby closeService, not available yet");
+  if (!isLocal() && room_flow_) room_flow_->closeRoom();
   if (wf_) {
     wf_->occupied_player_type_map.clear();
     wf_->player_pick_map.clear();
@@ -1249,6 +1281,19 @@ void Lobby::setupRoomPanel() {
   }
   room_ip_banner_->hide();
   room_title_banner_->hide();
+  // Each free seat says which of its keys takes it, as bound.
+  auto* bindings = context()->find<GlobalBindings>();
+  auto* tr = context()->find<Translation>();
+  for (int i = 0; i < kMaxMultiplayerNum && bindings && tr; ++i) {
+    auto* hint = seats_[static_cast<size_t>(i)].add_button->find_as<Label>("HintLabel");
+    std::string key = bindings->keyLabel(actions::kSeatActions[static_cast<size_t>(i)].fly);
+    std::string text = tr->tr("lobby_join_hint_key");
+    if (auto at = text.find("{key}"); at != std::string::npos && hint && !key.empty()) {
+      hint->set_text(text.replace(at, 5, key));
+    } else if (hint) {
+      hint->set_key(fmt::format("lobby_join_hint_p{}", i + 1));
+    }
+  }
   for (auto& s : seats_) {
     s.card->current_mark()->hide();
     s.card->host_mark()->hide();
@@ -1286,10 +1331,20 @@ void Lobby::setupRoomPanel() {
     s.add_button->hide();
     if (info.player_type != PlayerType::P1) s.remove_button->show();
   }
+  // An archive that kept nobody still goes on with somebody: player 1 takes a seat.
+  if (wf_->occupied_player_type_map.empty()) {
+    log("Lobby continue archive, no players kept: seat 1 taken");
+    localRequestJoinRoom(PlayerType::P1);
+  }
 }
 
 void Lobby::enterGame() {
   if (!wf_ || entered_game_) return;
+  if (auto* t = context()->find<SceneTransition>(); t && t->is_running()) return;
+  if (wf_->player_pick_map.empty()) {
+    log("Lobby enterGame, refused: no seat is taken");
+    return;
+  }
   log("Lobby enterGame");
   tips_timer_->stop();
   // The level reads the seats in seat order, whatever order they were taken in.
@@ -1303,10 +1358,17 @@ void Lobby::enterGame() {
       }
   wf_->player_pick_map = ordered;
   wf_->occupied_player_type_map = occupied;
+  // Seats 1 and 2 play on the keyboard; seats 3 and 4 only have the first and the second gamepad,
+  // which the input rule hands them once it counts that many seats, whoever sits in between.
   int humans = 0;
+  int last_human = 0;
   for (auto& [id, pick] : ordered)
-    if (!pick.is_bot) ++humans;
-  if (auto* input = context()->find<InputMap>()) input->set_local_seat_count(std::clamp(humans, 1, kMaxMultiplayerNum));
+    if (!pick.is_bot) {
+      ++humans;
+      last_human = std::max(last_human, to_int(pick.player_type) + 1);
+    }
+  int seats = last_human >= 3 ? last_human : humans;
+  if (auto* input = context()->find<InputMap>()) input->set_local_seat_count(std::clamp(seats, 1, kMaxMultiplayerNum));
   if (wf_->is_new_game) {
     if (auto* ga = context()->find<GlobalArchive>()) {
       // A new game starts from a blank archive, not from the one last played.
@@ -1359,52 +1421,15 @@ void Lobby::pushCharacterSideBar(double shift_delay) {
 }
 
 // ------------------------------------------------------------------------------------------------
-// Network room: each action waits for the network hub
+// Network room
 
-bool Lobby::launchRoomCell() {
-  log("Lobby launchRoomCell");
-  log("Lobby launchRoomCell, not available yet");
-  log("Lobby open room service failed");
-  displayReminder("lobby_open_room_warning");
-  return false;
-}
-
-void Lobby::sendScanRoom() {
-  if (!is_peer_listening_) log("start room client peer listen at port: {}", kDetectClientPort);
-  std::string ip;
-  if (auto* util = context()->find<GlobalUtil>()) ip = util->GetLocalNetworkIP();
-  log("Lobby scanRoom with local ip: {}", ip);
-  auto dot = ip.rfind('.');
-  std::string broadcast = (dot == std::string::npos ? std::string() : ip.substr(0, dot)) + ".255";
-  log("broadcast_ip: {}", broadcast);
-  log("Lobby sendScanRoom, not available yet");
-  rebuildRoomList();
-}
-
-void Lobby::sendJoinRoom() {
-  log("Lobby sendJoinRoom");
-  log("Lobby sendJoinRoom, not available yet");
-}
-
-void Lobby::sendLeaveRoom() {
-  log("Lobby sendLeaveRoom");
-  log("Lobby sendLeaveRoom, not available yet");
-}
-
-void Lobby::sendUpdateRoomPlayer(const PlayerPickData& player_pick) {
-  log("Lobby sendUpdateRoomPlayer, client_id: {}", player_pick.client_id);
-  log("Lobby sendUpdateRoomPlayer, not available yet");
-}
-
-void Lobby::sendUpdateRoomInfo(const RoomInfoData& room_info) {
-  log("Lobby sendUpdateRoomInfo, room_title: {}", room_info.room_title);
-  log("Lobby sendUpdateRoomInfo, not available yet");
-}
-
-void Lobby::sendLevelStart() {
-  log("Lobby sendLevelStart");
-  log("Lobby sendLevelStart, not available yet");
-}
+bool Lobby::launchRoomCell() { return room_flow_->launchRoomCell(); }
+void Lobby::sendScanRoom() { room_flow_->sendScanRoom(); }
+void Lobby::sendJoinRoom() { room_flow_->sendJoinRoom(); }
+void Lobby::sendLeaveRoom() { room_flow_->sendLeaveRoom(); }
+void Lobby::sendUpdateRoomPlayer(const PlayerPickData& player_pick) { room_flow_->sendUpdateRoomPlayer(player_pick); }
+void Lobby::sendUpdateRoomInfo(const RoomInfoData& room_info) { room_flow_->sendUpdateRoomInfo(room_info); }
+void Lobby::sendLevelStart() { room_flow_->sendLevelStart(); }
 
 void Lobby::rebuildRoomList() {
   for (auto& child : room_list_->children()) {
@@ -1465,6 +1490,8 @@ void Lobby::playSlide() { effect_player_->play(kSlideSound); }
 void Lobby::_process(double) {
   auto* input = context() ? context()->find<InputMap>() : nullptr;
   if (!input) return;
+  // The settings overlay has the keys while it is open (its own Escape closes it).
+  if (auto* setting = context()->find<Setting>(); setting && setting->visible()) return;
   for (auto a : {actions::kUiLeft, actions::kUiRight, actions::kUiUp, actions::kUiDown})
     if (input->is_action_just_pressed(a)) {
       playChange();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,16 @@ class Timer;
 class Tween;
 class VBoxContainer;
 class GameWorkflow;
+class LobbyRoomFlow;
 
 // The lobby: a wizard of panels between the home screen and a level. A local game chooses story,
 // endless, a saved archive or a level, then fills the four seats of the room with players and
-// bots and starts. A network game first creates or joins a room; its network actions wait for the
-// network hub and say so in the log.
+// bots and starts. A network game first creates or joins a room (the network flow is
+// LobbyRoomFlow's); the room's seats then mirror the room server's.
 class Lobby : public Node2D {
  public:
   Lobby();
+  ~Lobby() override;
 
   // --- Navigation ---------------------------------------------------------------------------
   void transferPanel(LobbyPanelStage panel_stage, bool go_back = false);
@@ -59,7 +62,7 @@ class Lobby : public Node2D {
   void pullCharacterSideBar();
   void pushCharacterSideBar(double shift_delay = 0.5);
 
-  // --- Network room (waits for the network hub) ---------------------------------------------
+  // --- Network room (LobbyRoomFlow) ----------------------------------------------------------
   bool launchRoomCell();
   void sendScanRoom();
   void sendJoinRoom();
@@ -67,6 +70,7 @@ class Lobby : public Node2D {
   void sendUpdateRoomPlayer(const PlayerPickData& player_pick);
   void sendUpdateRoomInfo(const RoomInfoData& room_info);
   void sendLevelStart();
+  LobbyRoomFlow* room_flow() const { return room_flow_.get(); }
 
   // --- State, for the scene's own code and its tests ----------------------------------------
   LobbyPanelStage init_panel_stage = LobbyPanelStage::GAME_ENTRY;
@@ -102,6 +106,7 @@ class Lobby : public Node2D {
   void _process(double delta) override;
 
  private:
+  friend class LobbyRoomFlow;
   struct Seat {
     LobbySeatCard* card = nullptr;
     LobbyButton* add_button = nullptr;
@@ -155,6 +160,7 @@ class Lobby : public Node2D {
   void readSeatInputs();
 
   GameWorkflow* wf_ = nullptr;
+  std::unique_ptr<LobbyRoomFlow> room_flow_;
 
   Control* ui_ = nullptr;
   Node2D* anchor_pre_ = nullptr;
@@ -230,7 +236,7 @@ class Lobby : public Node2D {
   bool sliding_ = false;
   bool side_bar_sliding_ = false;
   bool entered_game_ = false;
-  bool is_peer_listening_ = false;
+  bool confirm_delete_ = false;  // the confirm dialog asks about deleting the chosen save
 };
 
 }  // namespace zk

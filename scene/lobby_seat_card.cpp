@@ -1,13 +1,18 @@
 #include "scene/lobby_seat_card.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
 
+#include <cmath>
+#include <utility>
+
+#include "engine/core/context.h"
+#include "engine/input/actions.h"
 #include "engine/render/animated_sprite.h"
 #include "engine/text/label.h"
+#include "engine/text/translation.h"
 #include "engine/ui/check_box.h"
 #include "engine/ui/texture_button.h"
+#include "global/global_bindings.h"
 
 namespace zk {
 
@@ -126,7 +131,7 @@ void LobbySeatCard::_ready() {
   character_button_->set_rect({kCharacterCentre.x - kCharacterSide / 2, kCharacterCentre.y - kCharacterSide / 2,
                                kCharacterSide, kCharacterSide});
   character_button_->set_focusable(true);
-  character_button_->set_focus_ring(false);
+  character_button_->set_focus_ring(true);
 
   auto* char_frame = add<LobbyPlate>("CharacterTypeFrame", Color::rgb8(255, 241, 214));
   char_frame->set_rect({50, 504, 340, 76});
@@ -167,10 +172,32 @@ void LobbySeatCard::setBot(bool is_bot) {
   showControls();
 }
 
+std::string LobbySeatCard::boundControlsText() const {
+  Context* ctx = context();
+  auto* bindings = ctx ? ctx->find<GlobalBindings>() : nullptr;
+  auto* tr = ctx ? ctx->find<Translation>() : nullptr;
+  if (!bindings || !tr) return {};
+  const auto& acts = actions::kSeatActions[static_cast<size_t>(to_int(player_type_))];
+  std::string left = bindings->keyLabel(acts.move_left), right = bindings->keyLabel(acts.move_right);
+  std::string fly = bindings->keyLabel(acts.fly), throw_key = bindings->keyLabel(acts.throw_);
+  if (left.empty() || right.empty() || fly.empty() || throw_key.empty()) return {};
+  std::string move = left == "Left" && right == "Right" ? tr->tr("lobby_controls_arrows") : left + " " + right;
+  std::string text = tr->tr("lobby_controls_keys");
+  for (auto [mark, value] : {std::pair<std::string_view, const std::string*>{"{move}", &move},
+                             {"{fly}", &fly}, {"{throw}", &throw_key}})
+    if (auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), *value);
+  return text;
+}
+
 void LobbySeatCard::showControls() {
-  // How the seat is steered: its keys or gamepad, or the computer.
+  // How the seat is steered: the keys bound to it, else its gamepad, or the computer.
   if (!controls_label_) return;
   bool bot = bot_toggle_ && bot_toggle_->is_pressed();
+  std::string text = bot ? std::string() : boundControlsText();
+  if (!text.empty()) {
+    if (controls_label_->text() != text) controls_label_->set_text(std::move(text));
+    return;
+  }
   std::string key = bot ? std::string("lobby_controls_bot")
                         : fmt::format("lobby_controls_p{}", to_int(player_type_) + 1);
   if (controls_label_->key() != key) controls_label_->set_key(std::move(key));

@@ -48,6 +48,8 @@ class LobbySeatCard : public LobbyPlate {
  protected:
   void _ready() override;
   void showControls();
+  // "Arrows · J fly · K throw" from the keys bound to the seat; "" when it has no keys.
+  std::string boundControlsText() const;
   void _process(double delta) override;
 
  private:

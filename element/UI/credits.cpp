@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -26,6 +27,32 @@ constexpr double kRoleTop = 220.0;
 constexpr double kRolePitch = 205.0;
 constexpr double kRoleHeight = 190.0;
 constexpr Rect kBackRect{90.0, 70.0, 380.0, 120.0};
+// The roles and the title stand in the left column, clear of the back button; what the game is
+// built with fills the right one, inside what stays on screen through the scroll.
+constexpr Rect kRoleColumn{480.0, 0.0, 1120.0, 0.0};
+constexpr Rect kBuiltWith{1640.0, 232.0, 860.0, 1188.0};
+// The closing lines come in right of the friends in the corner.
+constexpr Rect kClosing{620.0, 0.0, 1880.0, 0.0};
+
+// What the game is built with and ships, each with its licence.
+struct Part {
+  const char* name;
+  const char* licence;
+};
+constexpr std::array<Part, 12> kParts{{
+    {"SDL2", "zlib"},
+    {"SDL2_image · SDL2_ttf · SDL2_mixer", "zlib"},
+    {"librsvg", "LGPL-2.1+"},
+    {"cairo", "LGPL-2.1 / MPL-1.1"},
+    {"fontconfig", "MIT-style"},
+    {"nlohmann/json", "MIT"},
+    {"{fmt}", "MIT"},
+    {"Boost (Asio, Beast)", "BSL-1.0"},
+    {"ENet", "MIT-style"},
+    {"stb", "MIT / public domain"},
+    {"WenQuanYi Micro Hei", "Apache-2.0 / GPL-3 + font exception"},
+    {"TimGM6mb General MIDI soundfont", "GPL-2"},
+}};
 
 // The roles' translation keys, in the order the page shows them.
 struct RoleText {
@@ -72,11 +99,11 @@ class EveningSky : public Node2D {
 };
 
 Label* addLine(Node& parent, const char* name, const char* key, double y, double height, int size,
-               Color color, int outline) {
+               Color color, int outline, Rect column = {0.0, 0.0, Control::kFieldWidth, 0.0}) {
   auto* label = parent.add<Label>(name);
   label->set_key(key);
-  label->set_position({0.0, y});
-  label->set_size({Control::kFieldWidth, height});
+  label->set_position({column.x, y});
+  label->set_size({column.w, height});
   label->set_font_size(size);
   label->set_align(Label::Align::kCenter);
   label->set_valign(Label::VAlign::kCenter);
@@ -116,8 +143,8 @@ void Credits::buildBackground() {
   // The friends watch the names go by from the corners.
   auto* balloon =
       background_->add<Sprite>("HotAirBalloon", "background/meadow/hot_air_balloon.svg");
-  balloon->set_position({2250.0, 520.0});
-  balloon->set_scale({0.8, 0.8});
+  balloon->set_position({240.0, 640.0});
+  balloon->set_scale({0.7, 0.7});
   constexpr std::array<const char*, 3> kFriends{"actor/bear/idle_0.svg", "actor/fox/idle_0.svg",
                                                 "actor/pig/idle_0.svg"};
   for (size_t i = 0; i < kFriends.size(); ++i) {
@@ -131,19 +158,51 @@ void Credits::buildAuthorPanel() {
   author_panel_->set_rect({0.0, 0.0, kFieldWidth, kFieldHeight});
   author_panel_->set_mouse_filter(MouseFilter::kIgnore);
   // The title scrolls out of sight at the end; the thanks and the studio scroll in from below.
-  addLine(*author_panel_, "Title", "credits_title", 40.0, 150.0, 110, kRoleInk, 10);
+  addLine(*author_panel_, "Title", "credits_title", 40.0, 150.0, 110, kRoleInk, 10, kRoleColumn);
   for (int i = 0; i < kRoleCount; ++i) {
     auto* role = author_panel_->add<Control>(kRoleNames[static_cast<size_t>(i)]);
-    role->set_rect({0.0, kRoleTop + kRolePitch * i, kFieldWidth, kRoleHeight});
+    role->set_rect({kRoleColumn.x, kRoleTop + kRolePitch * i, kRoleColumn.w, kRoleHeight});
     role->set_mouse_filter(MouseFilter::kIgnore);
-    addLine(*role, "Role", kRoleTexts[static_cast<size_t>(i)].title, 0.0, 80.0, 50, kRoleInk, 7);
-    addLine(*role, "Names", kRoleTexts[static_cast<size_t>(i)].names, 80.0, 110.0, 76, kPaper, 8);
+    Rect inside{0.0, 0.0, kRoleColumn.w, 0.0};
+    addLine(*role, "Role", kRoleTexts[static_cast<size_t>(i)].title, 0.0, 80.0, 50, kRoleInk, 7, inside);
+    addLine(*role, "Names", kRoleTexts[static_cast<size_t>(i)].names, 80.0, 110.0, 64, kPaper, 8, inside);
     roles_[static_cast<size_t>(i)] = role;
   }
+  buildBuiltWith();
   constexpr double kBelow = kFieldHeight + 10.0;
-  addLine(*author_panel_, "Thanks", "credits_thanks", kBelow, 110.0, 64, kThanksInk, 8);
-  addLine(*author_panel_, "Studio", "credits_studio", kBelow + 110.0, 80.0, 46, kPaper, 6);
+  addLine(*author_panel_, "Thanks", "credits_thanks", kBelow, 110.0, 60, kThanksInk, 8, kClosing);
+  addLine(*author_panel_, "Studio", "credits_studio", kBelow + 110.0, 80.0, 46, kPaper, 6, kClosing);
   panel_home_ = author_panel_->position();
+}
+
+void Credits::buildBuiltWith() {
+  built_with_ = author_panel_->add<Control>("BuiltWith");
+  built_with_->set_rect(kBuiltWith);
+  built_with_->set_mouse_filter(MouseFilter::kIgnore);
+  auto* plate = built_with_->add<ColorRect>("Plate");
+  plate->set_size(kBuiltWith.size());
+  plate->set_color(Color{0.05, 0.06, 0.16, 0.55});
+  Rect inside{0.0, 0.0, kBuiltWith.w, 0.0};
+  addLine(*built_with_, "Heading", "credits_built_with", 16.0, 80.0, 48, kRoleInk, 6, inside);
+  constexpr double kTop = 100.0, kPitch = 84.0;
+  for (size_t i = 0; i < kParts.size(); ++i) {
+    double y = kTop + kPitch * static_cast<double>(i);
+    auto* name = built_with_->add<Label>(fmt::format("Part{}", i));
+    name->set_text(kParts[i].name);
+    name->set_position({30.0, y});
+    name->set_size({kBuiltWith.w - 60.0, 44.0});
+    name->set_font_size(40);
+    name->set_color(kPaper);
+    name->set_valign(Label::VAlign::kCenter);
+    auto* licence = built_with_->add<Label>(fmt::format("Licence{}", i));
+    licence->set_text(kParts[i].licence);
+    licence->set_position({30.0, y + 42.0});
+    licence->set_size({kBuiltWith.w - 60.0, 40.0});
+    licence->set_font_size(36);
+    licence->set_color(Color::rgb8(200, 212, 240));
+    licence->set_valign(Label::VAlign::kCenter);
+  }
+  addLine(*built_with_, "Note", "credits_licence_note", kBuiltWith.h - 62.0, 50.0, 36, kPaper, 0, inside);
 }
 
 void Credits::enter(bool with_mask) {
@@ -156,6 +215,7 @@ Task Credits::enterTask(bool with_mask) {
   author_panel_->hide();
   author_panel_->set_position(panel_home_);
   for (Control* role : roles_) role->hide();
+  built_with_->hide();
   if (with_mask) {
     ColorRect* mask = mask_;
     auto fade = [mask](double a) { mask->set_opacity(a); };
@@ -180,10 +240,15 @@ Task Credits::enterTask(bool with_mask) {
 Task Credits::play_list() {
   log("Credits play_list");
   for (Control* role : roles_) {
-    role->set_opacity(0.0);
-    role->show();
-    tween_->interpolate([role](double a) { role->set_opacity(a); }, 0.0, 1.0, kRoleFadeSeconds,
-                        Trans::kCubic, Ease::kInOut, kRoleDelay);
+    // What the game is built with comes in beside the first role, in the same time.
+    std::vector<Control*> coming{role};
+    if (role == roles_.front()) coming.push_back(built_with_);
+    for (Control* c : coming) {
+      c->set_opacity(0.0);
+      c->show();
+      tween_->interpolate([c](double a) { c->set_opacity(a); }, 0.0, 1.0, kRoleFadeSeconds, Trans::kCubic,
+                          Ease::kInOut, kRoleDelay);
+    }
     co_await tween_->all_finished();
   }
   Control* panel = author_panel_;

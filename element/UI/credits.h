@@ -21,7 +21,8 @@ class Tween;
 // the page before entering it; a fresh page starts hidden.
 //
 // Elements: "Background", "BackButton", "AuthorPanel" holding the role panels "TotalDeveloper",
-// "Producer", "Art", "Program", "MusicAndSound" (in that order) and the closing "Thanks" line,
+// "Producer", "Art", "Program", "MusicAndSound" (in that order), "BuiltWith" and the closing
+// "Thanks" line,
 // "ColorMask", "Tween".
 class Credits : public Control {
  public:
@@ -64,6 +65,9 @@ class Credits : public Control {
   Button* backButton() const { return back_button_; }
   Control* authorPanel() const { return author_panel_; }
   Control* rolePanel(int i) const { return roles_.at(static_cast<size_t>(i)); }
+  // What the game is built with and ships, each part with its licence; it comes in with the
+  // first role.
+  Control* builtWithPanel() const { return built_with_; }
   ColorRect* colorMask() const { return mask_; }
   Tween* tween() const { return tween_; }
 
@@ -73,12 +77,14 @@ class Credits : public Control {
   Task exit();
   void buildBackground();
   void buildAuthorPanel();
+  void buildBuiltWith();
   void leaveForHome();
 
   Node2D* background_ = nullptr;
   Button* back_button_ = nullptr;
   Control* author_panel_ = nullptr;
   std::array<Control*, kRoleCount> roles_{};
+  Control* built_with_ = nullptr;
   ColorRect* mask_ = nullptr;
   Tween* tween_ = nullptr;
   Vec2 panel_home_;

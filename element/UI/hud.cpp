@@ -16,6 +16,7 @@
 #include "engine/ui/panel.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_button.h"
+#include "global/global_bindings.h"
 #include "global/scene_transition.h"
 #include "global/setting.h"
 
@@ -137,16 +138,85 @@ void HUD::buildTouchControls() {
   pause_button_->hide();
 }
 
+void HUD::setControlHintPicture(const std::string& icon, int seat, bool tag_seat) {
+  for (Label* l : {control_hint_keys_[0], control_hint_keys_[1], control_hint_seat_}) {
+    l->set_text("");
+    l->hide();
+  }
+  control_hint_icon_->set_picture(icon);
+  auto* bindings = context() ? context()->find<GlobalBindings>() : nullptr;
+  const std::string keyboard = "ui/hint/keyboard_", pad = "ui/hint/gamepad_";
+  bool on_keys = icon.rfind(keyboard, 0) == 0;
+  bool on_pad = icon.rfind(pad, 0) == 0;
+  if (!bindings || (!on_keys && !on_pad) || seat < 0 || seat > 3 || icon.size() < 5) return;
+  std::string family = icon.substr((on_keys ? keyboard : pad).size());
+  family = family.substr(0, family.size() - 4);  // ".svg"
+  const auto& acts = actions::kSeatActions[static_cast<size_t>(seat)];
+  std::string_view action = family == "fly" ? acts.fly : family == "throw" ? acts.throw_ : family == "borrow" ? acts.borrow : "";
+  auto put = [](Label* l, std::string text, Vec2 centre, Vec2 size) {
+    l->set_text(std::move(text));
+    l->set_position(centre - size * 0.5);
+    l->set_size(size);
+    l->set_font_size(l->text().size() > 4 ? 34 : 46);
+    l->show();
+  };
+  // The icon's picture is 220 x 160 with its centre at the sprite's place.
+  Vec2 origin = control_hint_icon_->position() - Vec2{110.0, 80.0};
+  if (family == "move" && on_keys) {
+    std::string left = bindings->keyLabel(acts.move_left), right = bindings->keyLabel(acts.move_right);
+    if (left.empty() || right.empty()) return;
+    if (left == "Left") left = "←";
+    if (right == "Right") right = "→";
+    control_hint_icon_->set_picture("ui/hint/keyboard_key_pair.svg");
+    put(control_hint_keys_[0], left, origin + Vec2{60.0, 80.0}, {92.0, 80.0});
+    put(control_hint_keys_[1], right, origin + Vec2{160.0, 80.0}, {92.0, 80.0});
+  } else if (!action.empty()) {
+    // The icon's device first; a seat that has nothing bound there shows the other one.
+    std::string key = bindings->keyLabel(action), face = bindings->padLabel(action);
+    bool keys = on_keys ? !key.empty() : face.empty();
+    if (keys && !key.empty()) {
+      control_hint_icon_->set_picture("ui/hint/keyboard_key.svg");
+      put(control_hint_keys_[0], key, origin + Vec2{110.0, 81.0}, {160.0, 90.0});
+    } else if (!face.empty()) {
+      control_hint_icon_->set_picture("ui/hint/gamepad_button.svg");
+      put(control_hint_keys_[0], face, origin + Vec2{110.0, 80.0}, {76.0, 76.0});
+    } else {
+      return;
+    }
+  } else {
+    return;
+  }
+  if (tag_seat) {
+    control_hint_seat_->set_text(fmt::format("{}P", seat + 1));
+    control_hint_seat_->show();
+  }
+}
+
+std::string HUD::controlHintKeys() const {
+  std::string out;
+  for (Label* l : control_hint_keys_)
+    if (l->visible()) out += (out.empty() ? "" : " ") + l->text();
+  return out;
+}
+
 void HUD::buildNotices() {
   control_hint_ = add<Node2D>("ControlHint");
   control_hint_->set_position({kCentre.x - kControlHintSize.x * 0.5, 1030.0});
-  auto* plate = control_hint_->add<ColorRect>("Plate");
-  plate->set_size(kControlHintSize);
-  plate->set_color({1.0, 1.0, 1.0, 0.0});
+  // A paper plate keeps the words readable over any scenery and the actors flying past.
+  auto* plate = control_hint_->add<Panel>("Plate");
+  plate->set_rect({0.0, 0.0, kControlHintSize.x, kControlHintSize.y});
+  plate->set_color(Color::rgb8(0xff, 0xfa, 0xf0, 235));
+  plate->set_border(kDarkText, 6.0);
+  plate->set_mouse_filter(Control::MouseFilter::kIgnore);
   control_hint_icon_ = control_hint_->add<Sprite>("Icon");
   control_hint_icon_->set_position({150.0, kControlHintSize.y * 0.5});
   control_hint_icon_->set_size({0.0, 0.0});
-  control_hint_label_ = make_label(*control_hint_, "Label", {280.0, 0.0, kControlHintSize.x - 300.0,
+  // The bound keys, written on blank caps: one, or two for walking.
+  control_hint_keys_[0] = make_label(*control_hint_, "Key", {70.0, 56.0, 160.0, 90.0}, 44, kDarkText);
+  control_hint_keys_[1] = make_label(*control_hint_, "Key2", {150.0, 60.0, 92.0, 80.0}, 40, kDarkText);
+  control_hint_seat_ = make_label(*control_hint_, "Seat", {12.0, 8.0, 90.0, 48.0}, 40, kDarkText, Label::Align::kLeft);
+  for (Label* l : {control_hint_keys_[0], control_hint_keys_[1], control_hint_seat_}) l->hide();
+  control_hint_label_ = make_label(*control_hint_, "Label", {280.0, 0.0, kControlHintSize.x - 310.0,
                                                              kControlHintSize.y},
                                    60, kDarkText, Label::Align::kLeft);
   control_hint_label_->set_wrap(true);
@@ -239,11 +309,13 @@ void HUD::buildCompleteDialog() {
     s.frame->set_size(kSummarySize);
     s.frame->set_position({-kSummarySize.x * 0.5, -kSummarySize.y * 0.5});
     s.avatar = s.frame->add<Sprite>("Avatar", avatarPicture(CharacterType::BEAR));
-    s.avatar->set_position({kSummarySize.x * 0.5, 96.0});
+    s.avatar->set_position({kSummarySize.x * 0.5, 108.0});  // below the seat band
     s.avatar->set_size({128.0, 128.0});
     // The frame's two slots carry a star (score) and a heart (lives) at their left end.
     s.score = make_label(*s.frame, "ScoreLabel", {34.0, 176.0, 176.0, 44.0}, 42, kDarkText);
     s.lives = make_label(*s.frame, "LivesLabel", {34.0, 226.0, 176.0, 42.0}, 40, kDarkText);
+    // The seat it reports on, in its colour band between the suit and the dots.
+    make_label(*s.frame, "SeatLabel", {66.0, 2.0, 88.0, 34.0}, 32, kDarkText)->set_text(fmt::format("{}P", i + 1));
     s.root->hide();
   }
   rank_label_ = make_label(*complete_panel_, "RankLabel", {-600.0, 182.0, 1200.0, 52.0}, 44, kDarkText);

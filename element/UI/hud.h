@@ -31,7 +31,7 @@ class HUD : public CanvasLayer {
  public:
   static constexpr int kLayer = 10;
   static constexpr Vec2 kIndicatorSize{420.0, 140.0};
-  static constexpr Vec2 kControlHintSize{1200.0, 200.0};
+  static constexpr Vec2 kControlHintSize{1240.0, 200.0};
   static constexpr double kThrowableIconSize = 56.0;
   static constexpr Vec2 kSummarySize{220.0, 289.0};
   static constexpr double kSummaryGap = 24.0;
@@ -89,6 +89,13 @@ class HUD : public CanvasLayer {
   Node2D* controlHint() const { return control_hint_; }
   Sprite* controlHintIcon() const { return control_hint_icon_; }
   Label* controlHintLabel() const { return control_hint_label_; }
+  // The hint's picture. For a device's icon ("ui/hint/keyboard_fly.svg") the key or button bound
+  // to that control of `seat` (0..3) is shown on a blank key cap, with the seat's tag when
+  // `tag_seat`; anything else shows as it is.
+  void setControlHintPicture(const std::string& icon, int seat = 0, bool tag_seat = false);
+  // The key texts on the cap(s) now ("" when the picture is shown as it is).
+  std::string controlHintKeys() const;
+  Label* controlHintSeatLabel() const { return control_hint_seat_; }
   Node2D* unlockNotice() const { return unlock_notice_; }
   Sprite* unlockNoticePicture() const { return unlock_picture_; }
   Label* unlockNoticeLabel() const { return unlock_label_; }
@@ -160,6 +167,8 @@ class HUD : public CanvasLayer {
   Node2D* control_hint_ = nullptr;
   Sprite* control_hint_icon_ = nullptr;
   Label* control_hint_label_ = nullptr;
+  std::array<Label*, 2> control_hint_keys_{};
+  Label* control_hint_seat_ = nullptr;
   Node2D* unlock_notice_ = nullptr;
   Sprite* unlock_picture_ = nullptr;
   Label* unlock_label_ = nullptr;

@@ -70,11 +70,8 @@ namespace {
 
 void SDLCALL postmix(void* udata, Uint8* stream, int len) {
   auto* limiter = static_cast<Limiter*>(udata);
-  int channels = 0, freq = 0;
-  Uint16 format = 0;
-  Mix_QuerySpec(&freq, &format, &channels);
-  if (channels <= 0) return;
-  limiter->process(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / (sizeof(int16_t) * channels));
+  const size_t frame_bytes = sizeof(int16_t) * static_cast<size_t>(limiter->channels());
+  limiter->process(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / frame_bytes);
 }
 
 }  // namespace
@@ -175,6 +172,7 @@ void AudioDevice::close() {
   open_ = false;
   limiter_.reset();
   voices_.clear();
+  last_heard_.clear();
 }
 
 std::string AudioDevice::resolve(const std::string& path) const {
@@ -254,16 +252,23 @@ bool AudioDevice::start_sound(int channel, const std::string& path, bool loop) {
   Mix_Chunk* c = chunk(path);
   if (!c) return false;
   if (static_cast<size_t>(channel) >= voices_.size()) voices_.resize(channel + 1);
-  std::string replaced_loop = voices_[channel].loop ? voices_[channel].path : "";
   const double t = time();
-  bool repeat = false;
+  const Voice& current = voices_[channel];
+  // Started again on its own channel a moment after it began (two balloons in one frame): it
+  // runs on rather than cutting itself short.
+  if (!loop && !current.loop && current.path == path && t - current.started < kRepeatWindow && channel_playing(channel))
+    return true;
+  std::string replaced_loop = current.loop ? current.path : "";
+  // A repeat: heard a moment ago, even if what played it has been cut short since.
+  auto last = last_heard_.find(path);
+  bool repeat = !loop && last != last_heard_.end() && t - last->second < kRepeatWindow;
   std::vector<int> others;  // the same sound on other channels, oldest first
   for (size_t i = 0; i < voices_.size(); ++i) {
     const Voice& v = voices_[i];
     if (static_cast<int>(i) == channel || v.path != path || !channel_playing(static_cast<int>(i))) continue;
-    if (!loop && v.duck_db > -80.0 && t - v.started < kRepeatWindow) repeat = true;
     if (!loop && v.duck_db > -80.0) others.push_back(static_cast<int>(i));
   }
+  if (!loop && !repeat) last_heard_[path] = t;
   std::sort(others.begin(), others.end(), [&](int a, int b) { return voices_[a].started < voices_[b].started; });
   if (!repeat) {
     // Past the cap the oldest instances stop.
@@ -279,9 +284,11 @@ bool AudioDevice::start_sound(int channel, const std::string& path, bool loop) {
     log("AudioDevice play, failed: {}: {}", path, Mix_GetError());
     voices_[channel] = Voice{};
   }
-  if (capturing()) log("AudioDevice sound, start: {}, at: {:.3f}, channel: {}{}", path, t, channel, repeat ? ", repeat: silent" : "");
   if (loop) rebalance_loops(path);
   if (!replaced_loop.empty() && replaced_loop != path) rebalance_loops(replaced_loop);
+  if (capturing())
+    log("AudioDevice sound, start: {}, at: {:.3f}, channel: {}{}{}", path, t, channel, loop ? ", loop" : "",
+        voices_[channel].duck_db <= -80.0 ? ", repeat: silent" : "");
   return ok;
 }
 
@@ -305,7 +312,23 @@ void AudioDevice::rebalance_loops(const std::string& path) {
   for (size_t i = 0; i < voices_.size(); ++i)
     if (voices_[i].loop && voices_[i].path == path && channel_playing(static_cast<int>(i))) loops.push_back(static_cast<int>(i));
   std::sort(loops.begin(), loops.end(), [&](int a, int b) { return voices_[a].started > voices_[b].started; });
-  for (size_t i = 0; i < loops.size(); ++i) set_duck(loops[i], i < static_cast<size_t>(kMaxLoudLoops) ? 0.0 : kLoopDuckDb);
+  // Loops started together run in step and would add up to one louder copy: only one of them
+  // sounds. Of the others the newest few play at full volume and the rest ducked.
+  std::vector<int> loud;
+  for (int ch : loops) {
+    bool in_step = std::any_of(loud.begin(), loud.end(), [&](int other) {
+      return std::abs(voices_[other].started - voices_[ch].started) < kInStepWindow;
+    });
+    if (in_step) {
+      set_duck(ch, -80.0);
+    } else if (loud.size() < static_cast<size_t>(kMaxLoudLoops)) {
+      loud.push_back(ch);
+      set_duck(ch, 0.0);
+    } else {
+      loud.push_back(ch);  // ducked, but still the one of its group
+      set_duck(ch, kLoopDuckDb);
+    }
+  }
 }
 
 namespace {

@@ -25,9 +25,10 @@ namespace zk {
 // The mix: music and effects each have a bus gain (the music player's -10 dB is on top of its
 // bus), everything sits a few dB under full scale inside the mixer, and a limiter on the summed
 // output adds that back while keeping every sample under -1 dBFS. Effects are voices: one
-// sound playing on many players at once is capped (the oldest is faded out past the cap, and
-// loops past theirs are ducked), and the same sound started again within a few milliseconds on
-// another player is not stacked on top of itself (it plays silently).
+// sound playing on many players at once is capped (the oldest stops past the cap, and loops
+// past theirs are ducked), and the same sound started again within a few milliseconds on
+// another player is not stacked on top of itself: it plays silently (a loop started in the same
+// instant as another copy stays silent until that copy stops).
 class AudioDevice {
  public:
   AudioDevice();
@@ -85,6 +86,8 @@ class AudioDevice {
   static constexpr int kMaxLoudLoops = 2;
   // A repeat of the same sound started this soon after it is silent.
   static constexpr double kRepeatWindow = 0.045;
+  // Loops started this close together run in step.
+  static constexpr double kInStepWindow = 0.005;
   static constexpr double kLoopDuckDb = -15.0;
   // Bus gains, and the headroom taken inside the mixer that the limiter gives back.
   static constexpr double kEffectsBusDb = -12.0;
@@ -135,6 +138,7 @@ class AudioDevice {
   void set_duck(int channel, double db);
   void rebalance_loops(const std::string& path);
   std::vector<Voice> voices_;
+  std::unordered_map<std::string, double> last_heard_;  // one-shot sound -> when it last started aloud
   std::unique_ptr<Limiter> limiter_;
   std::string capture_file_;
   ScopedConnection follow_;

@@ -14,11 +14,12 @@ Limiter::Limiter(int sample_rate, int channels, double makeup_db, double ceiling
 
 void Limiter::process(int16_t* samples, size_t frames) {
   constexpr double kFull = 32768.0;
+  uint64_t saturated = 0;
   for (size_t f = 0; f < frames; ++f) {
     int16_t* frame = samples + f * static_cast<size_t>(channels_);
     double peak = 0.0;
     for (int c = 0; c < channels_; ++c) {
-      if (frame[c] == INT16_MAX || frame[c] == INT16_MIN) ++saturated_in_;
+      if (frame[c] == INT16_MAX || frame[c] == INT16_MIN) ++saturated;
       peak = std::max(peak, std::abs(frame[c] / kFull) * makeup_);
     }
     envelope_ = std::max(peak, envelope_ * release_);
@@ -28,6 +29,7 @@ void Limiter::process(int16_t* samples, size_t frames) {
       frame[c] = static_cast<int16_t>(std::lround(v));
     }
   }
+  if (saturated) saturated_in_.fetch_add(saturated, std::memory_order_relaxed);
 }
 
 double Limiter::gain_reduction_db() const {

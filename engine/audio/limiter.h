@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 
 namespace zk {
@@ -16,7 +17,8 @@ class Limiter {
   void process(int16_t* samples, size_t frames);
 
   // Samples that reached full scale on the way in (summed past full scale inside the mixer).
-  uint64_t saturated_in() const { return saturated_in_; }
+  uint64_t saturated_in() const { return saturated_in_.load(std::memory_order_relaxed); }
+  int channels() const { return channels_; }
   double gain_reduction_db() const;  // the present reduction, 0 when idle
   double ceiling() const { return ceiling_; }
 
@@ -26,7 +28,7 @@ class Limiter {
   double ceiling_;  // linear, of full scale
   double release_;  // envelope factor per frame
   double envelope_ = 0.0;
-  uint64_t saturated_in_ = 0;
+  std::atomic<uint64_t> saturated_in_{0};  // read by the game while the mixer's thread counts
 };
 
 }  // namespace zk

@@ -33,15 +33,16 @@ void SoundPlayer::play(const std::string& path) {
     return;
   }
   if (loop_ && playing_ && sound_ == path) return;  // a loop asked again runs on
-  halt_channel();
   sound_ = path;
   playing_ = true;
   if (device_ && device_->is_open() && channel_ >= 0) {
+    // The device replaces what the channel plays.
     device_->apply_channel_gain(channel_, volume_db_);
     playing_ = device_->start_sound(channel_, path, loop_);
     remaining_ = -1.0;
     return;
   }
+  halt_channel();
   // Muted: the sound "plays" for its length.
   remaining_ = loop_ ? -1.0 : (device_ ? device_->sound_length(path) : 0.0);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,8 @@ namespace zk::files {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kTempInfix = ".zksave-";
 
 void set_error(std::string* error, std::string_view what, int err) {
   if (error) *error = std::string(what) + ": " + std::strerror(err);
@@ -92,7 +95,7 @@ bool write_file_atomic(const std::string& path, std::string_view content, std::s
     if (error) *error = "empty path";
     return false;
   }
-  std::string tmpl = path + ".tmpXXXXXX";
+  std::string tmpl = path + std::string(kTempInfix) + "XXXXXX";
   int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
     set_error(error, "create temporary file", errno);
@@ -127,6 +130,35 @@ bool write_file_atomic(const std::string& path, std::string_view content, std::s
     ::close(dfd);
   }
   return true;
+}
+
+bool is_atomic_temp_name(std::string_view name) {
+  size_t at = name.rfind(kTempInfix);
+  if (at == std::string_view::npos || at == 0 || name.size() != at + kTempInfix.size() + 6) return false;
+  std::string_view tail = name.substr(at + kTempInfix.size());
+  return std::all_of(tail.begin(), tail.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+std::vector<std::string> remove_stale_files(const std::string& dir,
+                                            const std::function<bool(std::string_view)>& is_ours,
+                                            double min_age_seconds) {
+  std::vector<std::string> removed;
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!is_ours(name)) continue;
+    std::error_code e;
+    if (!fs::is_regular_file(fs::symlink_status(it->path(), e))) continue;
+    auto written = fs::last_write_time(it->path(), e);
+    if (e) continue;
+    if (std::chrono::duration<double>(now - written).count() <= min_age_seconds) continue;
+    if (::unlink(it->path().c_str()) == 0) removed.push_back(std::move(name));
+  }
+  std::sort(removed.begin(), removed.end());
+  return removed;
 }
 
 bool make_dirs(const std::string& path, std::string* error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,19 @@ std::optional<std::string> read_file(const std::string& path, std::string* error
                                      size_t max_bytes = size_t{64} << 20);
 
 // Replaces `path` with `content`: a temporary file in the same directory is written, flushed and
-// synced, renamed over the old file, and the directory is synced.
+// synced, renamed over the old file, and the directory is synced. The temporary file is named
+// "<target name>.zksave-" and six letters or digits; only this writer makes such names.
 bool write_file_atomic(const std::string& path, std::string_view content, std::string* error = nullptr);
+
+// Whether a file name is one of write_file_atomic's temporary files.
+bool is_atomic_temp_name(std::string_view name);
+
+// Removes the regular files directly in `dir` (links are left alone) that `is_ours` recognises
+// and that were last written more than `min_age_seconds` ago: what a write cut short (the program
+// killed mid-save) left behind. A write still under way is younger. Returns the names removed.
+std::vector<std::string> remove_stale_files(const std::string& dir,
+                                            const std::function<bool(std::string_view)>& is_ours,
+                                            double min_age_seconds = 60.0);
 
 // Creates the directory and any missing parents; true when it exists afterwards.
 bool make_dirs(const std::string& path, std::string* error = nullptr);

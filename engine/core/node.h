@@ -1,6 +1,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +79,10 @@ class Node {
     return dynamic_cast<T*>(find(path));
   }
   bool is_ancestor_of(const Node* other) const;
+  // A Node2D (or subclass): cheaper than a dynamic_cast where a pass meets many nodes.
+  bool is_node2d() const { return is_node2d_; }
+  // A small number a subclass may set to tell its kind to code that walks many nodes; 0 if unset.
+  uint8_t kind_tag() const { return kind_tag_; }
 
   bool visible() const { return visible_; }
   void set_visible(bool v);
@@ -156,12 +161,14 @@ class Node {
   virtual void _process(double /*delta*/) {}
   virtual void _physics_process(double /*delta*/) {}
   virtual void _visibility_changed() {}
+  void set_kind_tag(uint8_t tag) { kind_tag_ = tag; }
 
  private:
   friend class SceneTree;
   friend class Node2D;
   // Set by Node2D: lets 2D code find its 2D ancestors without a dynamic_cast per level.
   bool is_node2d_ = false;
+  uint8_t kind_tag_ = 0;
   void propagate_enter(SceneTree* tree);
   void propagate_ready();
   void propagate_exit();

@@ -7,7 +7,9 @@
 
 namespace zk {
 
-CollisionShape::CollisionShape(std::string name) : Node2D(std::move(name)) {}
+CollisionShape::CollisionShape(std::string name) : Node2D(std::move(name)) {
+  set_kind_tag(kKindTag);
+}
 
 CollisionShape::~CollisionShape() {
   if (owner_) owner_->detach_shape(this);

@@ -22,6 +22,7 @@ enum class ShapeKind {
 // takes no part in collisions or overlaps.
 class CollisionShape : public Node2D {
  public:
+  static constexpr uint8_t kKindTag = 1;  // Node::kind_tag() of every shape
   explicit CollisionShape(std::string name = "CollisionShape");
   ~CollisionShape() override;
 

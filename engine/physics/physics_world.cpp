@@ -191,6 +191,32 @@ void PhysicsWorld::TransformCache::put(const Node2D* key, const Transform2D& val
   ++used;
 }
 
+void PhysicsWorld::Grid::shape(const Rect& b) {
+  bounds = b;
+  inv_cell = 1.0 / cell;
+  cols = std::max(1, static_cast<int>(std::ceil(b.w / cell)));
+  rows = std::max(1, static_cast<int>(std::ceil(b.h / cell)));
+}
+
+void PhysicsWorld::Grid::file(const std::vector<Proxy>& proxies,
+                              const std::vector<uint32_t>& members) {
+  const size_t cells = static_cast<size_t>(cols) * static_cast<size_t>(rows);
+  starts.assign(cells + 1, 0);
+  for (uint32_t i : members) {
+    const Proxy& p = proxies[i];
+    for (int y = p.r0; y <= p.r1; ++y)
+      for (int x = p.c0; x <= p.c1; ++x) ++starts[static_cast<size_t>(y * cols + x) + 1];
+  }
+  for (size_t i = 1; i <= cells; ++i) starts[i] += starts[i - 1];
+  items.resize(starts[cells]);
+  cursor.assign(starts.begin(), starts.end() - 1);
+  for (uint32_t i : members) {
+    const Proxy& p = proxies[i];
+    for (int y = p.r0; y <= p.r1; ++y)
+      for (int x = p.c0; x <= p.c1; ++x) items[cursor[static_cast<size_t>(y * cols + x)]++] = i;
+  }
+}
+
 // --- World -----------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(SceneTree& tree) : tree_(tree), tree_alive_(tree.alive_token()) {
@@ -371,7 +397,28 @@ void PhysicsWorld::resolve_overlaps() {
       ranges_[i] = {begin, static_cast<uint32_t>(proxies_.size())};
     }
     grid_.cell = kMovingCell;
-    grid_.build(bounds_, proxies_);
+    grid_.shape(bounds_);
+    for (LayerGrid& g : layer_grids_) g.members.clear();
+    for (uint32_t pi = 0; pi < proxies_.size(); ++pi) {
+      Proxy& p = proxies_[pi];
+      grid_.cell_range(p.aabb, p.c0, p.r0, p.c1, p.r1);
+      if (!p.detectable) continue;
+      auto g = std::find_if(layer_grids_.begin(), layer_grids_.end(),
+                            [&](const LayerGrid& x) { return x.layer == p.layer; });
+      if (g == layer_grids_.end()) {
+        // Layers left empty make room first, so odd layers cannot pile up grids.
+        std::erase_if(layer_grids_, [](const LayerGrid& x) { return x.members.empty(); });
+        layer_grids_.emplace_back();
+        g = layer_grids_.end() - 1;
+        g->layer = p.layer;
+      }
+      g->members.push_back(pi);
+    }
+    for (LayerGrid& g : layer_grids_) {
+      g.grid.cell = grid_.cell;
+      g.grid.shape(bounds_);
+      if (!g.members.empty()) g.grid.file(proxies_, g.members);
+    }
     if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
 
     // What each detecting area holds now.
@@ -386,19 +433,24 @@ void PhysicsWorld::resolve_overlaps() {
         stamp_value_ = 1;
       }
       const uint32_t mask = a->mask_;
-      for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second; ++pi) {
-        const Proxy& pa = proxies_[pi];
-        for (int y = pa.r0; y <= pa.r1; ++y) {
-          for (int x = pa.c0; x <= pa.c1; ++x) {
-            const size_t cell = static_cast<size_t>(y * grid_.cols + x);
-            for (uint32_t k = grid_.starts[cell]; k < grid_.starts[cell + 1]; ++k) {
-              const uint32_t idx = grid_.items[k];
-              if (stamp_[idx] == stamp_value_) continue;
-              stamp_[idx] = stamp_value_;
-              const Proxy& pb = proxies_[idx];
-              if (!pb.detectable || !(mask & pb.layer) || pb.object == a) continue;
-              if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box)) continue;
-              a->next_.push_back(pb.object);
+      for (const LayerGrid& g : layer_grids_) {
+        if (!(mask & g.layer) || g.members.empty()) continue;
+        const Grid& grid = g.grid;
+        for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second; ++pi) {
+          const Proxy& pa = proxies_[pi];
+          for (int y = pa.r0; y <= pa.r1; ++y) {
+            for (int x = pa.c0; x <= pa.c1; ++x) {
+              const size_t cell = static_cast<size_t>(y * grid.cols + x);
+              for (uint32_t k = grid.starts[cell]; k < grid.starts[cell + 1]; ++k) {
+                const uint32_t idx = grid.items[k];
+                if (stamp_[idx] == stamp_value_) continue;
+                stamp_[idx] = stamp_value_;
+                const Proxy& pb = proxies_[idx];
+                if (pb.object == a) continue;
+                if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box))
+                  continue;
+                a->next_.push_back(pb.object);
+              }
             }
           }
         }
@@ -596,15 +648,15 @@ void PhysicsWorld::mark_stale(KinematicBody* body) {
 }
 
 void PhysicsWorld::mark_moved_below(Node* node) {
-  if (auto* s = dynamic_cast<CollisionShape*>(node)) {
-    CollisionObject* o = s->owner();
+  if (node->kind_tag() == CollisionShape::kKindTag) {
+    CollisionObject* o = static_cast<CollisionShape*>(node)->owner();
     if (o && o->world_ == this && o->kind() == CollisionObject::Kind::kKinematic)
       mark_stale(static_cast<KinematicBody*>(o));
   }
   for (const auto& c : node->children()) {
     Node* n = c.get();
     // Only branches that hold a followed shape; plain nodes carry no transform of their own.
-    if (auto* n2 = dynamic_cast<Node2D*>(n); n2 && n2->transform_watchers() == 0) continue;
+    if (n->is_node2d() && static_cast<Node2D*>(n)->transform_watchers() == 0) continue;
     mark_moved_below(n);
   }
 }
@@ -621,19 +673,30 @@ void PhysicsWorld::refresh_moving() {
   stale_.clear();
 }
 
+void PhysicsWorld::unfile_cells(uint32_t id) {
+  const Moving& mv = moving_[id];
+  for (int y = mv.r0; y <= mv.r1; ++y) {
+    for (int x = mv.c0; x <= mv.c1; ++x) {
+      auto& cell = moving_grid_.cells[static_cast<size_t>(y * moving_grid_.cols + x)];
+      auto it = std::find(cell.begin(), cell.end(), id);
+      if (it == cell.end()) continue;
+      *it = cell.back();
+      cell.pop_back();
+    }
+  }
+}
+
+void PhysicsWorld::file_cells(uint32_t id) {
+  const Moving& mv = moving_[id];
+  for (int y = mv.r0; y <= mv.r1; ++y)
+    for (int x = mv.c0; x <= mv.c1; ++x)
+      moving_grid_.cells[static_cast<size_t>(y * moving_grid_.cols + x)].push_back(id);
+}
+
 void PhysicsWorld::unfile_moving(KinematicBody& body) {
   if (moving_grid_.cells.empty()) body.moving_ids_.clear();
   for (uint32_t id : body.moving_ids_) {
-    const Moving& mv = moving_[id];
-    for (int y = mv.r0; y <= mv.r1; ++y) {
-      for (int x = mv.c0; x <= mv.c1; ++x) {
-        auto& cell = moving_grid_.cells[static_cast<size_t>(y * moving_grid_.cols + x)];
-        auto it = std::find(cell.begin(), cell.end(), id);
-        if (it == cell.end()) continue;
-        *it = cell.back();
-        cell.pop_back();
-      }
-    }
+    unfile_cells(id);
     moving_[id] = Moving{};
     free_moving_.push_back(id);
   }
@@ -641,13 +704,21 @@ void PhysicsWorld::unfile_moving(KinematicBody& body) {
 }
 
 void PhysicsWorld::file_moving(KinematicBody& body) {
-  unfile_moving(body);
-  if (body.world_ != this || body.shapes_.empty()) return;
+  if (body.world_ != this || body.shapes_.empty()) {
+    unfile_moving(body);
+    return;
+  }
+  // Same shapes as last time (the usual case: the body moved): the entries stay, and only those
+  // that crossed into other cells change cells.
+  if (body.moving_ids_.size() != body.shapes_.size()) unfile_moving(body);
   const Transform2D t = global_of(body);
+  const bool kept = !body.moving_ids_.empty();
   for (uint32_t i = 0; i < body.shapes_.size(); ++i) {
     CollisionShape* s = body.shapes_[i];
     uint32_t id;
-    if (!free_moving_.empty()) {
+    if (kept) {
+      id = body.moving_ids_[i];
+    } else if (!free_moving_.empty()) {
       id = free_moving_.back();
       free_moving_.pop_back();
     } else {
@@ -661,11 +732,13 @@ void PhysicsWorld::file_moving(KinematicBody& body) {
     mv.body = &body;
     mv.shape = s;
     mv.shape_index = i;
-    moving_grid_.cell_range(mv.aabb, mv.c0, mv.r0, mv.c1, mv.r1);
-    for (int y = mv.r0; y <= mv.r1; ++y)
-      for (int x = mv.c0; x <= mv.c1; ++x)
-        moving_grid_.cells[static_cast<size_t>(y * moving_grid_.cols + x)].push_back(id);
-    body.moving_ids_.push_back(id);
+    int c0, r0, c1, r1;
+    moving_grid_.cell_range(mv.aabb, c0, r0, c1, r1);
+    if (kept && c0 == mv.c0 && r0 == mv.r0 && c1 == mv.c1 && r1 == mv.r1) continue;
+    if (kept) unfile_cells(id);
+    mv.c0 = c0, mv.r0 = r0, mv.c1 = c1, mv.r1 = r1;
+    file_cells(id);
+    if (!kept) body.moving_ids_.push_back(id);
   }
 }
 

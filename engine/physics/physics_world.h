@@ -103,6 +103,10 @@ class PhysicsWorld {
     std::vector<uint32_t> cursor;
     // Sets each proxy's cells and files it under them.
     void build(const Rect& b, std::vector<Proxy>& proxies);
+    // Takes the bounds and works out the cells without filing anything.
+    void shape(const Rect& b);
+    // Files the `members` of `proxies` (whose cells are set) under their cells.
+    void file(const std::vector<Proxy>& proxies, const std::vector<uint32_t>& members);
     void cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const;
   };
   // A shape of a kinematic body where it is now, filed in the moving grid. Kept up to date as the
@@ -160,6 +164,8 @@ class PhysicsWorld {
   void refresh_moving();
   void file_moving(KinematicBody& body);
   void unfile_moving(KinematicBody& body);
+  void file_cells(uint32_t id);
+  void unfile_cells(uint32_t id);
   static void apply_offset(KinematicBody& body, Vec2 offset);
   void compact();
 
@@ -179,7 +185,14 @@ class PhysicsWorld {
   Grid static_grid_;
   // Per-resolve scratch.
   std::vector<Proxy> proxies_;
-  Grid grid_;
+  Grid grid_;  // the cells' layout
+  // Detectable shapes filed by collision layer, so an area looks only where its mask points.
+  struct LayerGrid {
+    uint32_t layer = 0;
+    std::vector<uint32_t> members;
+    Grid grid;
+  };
+  std::vector<LayerGrid> layer_grids_;
   std::vector<uint32_t> stamp_;
   uint32_t stamp_value_ = 0;
   std::vector<KinematicBody*> kinematics_;

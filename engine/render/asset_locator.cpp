@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -14,6 +15,12 @@ namespace zk {
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef ZK_INSTALLED_ASSET_DIR
+constexpr const char* kInstalledFromBin = ZK_INSTALLED_ASSET_DIR;
+#else
+constexpr const char* kInstalledFromBin = "../share/zephyrkin";
+#endif
 
 bool is_dir(const fs::path& p) {
   std::error_code ec;
@@ -28,19 +35,42 @@ fs::path executable_dir() {
 
 }  // namespace
 
+std::string_view compiled_asset_dir() {
+#ifdef ZK_BUILD_ASSET_DIR
+  return ZK_BUILD_ASSET_DIR;
+#else
+  return {};
+#endif
+}
+
 AssetLocator AssetLocator::discover(std::string_view compiled_dir) {
+  if (compiled_dir.empty()) compiled_dir = compiled_asset_dir();
   if (const char* env = std::getenv(kEnvOverride); env && *env) {
     if (is_dir(env)) {
       log("AssetLocator discover, from {}: {}", kEnvOverride, env);
       return AssetLocator(env);
     }
-    log("AssetLocator discover, {} is not a folder: {}", kEnvOverride, env);
+    log("AssetLocator discover, failed: {} is not a folder: {}", kEnvOverride, env);
+    return AssetLocator();
   }
-  if (!compiled_dir.empty() && is_dir(fs::path(compiled_dir))) {
-    log("AssetLocator discover, built-in: {}", compiled_dir);
-    return AssetLocator(std::string(compiled_dir));
+  fs::path exe_dir = executable_dir();
+  std::vector<std::string> looked;
+  if (!exe_dir.empty()) {
+    fs::path installed = (exe_dir / kInstalledFromBin).lexically_normal();
+    if (is_dir(installed)) {
+      log("AssetLocator discover, installed: {}", installed.string());
+      return AssetLocator(installed.string());
+    }
+    looked.push_back(installed.string());
   }
-  fs::path dir = executable_dir();
+  if (!compiled_dir.empty()) {
+    if (is_dir(fs::path(compiled_dir))) {
+      log("AssetLocator discover, built-in: {}", compiled_dir);
+      return AssetLocator(std::string(compiled_dir));
+    }
+    looked.emplace_back(compiled_dir);
+  }
+  fs::path dir = exe_dir;
   for (int up = 0; up <= 3 && !dir.empty(); ++up) {
     fs::path candidate = dir / "asset";
     if (is_dir(candidate)) {
@@ -50,7 +80,10 @@ AssetLocator AssetLocator::discover(std::string_view compiled_dir) {
     if (dir == dir.parent_path()) break;
     dir = dir.parent_path();
   }
-  log("AssetLocator discover, failed: no asset folder found");
+  if (!exe_dir.empty()) looked.push_back((exe_dir / "asset").string() + " and up to three folders above");
+  std::string where;
+  for (const std::string& l : looked) where += (where.empty() ? "" : ", ") + l;
+  log("AssetLocator discover, failed: no asset folder found (set {}; looked in {})", kEnvOverride, where);
   return AssetLocator();
 }
 

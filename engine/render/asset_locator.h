@@ -16,9 +16,12 @@ class AssetLocator {
   AssetLocator() = default;
   explicit AssetLocator(std::string root) : root_(std::move(root)) {}
 
-  // Finds asset/: $ZK_ASSET_DIR if set, else `compiled_dir` (pass ZK_SOURCE_ASSET_DIR where the
-  // target has it, see compiled_asset_dir() below) if it exists, else an "asset" folder next to the
-  // executable or up to three folders above it. Logs the choice; the root is empty if none exists.
+  // Finds the asset folder. $ZK_ASSET_DIR, when set, is the only place looked at. Otherwise, in
+  // order: the installed folder relative to the executable (<prefix>/bin/zephyrkin reads
+  // <prefix>/share/zephyrkin, wherever the prefix has been moved), `compiled_dir` (the
+  // source tree's asset/ the build was made from: compiled_asset_dir() when empty), an "asset" folder
+  // next to the executable or up to three folders above it. Logs the choice in one line, or
+  // where it looked when nothing was found; the root is then empty.
   static AssetLocator discover(std::string_view compiled_dir = {});
 
   const std::string& root() const { return root_; }
@@ -33,14 +36,7 @@ class AssetLocator {
   std::string root_;
 };
 
-// The asset folder compiled into the including target (empty where the target has none).
-// Internal linkage on purpose: each target sees its own definition.
-static inline std::string_view compiled_asset_dir() {
-#ifdef ZK_SOURCE_ASSET_DIR
-  return ZK_SOURCE_ASSET_DIR;
-#else
-  return {};
-#endif
-}
+// The source tree's asset folder the engine was built with (empty if the build named none).
+std::string_view compiled_asset_dir();
 
 }  // namespace zk

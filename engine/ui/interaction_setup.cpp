@@ -13,7 +13,8 @@
 
 namespace zk {
 
-void setup_interaction(Context& context, SceneTree& tree, bool headless, const std::string& asset_dir) {
+void setup_interaction(Context& context, SceneTree& tree, bool headless, const std::string& asset_dir,
+                       bool open_audio) {
   if (context.find<InputMap>()) return;
   std::string root = asset_dir;
   if (const AssetLocator* loc = context.find<AssetLocator>(); loc && loc->valid()) root = loc->root();
@@ -22,7 +23,7 @@ void setup_interaction(Context& context, SceneTree& tree, bool headless, const s
   AudioDevice* existing = context.find<AudioDevice>();
   AudioDevice& audio = existing ? *existing : context.emplace<AudioDevice>();
   if (!root.empty()) audio.set_asset_dir(root);
-  audio.open(headless);
+  if (open_audio || audio.capturing()) audio.open(headless);
   if (audio.capturing()) audio.follow(tree.process_step_started);
   context.emplace<MusicPlayer>(audio);
 

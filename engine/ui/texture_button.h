@@ -19,6 +19,7 @@ class TextureButton : public BaseButton {
   const std::string& current_texture() const;
   // Draws the theme's focus ring around it when focused (default on).
   void set_focus_ring(bool on) { focus_ring_ = on; }
+  bool focus_ring() const { return focus_ring_; }
 
   void draw(Canvas& canvas) override;
 

@@ -119,6 +119,15 @@ TEST(Mix, LoopsPastTheCapAreDuckedUntilANewerOneStops) {
   loops[1]->play("sound/loop.wav");
   EXPECT_EQ(Mix_Volume(0, -1), newest);
   EXPECT_EQ(Mix_Volume(1, -1), newest);
+  // Two started in the same frame run in step: one sounds, until it stops.
+  loops[2]->stop();
+  loops[1]->stop();
+  loops[1]->play("sound/loop.wav");
+  loops[2]->play("sound/loop.wav");
+  EXPECT_EQ(Mix_Volume(1, -1) == 0, Mix_Volume(2, -1) != 0);
+  int silent = Mix_Volume(1, -1) == 0 ? 1 : 2;
+  loops[3 - silent]->stop();
+  EXPECT_EQ(Mix_Volume(silent, -1), newest);
 }
 
 TEST(Mix, TheSumOfManyLoudSoundsStaysUnderFullScale) {

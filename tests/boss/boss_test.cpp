@@ -15,6 +15,7 @@
 #include "engine/text/label.h"
 #include "engine/ui/texture_button.h"
 #include "scene/level_boss.h"
+#include "scene/level_sync.h"
 #include "tests/engine/tree_fixture.h"
 #include "tests/level/level_fixture.h"
 
@@ -287,11 +288,17 @@ TEST(BossTest, ARemoteBossFollowsTheHostsEventsAndIgnoresBadOnes) {
   g.step(2);
   EXPECT_EQ(boss->health, 100);
 
-  level->processBossWeakInjured(json{{"weak_point", 2.0}, {"player_id", ""}, {"throwable_id", ""}});
+  // The host's events, as the hub hands them to the level.
+  auto deliver = [level](std::string_view method, json data) {
+    NetMessage m(method);
+    m.data = std::move(data);
+    level->levelSync()->receive(m);
+  };
+  deliver(API_BOSS_WEAK_INJURED, json{{"weak_point", 2.0}, {"player_id", ""}, {"throwable_id", ""}});
   EXPECT_EQ(boss->health, 90);
   EXPECT_DOUBLE_EQ(level->lifeBar(0)->value(), 90.0);
 
-  level->processBossAction(json{{"action", to_int(BossActioon::TWIST)}});
+  deliver(API_BOSS_ACTION, json{{"action", to_int(BossActioon::TWIST)}});
   EXPECT_EQ(boss->action, BossActioon::TWIST);
   EXPECT_TRUE(boss->twistHand(false)->visible());
   g.seconds(0.6);
@@ -300,14 +307,14 @@ TEST(BossTest, ARemoteBossFollowsTheHostsEventsAndIgnoresBadOnes) {
   // Malformed records change nothing.
   for (const json& bad : {json{{"action", 17}}, json{{"action", "TWIST"}}, json::array(),
                           json{{"weak_point", 5}}, json{{"phase", 0}}, json{{"phase", "2"}}}) {
-    level->processBossAction(bad);
-    level->processBossWeakInjured(bad);
-    level->processBossChangePhase(bad);
+    deliver(API_BOSS_ACTION, bad);
+    deliver(API_BOSS_WEAK_INJURED, bad);
+    deliver(API_BOSS_CHANGE_PHASE, bad);
   }
   EXPECT_EQ(boss->health, 90);
   EXPECT_EQ(boss->phase, 1);
 
-  level->processBossChangePhase(json{{"phase", 2.0}});
+  deliver(API_BOSS_CHANGE_PHASE, json{{"phase", 2.0}});
   EXPECT_EQ(boss->phase, 2);
   EXPECT_TRUE(boss->bodyAttackArea()->is_visible_in_tree());
   EXPECT_FALSE(boss->weakArea(BossWeakPoint::BODY)->monitoring());

@@ -80,6 +80,7 @@ struct Flight {
   int pig_emoji_shows = 0;
   int bear_emoji_after_boarding = 0;
   double min_y = 1e9, max_y = -1e9;
+  std::vector<double> moving_y;  // the balloon's height in every frame it moves
   bool pig_boarded = false;
 };
 
@@ -101,6 +102,7 @@ Flight flyHome(Game& g) {
     if (t->balloon_moving) {
       f.min_y = std::min(f.min_y, t->hotAirBalloon()->position().y);
       f.max_y = std::max(f.max_y, t->hotAirBalloon()->position().y);
+      f.moving_y.push_back(t->hotAirBalloon()->position().y);
     }
   }
   return f;
@@ -314,6 +316,26 @@ TEST(Ending, TheJourneyCrossesFivePanelsPicksThePigUpOnceAndSavesTheBossLevel) {
   ASSERT_TRUE(archive.is_object());
   ASSERT_FALSE(archive.empty());
   EXPECT_EQ(archive.begin()->value("game_level", -1), to_int(GameScene::LEVEL_BOSS));
+}
+
+TEST(Ending, TheBalloonBobsInItsBandWithASwingThatDoesNotGrow) {
+  Game g(endingOptions(true));
+  g.settle();
+  ASSERT_NE(g.tail(), nullptr);
+  Flight f = flyHome(g);
+  ASSERT_GT(f.moving_y.size(), 60u * 30u);
+  // The swing of each ten seconds of the flight: the last is no wider than the first.
+  std::vector<double> swings;
+  for (size_t from = 0; from + 600 <= f.moving_y.size(); from += 600) {
+    auto [lo, hi] = std::minmax_element(f.moving_y.begin() + static_cast<long>(from),
+                                        f.moving_y.begin() + static_cast<long>(from + 600));
+    swings.push_back(*hi - *lo);
+  }
+  ASSERT_GE(swings.size(), 3u);
+  EXPECT_GT(swings.front(), 10.0);  // it does bob
+  for (double w : swings) EXPECT_LE(w, swings.front() + 2.0);
+  EXPECT_GT(f.min_y, LevelTail::top_limit - 40.0);
+  EXPECT_LT(f.max_y, LevelTail::bottom_limit + 40.0);
 }
 
 TEST(Ending, AGuestSeesTheWholeEndingButKeepsItsProgressAndArchives) {

@@ -226,6 +226,10 @@ TEST(ControlsTest, FullScreenKeyChangesAndSavesTheSetting) {
   Window::Options o;
   o.fullscreen = false;
   ASSERT_TRUE(window.open(o)) << "SDL's dummy video driver opens windows";
+  int min_w = 0, min_h = 0;
+  SDL_GetWindowMinimumSize(window.sdl_window(), &min_w, &min_h);
+  EXPECT_EQ(min_w, 640);  // the window never shrinks below this
+  EXPECT_EQ(min_h, 360);
   g.context.provide<Window>(&window);
   g.setting().connectWindow(&window);
   auto& gs = g.context.get<GlobalSetting>();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_keycode.h>
+
+#include "global/global_bindings.h"
+
 #include <set>
 
 #include "element/monster.h"
@@ -322,8 +326,33 @@ TEST(LevelSetupTest, BorrowHintShowsWhilePlayerOneIsOut) {
   g.step();
   EXPECT_TRUE(g.level()->hud()->controlHint()->visible());
   EXPECT_EQ(g.level()->hud()->controlHintLabel()->key(), "hint_borrow");
+  EXPECT_EQ(g.level()->hud()->controlHintKeys(), "L");
   g.seconds(4.6);  // three fades, then it hides and comes back while P1 stays out
   EXPECT_TRUE(g.level()->hud()->controlHint()->visible());
+}
+
+TEST(LevelSetupTest, BorrowHintSpeaksToEverySeatOutOfLivesWithItsOwnKey) {
+  LevelGame g("level1_1", 3, 0);
+  ASSERT_TRUE(g.start());
+  HUD* hud = g.level()->hud();
+  g.loseLastLife(1);
+  g.loseLastLife(2);
+  g.step();
+  ASSERT_TRUE(hud->controlHint()->visible());
+  EXPECT_EQ(hud->controlHintSeatLabel()->text(), "2P");
+  EXPECT_EQ(hud->controlHintKeys(), "H");
+  g.seconds(4.6);  // the next hint is for the next seat out, on its gamepad
+  ASSERT_TRUE(hud->controlHint()->visible());
+  EXPECT_EQ(hud->controlHintSeatLabel()->text(), "3P");
+  EXPECT_EQ(hud->controlHintKeys(), "Y");
+  g.seconds(4.6);
+  EXPECT_EQ(hud->controlHintSeatLabel()->text(), "2P");
+
+  // A rebound key is what the hint shows.
+  g.game.context.get<GlobalBindings>().rebind("borrow_h", InputMap::Binding{InputMap::Binding::Kind::kKey, SDLK_n, 0, 0});
+  g.seconds(2.0 * 4.6);
+  EXPECT_EQ(hud->controlHintSeatLabel()->text(), "2P");
+  EXPECT_EQ(hud->controlHintKeys(), "N");
 }
 
 // --- Props ---------------------------------------------------------------------------------

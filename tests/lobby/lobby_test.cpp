@@ -3,8 +3,12 @@
 #include "engine/core/timer.h"
 #include "engine/input/actions.h"
 #include "engine/ui/check_box.h"
+#include "engine/ui/focus_manager.h"
 #include "engine/ui/texture_button.h"
+#include "engine/input/input_event.h"
 #include "global/global_setting.h"
+#include "global/setting.h"
+#include "global/room_cell.h"
 #include "scene/lobby_button.h"
 #include "scene/lobby_seat_card.h"
 #include "tests/lobby/lobby_fixture.h"
@@ -52,7 +56,7 @@ TEST(LobbyTest, LocksFollowTheProgress) {
     for (const std::string& level : all) {
       bool open = std::find(c.open.begin(), c.open.end(), level) != c.open.end();
       std::string path = "UI/LevelSelectPanel/LevelButton_" + level;
-      EXPECT_EQ(g.button(path)->disabled(), !open) << level;
+      EXPECT_FALSE(g.button(path)->disabled()) << level;  // locked ones take the focus too
       EXPECT_EQ(g.node(path + "/LockMark")->visible(), !open) << level;
     }
   }
@@ -73,9 +77,37 @@ TEST(LobbyTest, LockedChoicesAreRefused) {
   g.press("UI/GameEntryPanel/SelectLevelButton");
   ASSERT_EQ(lobby.cur_panel_stage, LobbyPanelStage::LEVEL_SELECT);
   EXPECT_EQ(g.workflow().game_level, GameScene::LEVEL0);
-  g.press("UI/LevelSelectPanel/LevelButton_1_1");  // locked: nothing happens
+  // A locked level takes the focus; choosing it says how to open it and changes nothing.
+  g.seconds(3.1);
+  auto* locked = g.button("UI/LevelSelectPanel/LevelButton_1_1");
+  locked->grab_focus();
+  EXPECT_TRUE(locked->has_focus());
+  g.tap("ui_accept");
   EXPECT_EQ(g.workflow().game_level, GameScene::LEVEL0);
-  EXPECT_FALSE(g.button("UI/LevelSelectPanel/LevelButton_1_1")->has_focus());
+  EXPECT_EQ(g.reminder(), "lobby_level_locked_warning");
+}
+
+TEST(LobbyTest, RoomPanelFocusLeadsToTheStartButton) {
+  LobbyFixture g;
+  auto& focus = g.context.get<FocusManager>();
+  g.press("UI/GameEntryPanel/SelectLevelButton");
+  g.press("UI/RightButton");
+  ASSERT_EQ(g.lobby().cur_panel_stage, LobbyPanelStage::ROOM);
+  EXPECT_EQ(focus.focused(), g.button("UI/RightButton"));  // arriving: start
+
+  g.button("UI/LeftButton")->grab_focus();
+  g.tap("ui_right");  // from the way back straight to start, past the seats' switches
+  EXPECT_EQ(focus.focused(), g.button("UI/RightButton"));
+
+  g.press("UI/RoomPanel/AddPlayerButton2");
+  for (int seat : {1, 2}) {
+    auto* toggle = g.button("UI/RoomPanel/PlayerCard" + std::to_string(seat) + "/BotToggleFrame/BotToggleButton");
+    toggle->grab_focus();
+    g.tap("ui_down");
+    EXPECT_EQ(focus.focused(), g.button("UI/RightButton")) << seat;
+  }
+  auto* picture = g.node<TextureButton>("UI/RoomPanel/PlayerCard1/CharacterButton");
+  EXPECT_TRUE(picture->focus_ring());
 }
 
 TEST(LobbyTest, LevelChoiceMovesTheMarkerAndStartsThere) {
@@ -183,7 +215,25 @@ TEST(LobbyTest, DeletingTheOnlyArchiveEmptiesTheList) {
   ASSERT_TRUE(archives.saveArchive(false));
   g.press("UI/GameEntryPanel/SelectArchiveButton");
   ASSERT_FALSE(g.button("UI/ArchiveSelectPanel/DeleteButton")->disabled());
+  // It asks first; the question starts on No, and No (or Escape) keeps the save.
   g.press("UI/ArchiveSelectPanel/DeleteButton");
+  ASSERT_TRUE(g.shown("UI/ConfirmDialog"));
+  EXPECT_EQ(g.node<Label>("UI/ConfirmDialog/DialogPanel/Question")->key(), "lobby_delete_confirm");
+  auto& focus = g.context.get<FocusManager>();
+  EXPECT_EQ(focus.focused(), g.button("UI/ConfirmDialog/DialogPanel/NoButton"));
+  g.tap("ui_accept");
+  g.seconds(0.3);
+  EXPECT_FALSE(g.shown("UI/ConfirmDialog"));
+  EXPECT_EQ(g.lobby().listed_archives().size(), 1u);
+  EXPECT_EQ(focus.focused(), g.button("UI/ArchiveSelectPanel/DeleteButton"));
+  g.press("UI/ArchiveSelectPanel/DeleteButton");
+  g.tap("ui_cancel");
+  g.seconds(0.3);
+  EXPECT_EQ(g.lobby().listed_archives().size(), 1u);
+  EXPECT_EQ(g.lobby().cur_panel_stage, LobbyPanelStage::ARCHIVE_SELECT);
+
+  g.press("UI/ArchiveSelectPanel/DeleteButton");
+  g.press("UI/ConfirmDialog/DialogPanel/YesButton");
   EXPECT_TRUE(g.lobby().listed_archives().empty());
   EXPECT_TRUE(g.button("UI/ArchiveSelectPanel/DeleteButton")->disabled());
   EXPECT_FALSE(g.shown("UI/RightButton"));
@@ -300,6 +350,62 @@ TEST(LobbyTest, StartFillsThePickMapInSeatOrder) {
   EXPECT_TRUE(wf.player_info_map["zephyrkin_3"].is_bot);
 }
 
+TEST(LobbyTest, HumanSeatsThreeAndFourGetTheirGamepadWhicheverSeatsAreBots) {
+  struct Case {
+    std::vector<int> humans, bots;  // seats 2..4 added in this order
+    int seat, pad;                  // this seat is served by this gamepad (0 first, 1 second)
+  };
+  for (const Case& c : {Case{{3}, {2}, 3, 0}, Case{{3, 4}, {2}, 4, 1}, Case{{4}, {2, 3}, 4, 1},
+                        Case{{2, 3}, {}, 3, 0}, Case{{2}, {}, 1, 0}}) {
+    LobbyFixture g;
+    auto& input = g.context.get<InputMap>();
+    input.handle_event(InputEvent::pad_added(20));
+    input.handle_event(InputEvent::pad_added(21));
+    g.press("UI/GameEntryPanel/StoryButton");
+    for (int seat : c.humans) g.press("UI/RoomPanel/AddPlayerButton" + std::to_string(seat));
+    for (int seat : c.bots) {
+      g.press("UI/RoomPanel/AddPlayerButton" + std::to_string(seat));
+      g.button("UI/RoomPanel/PlayerCard" + std::to_string(seat) + "/BotToggleFrame/BotToggleButton")->press();
+    }
+    g.press("UI/RightButton");
+    EXPECT_EQ(input.gamepad_for_seat(c.seat), 20 + c.pad) << "seat " << c.seat;
+  }
+}
+
+TEST(LobbyTest, AnArchiveWithoutPlayersStillStartsWithPlayerOne) {
+  LobbyFixture g;
+  auto& archives = g.context.get<GlobalArchive>();
+  archives.archive_total = {make_archive(false, GameScene::LEVEL1_1, "20240101_93000", {})};
+  ASSERT_TRUE(archives.saveArchive(false));
+  g.press("UI/GameEntryPanel/SelectArchiveButton");
+  g.press("UI/RightButton");
+  ASSERT_EQ(g.lobby().cur_panel_stage, LobbyPanelStage::ROOM);
+  auto& wf = g.workflow();
+  EXPECT_EQ(seat_order(wf), std::vector<PlayerType>{PlayerType::P1});
+  g.press("UI/RightButton");
+  EXPECT_EQ(wf.cur_game_scene, GameScene::LEVEL1_1);
+  g.settle();
+  g.seconds(2.0);
+  ASSERT_EQ(wf.player_info_map.size(), 1u);
+  EXPECT_EQ(wf.player_info_map.begin()->second.lives, kPlayerInitLives);
+}
+
+TEST(LobbyTest, KeysGoToTheSettingsOverlayWhileItIsOpen) {
+  LobbyFixture g;
+  g.press("UI/GameEntryPanel/StoryButton");
+  ASSERT_EQ(g.lobby().cur_panel_stage, LobbyPanelStage::ROOM);
+  g.press("UI/SettingButton");
+  g.seconds(1.0);
+  ASSERT_TRUE(g.context.get<Setting>().visible());
+  // Seat 2's join key and cancel belong to the overlay now: the room keeps its seats and panel.
+  g.tap("fly_f");
+  g.tap(actions::kUiCancel);
+  g.seconds(0.8);
+  EXPECT_EQ(g.workflow().cur_game_scene, GameScene::LOBBY);
+  EXPECT_EQ(g.lobby().cur_panel_stage, LobbyPanelStage::ROOM);
+  EXPECT_EQ(seat_order(g.workflow()), std::vector<PlayerType>{PlayerType::P1});
+}
+
 TEST(LobbyTest, EndlessThenLeftThenStoryStartsTheStory) {
   LobbyFixture g(false, GameScene::LEVEL1_3);
   g.press("UI/GameEntryPanel/EndlessButton");
@@ -341,19 +447,31 @@ TEST(LobbyTest, CancelStepsBack) {
   EXPECT_EQ(g.workflow().cur_game_scene, GameScene::HOME);
 }
 
-TEST(LobbyTest, NetworkLobbyWaitsForTheHub) {
+TEST(LobbyTest, NetworkLobbyOpensARoomAndRemindsWhenAJoinFindsNoRoom) {
   LobbyFixture g(true);
+  // Loopback only, on ports the system picks.
+  g.workflow().net.bind_ip = "127.0.0.1";
+  g.workflow().net.detect_server_port = 0;
+  g.context.get<RoomCell>().server_port = 0;
   Lobby& lobby = g.lobby();
   EXPECT_EQ(lobby.cur_panel_stage, LobbyPanelStage::ROOM_ENTRY);
   EXPECT_EQ(g.node<Label>("UI/PageTitleFrame/PageTitleLabel")->key(), "network_game");
   g.press("UI/RoomEntryPanel/CreateRoomButton");
   ASSERT_EQ(lobby.cur_panel_stage, LobbyPanelStage::GAME_ENTRY);
-  // Opening the room cannot work yet: the reminder shows and the panel stays.
+  // The host's own join is answered without a socket and moves the panel on.
   g.press("UI/GameEntryPanel/StoryButton");
-  EXPECT_EQ(lobby.cur_panel_stage, LobbyPanelStage::GAME_ENTRY);
-  EXPECT_EQ(g.reminder(), "lobby_open_room_warning");
+  EXPECT_EQ(lobby.cur_panel_stage, LobbyPanelStage::ROOM);
+  EXPECT_TRUE(g.workflow().is_room_host);
+  EXPECT_TRUE(g.node("UI/RoomPanel/PlayerCard1/HostMark")->visible());
 
+  // Leaving dissolves the room; back at the room entry it is closed.
   g.press("UI/LeftButton");
+  g.press("UI/ConfirmDialog/DialogPanel/YesButton");
+  g.seconds(1.0);
+  g.press("UI/LeftButton");
+  ASSERT_EQ(lobby.cur_panel_stage, LobbyPanelStage::ROOM_ENTRY);
+  EXPECT_FALSE(g.workflow().is_room_host);
+
   g.node<CheckBox>("UI/RoomEntryPanel/Ribbon/JoinOptionButton")->press();
   g.press("UI/RoomEntryPanel/JoinRoomButton");
   ASSERT_EQ(lobby.cur_panel_stage, LobbyPanelStage::ROOM_DIRECT);

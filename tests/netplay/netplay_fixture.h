@@ -145,6 +145,14 @@ struct NetplayGame {
     }
     return false;
   }
+  // Once every device has left its level (a replay or the next level): until each plays anew.
+  bool startAllAgain(int max_frames = 1200) {
+    return stepUntil([&] {
+      for (auto& d : devices)
+        if (!d->level() || d->level()->isLeaving() || !d->level()->level_ready) return false;
+      return true;
+    }, max_frames);
+  }
   template <class Pred>
   bool stepUntil(Pred pred, int max_frames) {
     for (int f = 0; f < max_frames; ++f) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <tuple>
 
@@ -18,7 +19,9 @@
 #include "element/throwable_pivot.h"
 #include "engine/text/label.h"
 #include "engine/ui/base_button.h"
+#include "engine/ui/button.h"
 #include "engine/ui/control.h"
+#include "global/global_archive.h"
 #include "scene/level1_1.h"
 #include "scene/story_director.h"
 #include "tests/netplay/netplay_fixture.h"
@@ -110,6 +113,10 @@ TEST_P(NetplayLevels, EveryDeviceEndsAlikeWithTheSameRecords) {
     EXPECT_EQ(outcomeOf(g.at(i)), outcome) << "device " << i;
     EXPECT_EQ(recordsOf(g.at(i)), records) << "device " << i;
   }
+  // The game is saved on the host only.
+  EXPECT_TRUE(std::filesystem::exists(g.host().game->context.get<GlobalArchive>().filePath()));
+  for (size_t i = 1; i < g.devices.size(); ++i)
+    EXPECT_FALSE(std::filesystem::exists(g.at(i).game->context.get<GlobalArchive>().filePath())) << i;
   // Every device sent its share each frame of play and applied the merged state.
   for (auto& d : g.devices) {
     EXPECT_GT(d->sync()->counters().shares_sent, 600);
@@ -138,6 +145,13 @@ TEST(Netplay, ActorsStandOnEveryDeviceWhereTheHostHasThem) {
     for (size_t i = 1; i < g.devices.size(); ++i) {
       BaseLevel* guest = g.at(i).level();
       EXPECT_EQ(guest->monster_node_map.size(), host->monster_node_map.size());
+      // A guest only mirrors the host's monsters, the pre-placed ones too.
+      for (const auto& [id, ref] : guest->monster_node_map) {
+        Monster* body = ref.get() ? ref.get()->getMonster() : nullptr;
+        if (body) {
+          EXPECT_EQ(body->actorControlMode(), ControlMode::REMOTE) << id;
+        }
+      }
       for (const auto& [id, ref] : host->monster_node_map)
         EXPECT_LT(wrappedDistance(monsterAt(g.host(), id), monsterAt(g.at(i), id)), 40.0) << id;
       EXPECT_EQ(guest->prop_node_map.size(), host->prop_node_map.size());
@@ -278,6 +292,50 @@ TEST(Netplay, EventsReachEveryDeviceOnce) {
   }
 }
 
+// The clue, the end and the way on are the host's; a replay from the pause dialog comes from any
+// device. Every device follows each of them once.
+TEST(Netplay, EveryDeviceFollowsTheClueTheEndAndTheWayOn) {
+  NetplayGame g("level1_3", 3);
+  ASSERT_TRUE(g.startAll());
+  g.seconds(1.0);
+  g.host().level()->sendClientShowClue();
+  g.step(2);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(g.at(i).level()->is_clue_showed) << i;
+    EXPECT_TRUE(g.at(i).level()->monster_node_map.empty()) << i;
+  }
+  EXPECT_EQ(g.relayedCount(API_SHOW_CLUE), 1);
+
+  g.host().sync()->send(API_COMPLETE, GameCompleteData{true});
+  g.step(2);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(g.at(i).level()->completions(), std::vector<bool>{true}) << i;
+    EXPECT_FALSE(g.at(i).wf().game_playing) << i;
+  }
+  // Only the host's buttons lead on; every device goes to the next level.
+  EXPECT_TRUE(g.at(1).level()->hud()->nextButton()->disabled());
+  g.seconds(1.0);
+  g.host().level()->on_complete_next_button_pressed();
+  g.step(2);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(g.at(i).level()->isLeaving()) << i;
+  ASSERT_TRUE(g.startAllAgain());
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(g.at(i).level()->scene(), GameScene::LEVEL2_1) << i;
+
+  // A guest pauses and replays: every device starts the level again.
+  g.seconds(1.0);
+  g.at(2).level()->on_pause_button_pressed();
+  g.step(2);
+  g.at(2).level()->on_pause_replay_button_pressed();
+  g.step(2);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(g.at(i).level()->isLeaving()) << i;
+  ASSERT_TRUE(g.startAllAgain());
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(g.at(i).level()->scene(), GameScene::LEVEL2_1) << i;
+    EXPECT_FALSE(g.at(i).level()->isPaused()) << i;
+  }
+  EXPECT_EQ(g.relayedCount(API_PAUSE_REPLAY), 1);
+}
+
 // Events about a player who cannot take them change nothing on the receiving devices.
 TEST(Netplay, PlayerEventsThatDoNotFitChangeNothing) {
   NetplayGame g("level1_2", 2);
@@ -384,8 +442,14 @@ TEST(Netplay, AGuestPlaysOnWhileItsConnectionIsAway) {
   EXPECT_EQ(guest.sync()->counters().states_applied, applied);
 
   guest.connected = true;
+  const size_t before = g.relayed.size();
   guest.wf().onNotifyClientNetConnected.emit();
   EXPECT_FALSE(notice->visible());
+  // Back, it asks for its seat again under its own id.
+  ASSERT_EQ(g.relayed.size(), before + 2);
+  EXPECT_EQ(g.relayed[before].method, API_HANDSHAKE);
+  EXPECT_EQ(g.relayed[before + 1].method, API_JOIN_ROOM);
+  EXPECT_EQ(g.relayed[before + 1].payload<JoinRoomData>()->client_id, NetplayGame::idOf(1));
   g.seconds(1.0);
   EXPECT_GT(guest.sync()->counters().states_applied, applied + 30);
   const std::string monster = g.host().level()->monster_node_map.begin()->first;

@@ -211,9 +211,23 @@ TEST(NetMessage, GarbageNeverCrashesTheReader) {
     EXPECT_EQ(read_net_message(huge, NetSide::kServer).result, NetReadResult::kTooLarge);
     EXPECT_TRUE(logs.has("over the limit"));
   }
-  // Deep nesting and extreme numbers inside the limit.
-  std::string deep = msg(API_PAUSE, "{}", R"(,"x":)" + std::string(200000, '[') + std::string(200000, ']'));
-  EXPECT_TRUE(read_net_message(deep, NetSide::kServer).ok());
+  // Deeper nesting than any message has: refused, in linear time, with a log line. Extreme numbers
+  // inside the limit are refused by their keys.
+  {
+    LogCapture logs;
+    std::string deep = msg(API_PAUSE, "{}", R"(,"x":)" + std::string(200000, '[') + std::string(200000, ']'));
+    NetRead r = read_net_message(deep, NetSide::kServer);
+    EXPECT_EQ(r.result, NetReadResult::kNotJson);
+    EXPECT_EQ(r.problem, "nested too deep");
+    EXPECT_TRUE(logs.has("nested too deep"));
+    // Many keys in one object, and a key given twice.
+    std::string wide = R"({"method":"zephyrkin.game.pause","data":{"pad":{)";
+    for (int i = 0; i < 2000; ++i) wide += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+    wide += "}}}";
+    EXPECT_EQ(read_net_message(wide, NetSide::kServer).problem, "too many keys in one object");
+    std::string twice = R"({"method":"zephyrkin.game.pause","data":{},"data":{}})";
+    EXPECT_EQ(read_net_message(twice, NetSide::kServer).problem, "a key repeats in one object");
+  }
   for (const char* n : {"1e400", "-1e400", "18446744073709551616", "9223372036854775807", "2147483648", "1e15"}) {
     NetRead r = read_net_message(msg(API_PLAYER_GAIN_LIFE, fmt::format(R"({{"client_id":"a","delta_life":{}}})", n)),
                                  NetSide::kServer);

@@ -67,9 +67,9 @@ TEST_F(WebSocketTest, ClientAndServerExchangeMessagesThroughThePollLoop) {
   const std::string request = NetMessage(API_PLAYER_DIE, die).to_text();
   // A large merged level state goes through as one message too.
   LevelStateData state;
-  for (int i = 0; i < 3000; ++i) state.props["prop_" + std::to_string(i)].prop_id = "prop_" + std::to_string(i);
+  for (int i = 0; i < 1000; ++i) state.props["prop_" + std::to_string(i)].prop_id = "prop_" + std::to_string(i);
   const std::string big = NetMessage(API_SYNC_LEVEL_STATE, state).to_text();
-  ASSERT_GT(big.size(), 300000u);
+  ASSERT_GT(big.size(), 100000u);
   EXPECT_TRUE(a.ws->Send(request));
   EXPECT_TRUE(b.ws->Send(big));
   ASSERT_TRUE(frames_until([&] { return received.size() == 2; }));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -13,6 +14,7 @@
 #include "element/prop.h"
 #include "engine/core/timer.h"
 #include "engine/render/animated_sprite.h"
+#include "engine/render/canvas.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
@@ -435,6 +437,46 @@ TEST(PauseTest, PlayTimeCountsIntoTheTotalDurationAndTheNextSave) {
   g.level()->pause();
   g.level()->pause_replay();
   EXPECT_GE(g.wf().total_duration - before_replay, 12);
+}
+
+// Stands in for the drawn frame: remembers, for each picture taken, whether the players were in
+// the last frame drawn.
+struct PlayersInFrame : FrameCapture {
+  bool drawn_with_players = false;
+  std::vector<bool> pictures;
+  bool save_png(const std::string& path, int, int) override {
+    pictures.push_back(drawn_with_players);
+    std::ofstream(path) << "png";
+    return true;
+  }
+};
+
+TEST(PauseTest, TheArchivePictureIsTakenOnceThePlayersHaveBeenDrawn) {
+  LevelGame g("level1_1", 2, 0);
+  PlayersInFrame frame;
+  g.game.context.provide<FrameCapture>(&frame);
+  g.game.context.get<GlobalArchive>().addArchive();  // as the lobby does for a new game
+  auto draw = [&] {
+    g.game.tree.pre_draw.emit();
+    bool players = false;
+    if (BaseLevel* level = g.level())
+      for (const auto& [id, ref] : level->player_node_map)
+        if (ref.get() && ref.get()->is_visible_in_tree()) players = true;
+    frame.drawn_with_players = players;
+  };
+  for (int i = 0; i < 900 && !(g.level() && g.level()->level_ready); ++i) {
+    g.step();
+    draw();
+  }
+  ASSERT_TRUE(g.level()->level_ready);
+  for (int i = 0; i < 3; ++i) {
+    g.step();
+    draw();
+  }
+  EXPECT_EQ(frame.pictures, std::vector<bool>{true});
+  const auto& archive = g.game.context.get<GlobalArchive>();
+  EXPECT_TRUE(std::filesystem::exists(archive.current_archive.game_snapshot));
+  g.game.context.provide<FrameCapture>(nullptr);
 }
 
 TEST(PauseTest, AdvertRebirthBringsEveryoneBackWithOneLifeAndKeepsTheMonsters) {

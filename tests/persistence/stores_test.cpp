@@ -283,6 +283,30 @@ TEST_F(ArchiveTest, RemovingRenumbersAndKeepsPicturesOfTheRest) {
   EXPECT_EQ(read("archive/game_save.json"), "{}");
 }
 
+TEST_F(ArchiveTest, PicturesSurviveAMovedOrRestoredDataDirectory) {
+  ga.loadArchive();
+  start_game(GameScene::LEVEL1_1, "zephyrkin_0");
+  const std::string name = std::filesystem::path(ga.current_archive.game_snapshot).filename().string();
+  // The whole data directory goes somewhere else (a new machine, a restored backup).
+  const std::string moved = dir + "_moved";
+  std::filesystem::remove_all(moved);
+  std::filesystem::copy(dir, moved, std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(path("archive"));
+  GlobalArchive there(moved, util);
+  there.loadArchive();
+  ASSERT_EQ(there.archive_total.size(), 1u);
+  EXPECT_NE(ga.current_archive.game_snapshot, there.archive_total[0].game_snapshot);
+  EXPECT_EQ(there.archive_total[0].game_snapshot, moved + "/archive/" + name);
+  EXPECT_TRUE(files::exists(there.archive_total[0].game_snapshot));
+  EXPECT_TRUE(there.isOwnSnapshotPath(there.archive_total[0].game_snapshot));
+  EXPECT_FALSE(logged("cleared"));  // nothing of the file was refused or set aside
+  EXPECT_EQ(files::list_files(moved + "/archive").size(), 2u);
+  // The picture found here is the one a deletion takes away.
+  there.removeArchive("0");
+  EXPECT_FALSE(files::exists(moved + "/archive/" + name));
+  std::filesystem::remove_all(moved);
+}
+
 TEST_F(ArchiveTest, RemovingNeverDeletesAPictureOutsideTheArchive) {
   write("precious.png", "mine");
   write("archive/notes.txt", "mine");

@@ -1,6 +1,8 @@
 // A player and its wrap-around twin are one player: what happens to one copy happens to the player,
 // and the other copy shows it.
 
+#include <cmath>
+
 #include "element/bubble.h"
 #include "element/stone.h"
 #include "engine/audio/sound_player.h"
@@ -206,6 +208,46 @@ TEST(HeldPlay, StonesAndBubblesMoveOnWhilePlayIsHeld) {
   f.tree.step_frames(30);
   EXPECT_GT(stone->position().y, 130.0);
   EXPECT_GT(bubble->position().x, 600.0);
+}
+
+}  // namespace
+}  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+TEST(RemoteDrawing, ARemotePlayerGlidesBetweenSnapshotsAndKeepsTheReceivedPlace) {
+  PlayerFixture f;
+  PlayerPivot* w = f.level->spawn("zephyrkin_5", PlayerType::P2, {600.0, 500.0}, false,
+                                  ControlMode::REMOTE);
+  f.tree.step_frames(3);
+  PlayerStateData s = w->getPlayerState();
+  double truth = 600.0, last_drawn = 600.0;
+  int glides = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    // 30 snapshots a second, 10 px apart; the one at frame 60 is late by a broadcast.
+    if (frame % 2 == 0 && frame != 60) {
+      truth += frame == 62 ? 20.0 : 10.0;
+      s.location = {truth, 500.0};
+      s.velocity = {300.0, 0.0};
+      w->processPlayerState(s);
+    }
+    f.tree.step();
+    EXPECT_DOUBLE_EQ(w->lead()->levelPosition().x, truth) << "the truth, frame " << frame;
+    f.tree.pre_draw.emit();
+    const double drawn = w->lead()->levelPosition().x;
+    EXPECT_GE(drawn, last_drawn - 1e-9) << "never back, frame " << frame;
+    EXPECT_LE(drawn, truth + 1e-9) << "never ahead of the truth, frame " << frame;
+    if (frame > 10) {
+      EXPECT_LE(truth - drawn, 20.0 + 1e-9) << "about a broadcast behind, frame " << frame;
+    }
+    glides += drawn > last_drawn + 1e-9 && drawn < truth - 1e-9;
+    EXPECT_NEAR(std::abs(w->mirror()->levelPosition().x - drawn), 2560.0, 1e-6);
+    last_drawn = drawn;
+  }
+  EXPECT_GT(glides, 30) << "drawn between snapshots, not in steps";
+  f.tree.step();
+  EXPECT_DOUBLE_EQ(w->lead()->levelPosition().x, truth);
 }
 
 }  // namespace

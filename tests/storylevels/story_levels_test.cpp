@@ -373,6 +373,37 @@ TEST(SkipIntroTest, HoldingEscapeStartsPlayAsTheIntroductionsEndWould) {
   }
 }
 
+TEST(StoryLevelsTest, ThePrologueSpeakersStandClearOfTheDialoguePanel) {
+  StoryGame g("level0", true);
+  std::vector<int> talks;
+  ASSERT_TRUE(g.until(
+      [&] {
+        if (g.level() && g.level()->level_ready) return true;
+        StoryDirector* d = g.director();
+        if (!d || !d->dialogue()->isRunning() || !d->dialogue()->nextIndicator()->visible()) return false;
+        struct Turn {
+          Dialogue* dialogue;
+          ~Turn() { dialogue->on_next_pressed(); }
+        } turn{d->dialogue()};
+        if (!talks.empty() && talks.back() == d->dialogue_phase) return false;
+        talks.push_back(d->dialogue_phase);
+        // Where the friends are on screen (through the level's camera), their feet included.
+        auto* camera = g.level()->find_as<Camera>("Camera");
+        const double panel_top = d->dialogue()->contentPanel()->position().y;
+        for (const char* name : {"BearNPC", "FoxNPC"}) {
+          Player* p = g.npc(name);
+          Vec2 feet = p->global_position() + Vec2{0.0, 62.0};
+          if (camera) feet = camera->view_transform().apply(feet);
+          EXPECT_TRUE(p->is_visible_in_tree()) << name << ", talk " << d->dialogue_phase;
+          EXPECT_LT(feet.y, panel_top) << name << ", talk " << d->dialogue_phase;
+          EXPECT_GT(feet.y, 0.0) << name << ", talk " << d->dialogue_phase;
+        }
+        return false;
+      },
+      240.0));
+  EXPECT_EQ(talks, (std::vector<int>{1, 2, 3, 4}));
+}
+
 TEST(SkipIntroTest, NoSkipInANetworkGameAndAReplaySkipsTheStoryboard) {
   StoryGame g("level1_1", true);
   g.game.workflow().is_network_game = true;
@@ -382,9 +413,10 @@ TEST(SkipIntroTest, NoSkipInANetworkGameAndAReplaySkipsTheStoryboard) {
   EXPECT_FALSE(g.director()->skipping());
   g.game.workflow().is_network_game = false;
 
-  // The same level again, straight after itself: the story is known, no storyboard.
-  g.seconds(0.1);
-  g.game.workflow().transferScene(GameScene::LEVEL1_1);
+  // The same level again, straight after itself: the story is known, no storyboard. (A scene
+  // change waits for the one under way.)
+  ASSERT_TRUE(g.until([&] { return !g.game.transition().is_running(); }, 5.0));
+  ASSERT_TRUE(g.game.workflow().transferScene(GameScene::LEVEL1_1));
   ASSERT_TRUE(g.until([&] { return g.director() && g.director()->storyBoard()->hasPlayed(); }, 5.0));
   EXPECT_FALSE(g.director()->storyBoard()->visible());
   EXPECT_FALSE(g.director()->storyBoard()->isPlaying());

@@ -2,10 +2,16 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 #include "engine/audio/music_player.h"
 #include "engine/render/color_rect.h"
+#include "engine/ui/base_button.h"
 #include "global/global_setting.h"
 #include "global/setting.h"
+#include "scene/home.h"
 #include "tests/workflow/game_fixture.h"
 
 namespace zk {
@@ -75,6 +81,85 @@ TEST(GameWorkflowTest, SceneFieldsFollowTransfersButNotTheSettingsOverlay) {
   EXPECT_EQ(wf.cur_game_scene, GameScene::LOBBY);
   EXPECT_EQ(wf.pre_game_scene, GameScene::HOME);
   EXPECT_TRUE(wf.isMusicPlaying());
+}
+
+TEST(GameWorkflowTest, ASecondTransferWhileOneRunsIsRefused) {
+  GameFixture g;
+  g.settle();
+  auto& wf = g.workflow();
+  auto* home = g.tree.current_scene();
+  auto* local = home->find_as<BaseButton>("UI/MainMenu/LocalGameButton");
+  auto* network = home->find_as<BaseButton>("UI/MainMenu/NetworkGameButton");
+  ASSERT_NE(local, nullptr);
+  ASSERT_NE(network, nullptr);
+  // A double press, and a press of the other button before the mask has covered the screen.
+  local->press();
+  g.tree.step();
+  local->press();
+  network->press();
+  EXPECT_FALSE(wf.transferScene(GameScene::LEVEL1_1));
+  EXPECT_FALSE(wf.transferScene(GameScene::SETTING, true));
+  g.settle();
+  EXPECT_EQ(wf.cur_game_scene, GameScene::LOBBY);
+  EXPECT_EQ(wf.pre_game_scene, GameScene::HOME);
+  EXPECT_FALSE(wf.is_network_game);
+  EXPECT_FALSE(g.context.get<Setting>().visible());
+  // So the lobby's way back leads home.
+  auto* back = g.tree.current_scene()->find_as<BaseButton>("UI/BackButton");
+  ASSERT_NE(back, nullptr);
+  back->press();
+  g.settle();
+  EXPECT_EQ(wf.cur_game_scene, GameScene::HOME);
+  EXPECT_NE(dynamic_cast<Home*>(g.tree.current_scene()), nullptr);
+}
+
+TEST(SceneTransitionTest, AnOverlappingRequestCannotUncoverTheSceneEarly) {
+  GameFixture g;
+  g.settle();
+  auto& t = g.transition();
+  auto* mask = t.find_as<ColorRect>("ColorRectMask");
+  ASSERT_TRUE(t.changeSceneSmoothly(GameScene::LOBBY));
+  g.tree.step_frames(10);
+  EXPECT_FALSE(t.changeSceneSmoothly(GameScene::HOME));
+  // The one transition runs its whole course: covered until the lobby is built and shown.
+  int uncovered_before_lobby = 0;
+  for (int i = 0; i < 120 && t.is_running(); ++i) {
+    g.tree.step();
+    if (!mask->visible() && t.is_running()) ++uncovered_before_lobby;
+  }
+  EXPECT_EQ(uncovered_before_lobby, 0);
+  EXPECT_FALSE(t.is_running());
+  EXPECT_FALSE(mask->visible());
+  EXPECT_EQ(g.tree.current_scene()->name(), "Lobby");
+}
+
+TEST(GameWorkflowTest, StartUpRemovesWhatAKilledSaveLeftBehind) {
+  namespace fs = std::filesystem;
+  const std::string dir = (fs::temp_directory_path() / ("zk_boot_" + std::to_string(::getpid()))).string();
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/archive");
+  const std::vector<std::string> stale = {"game_setting.json.zksave-Ab12Cd", "archive/game_save.json.zksave-xY34zW",
+                                          "archive/snapshot_20260101_101010.png.part",
+                                          "archive/snapshot_20260101_101010.png.part.tmp"};
+  const std::vector<std::string> kept = {"game_progress.json.zksave-Fresh1", "archive/holiday.png.part",
+                                         "my_notes.txt"};
+  for (const auto& n : stale) std::ofstream(dir + "/" + n) << "half";
+  for (const auto& n : kept) std::ofstream(dir + "/" + n) << "keep";
+  auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const auto& n : stale) fs::last_write_time(dir + "/" + n, old);
+  fs::last_write_time(dir + "/archive/holiday.png.part", old);
+  fs::last_write_time(dir + "/my_notes.txt", old);
+  {
+    Context context;
+    SceneTree tree{context, std::make_unique<SimulatedClock>(), 3};
+    CommandLine options;
+    options.headless = true;
+    options.data_dir = dir;
+    GameBoot::boot(tree, context, options);
+  }
+  for (const auto& n : stale) EXPECT_FALSE(fs::exists(dir + "/" + n)) << n;
+  for (const auto& n : kept) EXPECT_TRUE(fs::exists(dir + "/" + n)) << n;
+  fs::remove_all(dir);
 }
 
 TEST(GameWorkflowTest, MusicTrackPerSceneAndPhase) {

@@ -50,8 +50,7 @@ def rank_row(i, focus):
             circle(70, h / 2, 38, fill, INK, 5), circle(70, h / 2, 28, shade, None, extra='opacity="0.4"')]
     if i < 3:
         body.append(poly(star_points(70, h / 2, 22, 10), "#ffffff", INK, 3))
-    if focus:
-        body.append(poly([(w - 60, 35), (w - 30, h / 2), (w - 60, h - 35)], "#ff6fa8", INK, 4))
+    # The focused row only glows: a row is not a button, so it wears no arrow.
     return svg(w, h, body)
 
 
@@ -120,6 +119,19 @@ def hint_icon(family, action):
     return svg(w, h, body)
 
 
+def blank_caps(kind):
+    """Caps with nothing printed on them: the HUD writes the key a player bound on top."""
+    w, h = 220, 160
+    if kind == "key":
+        return svg(w, h, [rect(30, 42, 160, 90, "#b9b0a6", 14, INK, 4), rect(30, 36, 160, 90, "#ffe98a", 14, INK, 4),
+                          curve("M44 48Q44 44 50 44H170", "#fff6c8", 5)])
+    if kind == "key_pair":
+        return svg(w, h, [rect(14, 46, 92, 80, "#b9b0a6", 12, INK, 4), rect(14, 40, 92, 80, "#ffe98a", 12, INK, 4),
+                          rect(114, 46, 92, 80, "#b9b0a6", 12, INK, 4), rect(114, 40, 92, 80, "#ffe98a", 12, INK, 4)])
+    return svg(w, h, [circle(110, 86, 50, "#2a2d40", INK, 4), circle(110, 80, 50, "#4b4f6b", INK, 5),
+                      circle(110, 80, 38, "#ffd23f", INK, 4), curve("M86 62Q96 50 112 48", "#fff3b0", 5)])
+
+
 def panel(kind):
     w, h = 1400, 900
     col = {"success": ("#ffe98a", "#ffd23f", "#4cd07a"), "failure": ("#d9e6f2", "#a9c1d9", "#6f8fa8"),
@@ -132,13 +144,13 @@ def panel(kind):
         for x, y, c in ((180, 300, "#ff6fa8"), (1220, 320, "#4aa3ff"), (200, 700, "#ffd23f"), (1200, 690, "#4cd07a")):
             body.append(group(characters.balloon_shape(c, INK, "heart" if c == "#ff6fa8" else "star"), x - 70, y - 90, sx=1))
     elif kind == "failure":
-        # a limp balloon hanging upside down from its string
-        body.append(group(group(characters.balloon_shape("#a9c1d9", "#6f8fa8", "heart", 0.25), 0, 0, 165, 70, 170),
-                          630, 40, sx=1.2))
+        # a limp balloon slumped in the lower right corner, clear of the result cards and buttons
+        body.append(group(group(characters.balloon_shape("#a9c1d9", "#6f8fa8", "heart", 0.25), 0, 0, -100, 70, 100),
+                          1150, 640, sx=1.1))
     else:
         body.append(group([circle(0, 0, 70, "#d98a8a", INK, 8), line(-30, -24, -10, -4, INK, 8),
                            line(-10, -24, -30, -4, INK, 8), line(10, -24, 30, -4, INK, 8),
-                           line(30, -24, 10, -4, INK, 8), curve("M-30 34q30 -24 60 0", INK, 8)], 700, 230))
+                           line(30, -24, 10, -4, INK, 8), curve("M-30 34q30 -24 60 0", INK, 8)], 1245, 195, sx=0.9))
     return svg(w, h, body)
 
 
@@ -179,6 +191,9 @@ def build_ui(out_anims):
     for fam in ("keyboard", "gamepad", "touch"):
         for act in ("move", "fly", "throw", "borrow"):
             write(f"ui/hint/{fam}_{act}.svg", hint_icon(fam, act))
+    write("ui/hint/keyboard_key.svg", blank_caps("key"))
+    write("ui/hint/keyboard_key_pair.svg", blank_caps("key_pair"))
+    write("ui/hint/gamepad_button.svg", blank_caps("button"))
     for kind in ("success", "failure", "game_over"):
         write(f"ui/panel/{kind}.svg", panel(kind))
     write("ui/hud/clock.svg", clock())

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "app/command_line.h"
+#include "engine/core/node.h"
+
+namespace zk {
+
+class GameWorkflow;
+class Lobby;
+
+// A network game driven from the command line, for tests, soak runs and players on a LAN:
+// --host opens a room for the chosen game and starts it once --wait-guests guests sit; --join
+// joins a room by address, trying again each second until it has a seat; --autoplay hands this
+// device's own player to the bot rule once the level runs. Everything goes through the lobby, as
+// a player's presses would.
+class NetScript : public Node {
+ public:
+  explicit NetScript(const CommandLine& options);
+
+  bool level_started() const { return level_started_; }
+
+ protected:
+  void _process(double delta) override;
+
+ private:
+  Lobby* lobby() const;
+  void stepHost(Lobby& lobby);
+  void stepGuest(Lobby& lobby);
+  void takeOverOwnPlayer();
+
+  CommandLine options_;
+  GameWorkflow* wf_ = nullptr;
+  bool room_opened_ = false;
+  bool start_sent_ = false;
+  bool level_started_ = false;
+  bool autoplay_done_ = false;
+  double next_join_try_ = 0.0;
+  double time_ = 0.0;
+  double seats_full_since_ = -1.0;
+};
+
+}  // namespace zk

@@ -1,0 +1,476 @@
+#include "global/room_cell.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/timer.h"
+#include "global/global_progress.h"
+#include "global/global_setting.h"
+
+namespace zk {
+
+namespace {
+
+// A throwable's id begins with its thrower's id: "<client id>-throwable_<n>".
+bool thrownBy(const std::string& throwable_id, const std::string& client_id) {
+  return throwable_id.size() > client_id.size() + 1 && throwable_id.compare(0, client_id.size(), client_id) == 0 &&
+         throwable_id[client_id.size()] == '-';
+}
+
+}  // namespace
+
+RoomCell::RoomCell(GameWorkflow& workflow) : Node("RoomCell"), wf_(workflow), rng_(std::random_device{}()) {
+  // Relays and broadcasts go on while the game is paused.
+  set_pause_mode(PauseMode::kAlways);
+  server_port = wf_.build.network_type == NetworkType::UDP ? kUdpServerPort : kServerPort;
+  if (wf_.net.server_port > 0) server_port = wf_.net.server_port;
+  room_state_data.room_info = RoomInfoData{};
+  level_state.guard.reset();
+  frame_msg_.method = std::string(API_SYNC_LEVEL_STATE);
+  subscribe();
+}
+
+void RoomCell::_ready() {
+  server_frame_update_timer = add<Timer>("ServerFrameUpdateTimer");
+  // Wall-clock frames, so the merged state keeps its rate whatever the physics does.
+  server_frame_update_timer->set_callback(Timer::Callback::kIdle);
+  server_frame_update_timer->timeout.connect(this, [this] { onFrameUpdate(); });
+}
+
+void RoomCell::subscribe() {
+  wf_.onNotifyServerNetConnected.connect(
+      this, [](ChannelId id) { log("RoomCell onNotifyServerNetConnected, channel_id: {}", id); });
+  wf_.onNotifyServerNetDisconnected.connect(
+      this, [](ChannelId id) { log("RoomCell onNotifyServerNetDisconnected, channel_id: {}", id); });
+  wf_.onRequestServerHandshake.connect(this, [this](ChannelId c, const NetMessage& m) { onRequestServerHandshake(c, m); });
+  wf_.onRequestServerJoinRoom.connect(this, [this](ChannelId c, const NetMessage& m) { onRequestServerJoinRoom(c, m); });
+  wf_.onRequestServerLeaveRoom.connect(this, [this](ChannelId c, const NetMessage& m) { onRequestServerLeaveRoom(c, m); });
+  wf_.onNotifyServerUpdateRoomPlayer.connect(
+      this, [this](ChannelId c, const NetMessage& m) { onNotifyServerUpdateRoomPlayer(c, m); });
+  wf_.onNotifyServerUpdateRoomInfo.connect(
+      this, [this](ChannelId c, const NetMessage& m) { onNotifyServerUpdateRoomInfo(c, m); });
+  wf_.onNotifyServerLevelStart.connect(this, [this](ChannelId c, const NetMessage& m) { onNotifyServerLevelStart(c, m); });
+  wf_.onNotifyServerSyncLevelState.connect(
+      this, [this](ChannelId c, const NetMessage& m) { onNotifyServerSyncLevelState(c, m); });
+  wf_.onReceivePeerDetect.connect(this, [this](const NetMessage& m, const UdpSender& from) { onReceivePeerDetect(m, from); });
+
+  // Relayed events: who may send each, and the record it carries.
+  using S = Sender;
+  auto on = [this](auto& signal, auto tag, Sender who, std::string_view name) {
+    using P = typename decltype(tag)::type;
+    signal.connect(this, [this, who, name](ChannelId c, const NetMessage& m) { relay<P>(c, m, who, name); });
+  };
+  struct NoData {
+    static constexpr auto fields() { return std::tuple<>{}; }
+  };
+  auto t = []<class P>() { return std::type_identity<P>{}; };
+  on(wf_.onNotifyServerSyncLevelInfo, t.operator()<LevelInfoData>(), S::kHost, "SyncLevelInfo");
+  on(wf_.onNotifyServerDialogueNext, t.operator()<DialogueNextData>(), S::kSeated, "DialogueNext");
+  on(wf_.onNotifyServerPause, t.operator()<NoData>(), S::kSeated, "Pause");
+  on(wf_.onNotifyServerPauseReplay, t.operator()<NoData>(), S::kSeated, "PauseReplay");
+  on(wf_.onNotifyServerPauseContinue, t.operator()<NoData>(), S::kSeated, "PauseContinue");
+  on(wf_.onNotifyServerShowClue, t.operator()<NoData>(), S::kHost, "ShowClue");
+  on(wf_.onNotifyServerHideClue, t.operator()<NoData>(), S::kHost, "HideClue");
+  on(wf_.onNotifyServerComplete, t.operator()<GameCompleteData>(), S::kHost, "Complete");
+  on(wf_.onNotifyServerCompleteReplay, t.operator()<NoData>(), S::kHost, "CompleteReplay");
+  on(wf_.onNotifyServerCompleteNext, t.operator()<NoData>(), S::kHost, "CompleteNext");
+  on(wf_.onNotifyServerCompleteReborn, t.operator()<NoData>(), S::kSeated, "CompleteReborn");
+  on(wf_.onNotifyServerPlayerChangeFaceDirection, t.operator()<PlayerFaceDirectionData>(), S::kOwner, "");
+  on(wf_.onNotifyServerPlayerThrow, t.operator()<PlayerThrowData>(), S::kOwner, "");
+  on(wf_.onNotifyServerPlayerInjured, t.operator()<PlayerInjuredData>(), S::kOwner, "");
+  on(wf_.onNotifyServerPlayerDie, t.operator()<PlayerDieData>(), S::kOwner, "");
+  on(wf_.onNotifyServerPlayerReborn, t.operator()<PlayerRebornData>(), S::kOwner, "");
+  on(wf_.onNotifyServerPlayerMeetProp, t.operator()<PlayerMeetPropData>(), S::kOwner, "");
+  on(wf_.onNotifyServerPlayerGainScore, t.operator()<PlayerGainScoreData>(), S::kOwner, "");
+  on(wf_.onNotifyServerPlayerGainLife, t.operator()<PlayerGainLifeData>(), S::kOwner, "");
+  on(wf_.onNotifyServerPlayerLostLife, t.operator()<PlayerLostLifeData>(), S::kOwner, "");
+  on(wf_.onNotifyServerPlayerBorrowLife, t.operator()<PlayerBorrowLifeData>(), S::kOwner, "");
+  on(wf_.onNotifyServerMonsterInjured, t.operator()<MonsterInjuredData>(), S::kHost, "");
+  on(wf_.onNotifyServerMonsterBorn, t.operator()<MonsterBornData>(), S::kHost, "");
+  on(wf_.onNotifyServerMonsterKilled, t.operator()<MonsterKilledData>(), S::kHost, "");
+  on(wf_.onNotifyServerMonsterRecover, t.operator()<MonsterRecoverdData>(), S::kHost, "");
+  on(wf_.onNotifyServerGuardAttack, t.operator()<GuardAttackData>(), S::kHost, "");
+  on(wf_.onNotifyServerBossWeakInjured, t.operator()<BossWeakInjuredData>(), S::kHost, "");
+  on(wf_.onNotifyServerBossChangePhase, t.operator()<BossChangePhaseData>(), S::kHost, "");
+  on(wf_.onNotifyServerBossAction, t.operator()<BossActionData>(), S::kHost, "");
+  on(wf_.onNotifyServerPropGenerate, t.operator()<PropGenerateData>(), S::kHost, "");
+}
+
+// --- Opening and closing --------------------------------------------------------------------
+
+bool RoomCell::openService() {
+  log("RoomCell openService");
+  for (int attempt = 1; attempt <= kServerStartTryCount; ++attempt) {
+    bool started = false;
+    switch (wf_.build.network_type) {
+      case NetworkType::WEBSOCKET: started = wf_.startServer(server_port); break;
+      case NetworkType::UDP: started = wf_.startUdpServer(server_port); break;
+      case NetworkType::ENET: started = wf_.startEnetServer(server_port); break;
+    }
+    if (started) {
+      // A port of 0 asks the system for one; the room announces the one it got.
+      if (server_port == 0) server_port = wf_.serverPort();
+      log("RoomCell game server start success, listen at port: {}", server_port);
+      // The listener may still be on the search port from an earlier search: it moves to the
+      // room's port, or searching devices would never hear this room.
+      int detect_port = wf_.net.detect_server_port;
+      bool running = wf_.is_peer_running && wf_.detect_peer->port() == detect_port && detect_port != 0;
+      if (!running) {
+        if (wf_.startPeer(detect_port)) {
+          log("RoomCell peer server listen at port: {}", wf_.detect_peer->port());
+          running = true;
+        } else {
+          log("RoomCell peer server start failed");
+        }
+      }
+      if (running) return true;
+      // A room that cannot be found is not kept open on this port.
+      switch (wf_.build.network_type) {
+        case NetworkType::WEBSOCKET: wf_.stopServer(); break;
+        case NetworkType::UDP: wf_.stopUdpServer(); break;
+        case NetworkType::ENET: wf_.stopEnetServer(); break;
+      }
+    }
+    log("RoomCell game server start failed, maybe exist conflict port: {}, retry the {} times", server_port, attempt);
+    if (server_port != 0) ++server_port;
+  }
+  return false;
+}
+
+void RoomCell::closeService() {
+  log("RoomCell closeService");
+  wf_.stopPeer();
+  switch (wf_.build.network_type) {
+    case NetworkType::WEBSOCKET: wf_.stopServer(); break;
+    case NetworkType::UDP: wf_.stopUdpServer(); break;
+    case NetworkType::ENET: wf_.stopEnetServer(); break;
+  }
+}
+
+// --- Answering --------------------------------------------------------------------------------
+
+void RoomCell::answer(ChannelId channel_id, const NetMessage& msg) {
+  if (isHostChannel(channel_id))
+    wf_.dispatchClientMessage(msg);
+  else
+    wf_.sendServerMessage(channel_id, msg);
+}
+
+void RoomCell::publish(const NetMessage& msg) {
+  wf_.dispatchClientMessage(msg);
+  // Only seated devices hear the room: a connection that has not joined learns nothing from it.
+  if (wf_.client_session_map.empty()) return;
+  std::string text = msg.to_text();
+  std::vector<ChannelId> seated;
+  seated.reserve(wf_.client_session_map.size());
+  for (const auto& [channel, id] : wf_.client_session_map) seated.push_back(channel);
+  for (ChannelId channel : seated)
+    if (wf_.net_connection_map.contains(channel)) wf_.sendServerText(channel, msg, text);
+}
+
+void RoomCell::publishRoomState() {
+  room_state_data.game_mode = wf_.game_mode;
+  room_state_data.players = wf_.player_pick_map;
+  room_state_data.room_info.player_num = static_cast<int>(wf_.player_pick_map.size());
+  publish(NetMessage(API_SYNC_ROOM_STATE, room_state_data));
+}
+
+std::string RoomCell::clientOnChannel(ChannelId channel_id) const {
+  if (isHostChannel(channel_id)) return wf_.client_id;
+  auto it = wf_.client_session_map.find(channel_id);
+  return it == wf_.client_session_map.end() ? std::string() : it->second;
+}
+
+bool RoomCell::gamePlus() const {
+  auto* p = context() ? context()->find<GlobalProgress>() : nullptr;
+  return p && p->progress.game_plus;
+}
+
+bool RoomCell::characterAllowed(CharacterType c) const {
+  return c == CharacterType::BEAR || c == CharacterType::FOX || (c == CharacterType::PIG && gamePlus());
+}
+
+// --- Handshake, join, leave ---------------------------------------------------------------------
+
+void RoomCell::onRequestServerHandshake(ChannelId channel_id, const NetMessage& msg) {
+  log("RoomCell onRequestServerHandshake, channel_id: {}", channel_id);
+  HandShakeData reply;
+  NetMessage out(msg.method);
+  auto request = msg.payload<HandShakeData>();
+  if (request && request->version == kVersion) {
+    log("LevelTest handshake version is correct");
+    reply.version = std::string(kVersion);
+    reply.handshake = std::string(kHandshakeWord);
+    out.ret_code = kRetCodeSuccess;
+  } else {
+    out.ret_code = kRetCodeFailure;
+    out.ret_desc = std::string(kRetDescInvalidVersion);
+  }
+  out.data = reply.to_json();
+  answer(channel_id, out);
+}
+
+void RoomCell::onRequestServerJoinRoom(ChannelId channel_id, const NetMessage& msg) {
+  log("RoomCell onRequestServerJoinRoom, channel_id: {}", channel_id);
+  if (!wf_.is_room_host) return;
+  auto request = msg.payload<JoinRoomData>();
+  if (!request) return;
+  const std::string& id = request->client_id;
+  bool host_channel = isHostChannel(channel_id);
+  if (host_channel != (id == wf_.client_id)) {
+    // Only the host's own game joins under the host's id, and it joins under no other.
+    log("RoomCell join refused, client_id: {} on channel_id: {}", id, channel_id);
+    return;
+  }
+  if (!host_channel) {
+    auto joined = wf_.client_session_map.find(channel_id);
+    if (joined != wf_.client_session_map.end() && joined->second != id) {
+      log("RoomCell join refused, channel_id: {} already joined as {}", channel_id, joined->second);
+      return;
+    }
+    // A seat held on another live channel stays there; one whose channel has gone moves here.
+    for (const auto& [other, other_id] : wf_.client_session_map) {
+      if (other != channel_id && other_id == id && wf_.isChannelLive(other)) {
+        log("RoomCell join refused, client_id: {} is seated on live channel_id: {}", id, other);
+        return;
+      }
+    }
+  }
+  bool seated = wf_.player_pick_map.contains(id);
+  if (!seated && wf_.occupied_player_type_map.size() >= static_cast<size_t>(kMaxMultiplayerNum)) {
+    log("reject join room request because room is full, client_id: {}", id);
+    NetMessage out = msg;
+    out.data = request->to_json();
+    out.ret_code = kRetCodeFailure;
+    out.ret_desc = std::string(kRetDescRoomFull);
+    answer(channel_id, out);
+    return;
+  }
+  if (!host_channel) {
+    std::vector<ChannelId> stale;
+    for (const auto& [other, other_id] : wf_.client_session_map)
+      if (other != channel_id && other_id == id) stale.push_back(other);
+    for (ChannelId other : stale) wf_.removeNetSession(other, id);
+    wf_.addNetSession(channel_id, id);
+  }
+  if (!seated) {
+    PlayerPickData seat;
+    seat.client_id = id;
+    for (PlayerType t : wf_.player_type_pool) {
+      if (!wf_.occupied_player_type_map.contains(t)) {
+        seat.player_type = t;
+        break;
+      }
+    }
+    int kinds = gamePlus() ? 3 : 2;
+    seat.character_type = static_cast<CharacterType>(std::uniform_int_distribution<int>(0, kinds - 1)(rng_));
+    seat.is_room_host = host_channel;
+    seat.is_bot = false;
+    wf_.occupied_player_type_map[seat.player_type] = seat.character_type;
+    wf_.player_pick_map[id] = seat;
+  } else {
+    log("RoomCell client_id: {} takes its seat again on channel_id: {}", id, channel_id);
+  }
+  room_state_data.game_mode = wf_.game_mode;
+  room_state_data.players = wf_.player_pick_map;
+  room_state_data.room_info.player_num = static_cast<int>(wf_.player_pick_map.size());
+  NetMessage out(API_JOIN_ROOM, room_state_data);
+  answer(channel_id, out);
+  publishRoomState();
+}
+
+void RoomCell::onRequestServerLeaveRoom(ChannelId channel_id, const NetMessage& msg) {
+  log("RoomCell onRequestServerLeaveRoom, channel_id: {}", channel_id);
+  auto request = msg.payload<JoinRoomData>();
+  if (!request) return;
+  const std::string id = request->client_id;
+  if (id.empty() || id != clientOnChannel(channel_id)) {
+    log("RoomCell leave refused, client_id: {} on channel_id: {}", id, channel_id);
+    return;
+  }
+  JoinRoomData notice;
+  notice.client_id = id;
+  notice.is_room_host = isHostChannel(channel_id);
+  auto seat = wf_.player_pick_map.find(id);
+  if (seat != wf_.player_pick_map.end()) {
+    notice.player_type = seat->second.player_type;
+    wf_.occupied_player_type_map.erase(seat->second.player_type);
+    wf_.player_pick_map.erase(id);
+  }
+  if (isHostChannel(channel_id)) {
+    // The room is dissolved.
+    wf_.player_pick_map.clear();
+    wf_.occupied_player_type_map.clear();
+  }
+  // The leaver hears its own notice too; only then is its channel forgotten.
+  publish(NetMessage(API_LEAVE_ROOM, notice));
+  if (!isHostChannel(channel_id)) wf_.removeNetSession(channel_id, id);
+}
+
+// --- Seats and room info ------------------------------------------------------------------------
+
+void RoomCell::onNotifyServerUpdateRoomPlayer(ChannelId channel_id, const NetMessage& msg) {
+  log("RoomCell onNotifyServerUpdateRoomPlayer, net_msg: {}", msg.to_text());
+  auto update = msg.payload<PlayerPickData>();
+  std::string id = clientOnChannel(channel_id);
+  if (!update || id.empty() || update->client_id != id) {
+    log("RoomCell seat update refused on channel_id: {}", channel_id);
+    return;
+  }
+  auto seat = wf_.player_pick_map.find(id);
+  if (seat == wf_.player_pick_map.end()) return;
+  if (!characterAllowed(update->character_type)) {
+    log("RoomCell seat update refused, character_type: {}", to_int(update->character_type));
+    return;
+  }
+  seat->second.character_type = update->character_type;
+  // A network room has no bots but those the host itself sets.
+  if (isHostChannel(channel_id)) seat->second.is_bot = update->is_bot;
+  publishRoomState();
+}
+
+void RoomCell::onNotifyServerUpdateRoomInfo(ChannelId channel_id, const NetMessage& msg) {
+  log("RoomCell onNotifyServerUpdateRoomInfo, net_msg: {}", msg.to_text());
+  if (!isHostChannel(channel_id)) {
+    log("RoomCell room info refused from channel_id: {}", channel_id);
+    return;
+  }
+  auto info = msg.payload<RoomInfoData>();
+  if (!info) return;
+  room_state_data.room_info = *info;
+  publishRoomState();
+}
+
+// --- The level ----------------------------------------------------------------------------------
+
+void RoomCell::onNotifyServerLevelStart(ChannelId channel_id, const NetMessage& msg) {
+  log("RoomCell onNotifyServerLevelStart, net_msg: {}", msg.to_text());
+  if (!isHostChannel(channel_id)) {
+    log("RoomCell level start refused from channel_id: {}", channel_id);
+    return;
+  }
+  auto start = msg.payload<LevelStartData>();
+  if (!start) return;
+  // Each level begins with empty stores: nothing of the last one is sent again.
+  clearSnapshots();
+  publish(NetMessage(API_LEVEL_START, *start));
+  int fps = SettingRecord{}.sync_fps;
+  if (auto* gs = context() ? context()->find<GlobalSetting>() : nullptr) fps = gs->setting.sync_fps;
+  fps = std::clamp(fps, SettingRecord::kMinSyncFps, SettingRecord::kMaxSyncFps);
+  if (server_frame_update_timer) server_frame_update_timer->start(1.0 / fps);
+}
+
+void RoomCell::clearSnapshots() {
+  level_state.players.clear();
+  level_state.monsters.clear();
+  level_state.guard.reset();
+  level_state.throwables.clear();
+  level_state.props.clear();
+}
+
+void RoomCell::onNotifyServerSyncLevelState(ChannelId channel_id, const NetMessage& msg) {
+  auto share = msg.payload<LevelStateData>();
+  if (!share) return;
+  mergeLevelState(channel_id, *share);
+}
+
+void RoomCell::mergeLevelState(ChannelId channel_id, const LevelStateData& share) {
+  std::string owner = clientOnChannel(channel_id);
+  auto seat = wf_.player_pick_map.find(owner);
+  if (owner.empty() || seat == wf_.player_pick_map.end()) return;
+  // A device speaks for its own player and its own throwables.
+  auto mine = share.players.find(owner);
+  if (mine != share.players.end()) {
+    PlayerStateData p = mine->second;
+    p.client_id = owner;
+    p.player_type = seat->second.player_type;
+    level_state.players.insert_or_assign(owner, std::move(p));
+  }
+  std::unordered_set<std::string_view> carried;
+  for (const auto& [tid, t] : share.throwables) {
+    if (t.client_id != owner || t.throwable_id != tid || !thrownBy(tid, owner)) continue;
+    level_state.throwables.insert_or_assign(tid, t);
+    carried.insert(tid);
+  }
+  // A throwable its thrower no longer carries has gone: the store keeps only live ones.
+  std::vector<std::string> gone;
+  for (const auto& [tid, t] : level_state.throwables)
+    if (t.client_id == owner && !carried.contains(tid)) gone.push_back(tid);
+  for (const auto& tid : gone) level_state.throwables.erase(tid);
+
+  if (!isHostChannel(channel_id)) return;
+  // Monsters, the guard and props are the host's alone.
+  level_state.monsters = share.monsters;
+  if (share.guard && share.guard->location.x != 0.0) level_state.guard = share.guard;
+  level_state.props = share.props;
+}
+
+void RoomCell::onFrameUpdate() {
+  if (!wf_.game_playing || !wf_.is_room_host) return;
+  // The host's own game gets the value; the others the text, written once into a reused buffer.
+  frame_msg_.data = level_state.to_json();
+  wf_.dispatchClientMessage(frame_msg_);
+  write_level_state_text(frame_text_, level_state);
+  for (const auto& [channel, id] : wf_.client_session_map)
+    if (wf_.net_connection_map.contains(channel)) wf_.sendServerText(channel, frame_msg_, frame_text_);
+  ++frames_published_;
+}
+
+// --- Relayed events -----------------------------------------------------------------------------
+
+bool RoomCell::senderAllowed(ChannelId channel_id, Sender who, std::string_view method) const {
+  bool ok = false;
+  switch (who) {
+    case Sender::kHost: ok = isHostChannel(channel_id); break;
+    case Sender::kSeated:
+    case Sender::kOwner: ok = wf_.player_pick_map.contains(clientOnChannel(channel_id)); break;
+  }
+  if (!ok) log("RoomCell {} refused from channel_id: {}", method, channel_id);
+  return ok;
+}
+
+template <class P>
+void RoomCell::relay(ChannelId channel_id, const NetMessage& msg, Sender who, std::string_view log_name) {
+  if (!log_name.empty()) log("RoomCell onNotifyServer{}", log_name);
+  if (!wf_.is_room_host || !senderAllowed(channel_id, who, msg.method)) return;
+  NetMessage out(msg.method);
+  if constexpr (std::tuple_size_v<decltype(P::fields())> > 0) {
+    auto payload = msg.payload<P>();
+    if (!payload) return;
+    if constexpr (requires { payload->client_id; }) {
+      if (who == Sender::kOwner && payload->client_id != clientOnChannel(channel_id)) {
+        log("RoomCell {} refused: client_id {} is not the sender's", msg.method, payload->client_id);
+        return;
+      }
+    }
+    if constexpr (requires { payload->throwable_id; payload->client_id; }) {
+      if (!thrownBy(payload->throwable_id, payload->client_id)) {
+        log("RoomCell {} refused: throwable {} is not {}'s", msg.method, payload->throwable_id, payload->client_id);
+        return;
+      }
+    }
+    out.data = payload->to_json();
+  }
+  publish(out);
+}
+
+// --- Discovery ----------------------------------------------------------------------------------
+
+void RoomCell::onReceivePeerDetect(const NetMessage& msg, const UdpSender& from) {
+  if (!wf_.is_room_host) return;
+  log("RoomCell onReceivePeerDetect");
+  auto request = msg.payload<DetectRequestData>();
+  if (!request) return;
+  log("peer detect from address {}:{}", from.ip, from.port);
+  // The answer goes where the request really came from, never where it says to send it.
+  if (from.ip.empty() || from.port <= 0) return;
+  RoomInfoData info = room_state_data.room_info;
+  info.player_num = static_cast<int>(wf_.player_pick_map.size());
+  NetMessage out = msg;
+  out.data = info.to_json();
+  wf_.sendPeerMessage(from.ip, from.port, out.to_text());
+}
+
+}  // namespace zk

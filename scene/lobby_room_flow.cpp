@@ -1,0 +1,351 @@
+#include "scene/lobby_room_flow.h"
+
+#include <charconv>
+
+#include "engine/core/clock.h"
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/text/label.h"
+#include "engine/ui/line_edit.h"
+#include "global/game_workflow.h"
+#include "global/global_setting.h"
+#include "global/global_util.h"
+#include "global/room_cell.h"
+#include "scene/lobby.h"
+
+namespace zk {
+
+LobbyRoomFlow::LobbyRoomFlow(Lobby& lobby, GameWorkflow* workflow, RoomCell* room_cell)
+    : lobby_(lobby), wf_(workflow), room_cell_(room_cell) {}
+
+void LobbyRoomFlow::subscribe() {
+  if (!wf_) return;
+  const Node* l = &lobby_;
+  wf_->onNotifyClientNetConnected.connect(l, [this] { onNotifyClientNetConnected(); });
+  wf_->onNotifyClientNetDisconnected.connect(l, [this] { onNotifyClientNetDisconnected(); });
+  wf_->onResponseClientJoinRoom.connect(l, [this](const NetMessage& m) { onResponseClientJoinRoom(m); });
+  wf_->onResponseClientLeaveRoom.connect(l, [this](const NetMessage& m) { onResponseClientLeaveRoom(m); });
+  wf_->onNotifyClientSyncRoomState.connect(l, [this](const NetMessage& m) { onNotifyClientSyncRoomState(m); });
+  wf_->onNotifyClientLevelStart.connect(l, [this](const NetMessage& m) { onNotifyClientLevelStart(m); });
+  wf_->onReceivePeerDetect.connect(l, [this](const NetMessage& m, const UdpSender& from) { onReceivePeerDetect(m, from); });
+}
+
+double LobbyRoomFlow::now() const { return lobby_.tree() ? lobby_.tree()->clock().now() : 0.0; }
+
+void LobbyRoomFlow::send(const NetMessage& msg) {
+  if (!wf_) return;
+  if (wf_->is_room_host)
+    wf_->dispatchServerMessage(wf_->local_channel_id, msg);
+  else
+    wf_->sendClientMessage(msg);
+}
+
+// --- Opening a room ------------------------------------------------------------------------------
+
+bool LobbyRoomFlow::launchRoomCell() {
+  log("Lobby launchRoomCell");
+  if (!wf_ || !room_cell_ || !room_cell_->openService()) {
+    log("Lobby open room service failed");
+    lobby_.displayReminder("lobby_open_room_warning");
+    return false;
+  }
+  std::string ip;
+  if (auto* util = lobby_.context()->find<GlobalUtil>()) ip = util->GetLocalNetworkIP();
+  log("Lobby room cell local ip: {}", ip);
+  RoomInfoData info;
+  info.game_mode = wf_->game_mode;
+  info.ip = ip;
+  info.port = room_cell_->server_port;
+  const Label* title = lobby_.room_title_value_;
+  info.room_title = title && !title->key().empty() ? title->key() : title ? title->text() : std::string();
+  info.player_num = static_cast<int>(wf_->player_pick_map.size());
+  if (auto* gs = lobby_.context()->find<GlobalSetting>()) info.cutscene = gs->setting.cutscene;
+  wf_->room_info = info;
+  lobby_.updateRoom();
+  sendUpdateRoomInfo(info);
+  sendJoinRoom();
+  return true;
+}
+
+void LobbyRoomFlow::closeRoom() {
+  if (!wf_ || !room_cell_) return;
+  if (wf_->is_room_host || wf_->is_peer_running) room_cell_->closeService();
+}
+
+void LobbyRoomFlow::leaveNetwork() {
+  if (!wf_) return;
+  closeRoom();
+  if (wf_->is_client_connected || wf_->net_client) wf_->disconnectFromServer();
+}
+
+// --- Searching -----------------------------------------------------------------------------------
+
+std::string LobbyRoomFlow::broadcastAddress(const std::string& ip) {
+  auto dot = ip.rfind('.');
+  return (dot == std::string::npos ? std::string() : ip.substr(0, dot)) + ".255";
+}
+
+void LobbyRoomFlow::sendScanRoom() {
+  if (!wf_) return;
+  int port = wf_->net.detect_client_port;
+  if (!wf_->is_peer_running || wf_->detect_peer->port() == 0) {
+    if (wf_->startPeer(port)) log("start room client peer listen at port: {}", wf_->detect_peer->port());
+  }
+  std::string ip;
+  if (auto* util = lobby_.context()->find<GlobalUtil>()) ip = util->GetLocalNetworkIP();
+  log("Lobby scanRoom with local ip: {}", ip);
+  std::string broadcast = wf_->net.broadcast_ip.empty() ? broadcastAddress(ip) : wf_->net.broadcast_ip;
+  log("broadcast_ip: {}", broadcast);
+  DetectRequestData request;
+  request.ip = ip;
+  request.port = wf_->detect_peer->port();
+  NetMessage msg(API_DETECT, request);
+  search_started_ = now();
+  // An address that cannot be a /24 broadcast (no local address) is not sent to.
+  if (broadcast.size() > 4) wf_->sendPeerMessage(broadcast, wf_->net.detect_server_port, msg.to_text());
+  lobby_.rebuildRoomList();
+}
+
+std::string LobbyRoomFlow::cleanTitle(const std::string& title, size_t most) {
+  std::string out;
+  size_t i = 0;
+  while (i < title.size()) {
+    auto c = static_cast<unsigned char>(title[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > title.size()) break;
+    bool valid = true;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(title[i + k]) & 0xC0) != 0x80) valid = false;
+    if (!valid) break;
+    bool control = len == 1 && (c < 0x20 || c == 0x7F);
+    // C1 controls (U+0080 to U+009F) come as C2 80 ... C2 9F.
+    if (len == 2 && c == 0xC2 && static_cast<unsigned char>(title[i + 1]) < 0xA0) control = true;
+    if (!control) {
+      if (out.size() + len > most) break;
+      out.append(title, i, len);
+    }
+    i += len;
+  }
+  return out;
+}
+
+void LobbyRoomFlow::onReceivePeerDetect(const NetMessage& msg, const UdpSender& from) {
+  if (!wf_ || wf_->is_room_host) return;
+  log("Lobby onReceivePeerDetect");
+  if (search_started_ < 0.0 || now() - search_started_ > kSearchAnswerSeconds) return;
+  auto reply = msg.payload<RoomInfoData>();
+  if (!reply) return;
+  RoomInfoData room;
+  // The room is where its answer came from; the address it names is only believed when it is
+  // that one (an announced address may be empty, or anyone's).
+  room.ip = from.ip;
+  room.port = reply->port;
+  room.room_title = cleanTitle(reply->room_title, RoomCell::kMaxRoomTitleBytes);
+  room.player_num = reply->player_num;
+  for (const auto& r : lobby_.room_info_list)
+    if (r.ip == room.ip) return;
+  if (lobby_.room_info_list.size() >= kMaxListedRooms) return;
+  lobby_.room_info_list.push_back(room);
+  log("detect success, find room, room_info: {}", GlobalUtil::DumpJson(room.to_json()));
+  lobby_.rebuildRoomList();
+}
+
+// --- Joining -------------------------------------------------------------------------------------
+
+bool LobbyRoomFlow::parseAddress(const std::string& text, std::string& ip, int& port, int default_port) {
+  std::string_view t(text);
+  size_t colon = t.find(':');
+  std::string_view host = t.substr(0, colon);
+  port = default_port;
+  if (colon != std::string_view::npos) {
+    std::string_view p = t.substr(colon + 1);
+    int n = 0;
+    auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), n);
+    if (ec != std::errc{} || end != p.data() + p.size() || n < 1 || n > 65535) return false;
+    port = n;
+  }
+  int parts = 0;
+  size_t i = 0;
+  while (i <= host.size()) {
+    size_t dot = host.find('.', i);
+    std::string_view part = host.substr(i, dot == std::string_view::npos ? std::string_view::npos : dot - i);
+    int n = -1;
+    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
+    if (part.empty() || part.size() > 3 || ec != std::errc{} || end != part.data() + part.size() || n > 255)
+      return false;
+    ++parts;
+    if (dot == std::string_view::npos) break;
+    i = dot + 1;
+  }
+  if (parts != 4) return false;
+  ip = std::string(host);
+  return true;
+}
+
+void LobbyRoomFlow::connectTo(const std::string& ip, int port) {
+  if (!wf_) return;
+  if (wf_->build.network_type == NetworkType::UDP) {
+    if (!wf_->udp_net_client->is_running() && !wf_->startUdpClient(wf_->net.udp_client_port)) {
+      log("Lobby scan join startUdpClient failed");
+      return;
+    }
+    wf_->setUdpClientTarget(ip, port);
+    sendJoinRoom();
+    return;
+  }
+  wf_->connectServer(ip, port);
+}
+
+void LobbyRoomFlow::joinFromList() {
+  const RoomInfoData& room = lobby_.selected_room_info;
+  log("Lobby join room from the list, ip: {}, port: {}", room.ip, room.port);
+  if (!room.ip.empty() && room.port > 0) connectTo(room.ip, room.port);
+  lobby_.run(lobby_.joinCheck(lobby_.scan_reminder_label_));
+}
+
+void LobbyRoomFlow::joinByAddress(const std::string& text) {
+  log("input IP address: {}", text);
+  std::string ip;
+  int port = 0;
+  int default_port = wf_ && wf_->build.network_type == NetworkType::UDP ? kUdpServerPort : kServerPort;
+  // A device told the room's first port (--port) looks for the room there.
+  if (wf_ && wf_->net.server_port > 0) default_port = wf_->net.server_port;
+  if (parseAddress(text, ip, port, default_port))
+    connectTo(ip, port);
+  else
+    log("Lobby input IP address is not an address: {}", text);
+  lobby_.run(lobby_.joinCheck(lobby_.input_reminder_label_));
+}
+
+void LobbyRoomFlow::sendJoinRoom() {
+  log("Lobby sendJoinRoom");
+  if (!wf_) return;
+  JoinRoomData data;
+  data.client_id = wf_->client_id;
+  data.is_room_host = wf_->is_room_host;
+  joining_ = true;
+  send(NetMessage(API_JOIN_ROOM, data));
+}
+
+void LobbyRoomFlow::sendLeaveRoom() {
+  log("Lobby sendLeaveRoom");
+  if (!wf_) return;
+  JoinRoomData data;
+  data.client_id = wf_->client_id;
+  data.is_room_host = wf_->is_room_host;
+  send(NetMessage(API_LEAVE_ROOM, data));
+}
+
+void LobbyRoomFlow::sendUpdateRoomPlayer(const PlayerPickData& player_pick) {
+  log("Lobby sendUpdateRoomPlayer");
+  send(NetMessage(API_UPDATE_ROOM_PLAYER, player_pick));
+}
+
+void LobbyRoomFlow::sendUpdateRoomInfo(const RoomInfoData& room_info) {
+  log("Lobby sendUpdateRoomInfo");
+  send(NetMessage(API_UPDATE_ROOM_INFO, room_info));
+}
+
+void LobbyRoomFlow::sendLevelStart() {
+  log("Lobby sendLevelStart");
+  if (!wf_) return;
+  LevelStartData data;
+  data.is_new_game = wf_->is_new_game;
+  data.game_scene = wf_->game_level;
+  data.game_mode = wf_->game_mode;
+  send(NetMessage(API_LEVEL_START, data));
+}
+
+// --- Answers and notices ---------------------------------------------------------------------------
+
+void LobbyRoomFlow::onNotifyClientNetConnected() {
+  log("Lobby onNotifyClientNetConnected");
+  if (!wf_) return;
+  if (wf_->is_room_host) sendUpdateRoomInfo(wf_->room_info);
+  // Over UDP the join went out before the first answer, which is what counts as connected.
+  if (wf_->build.network_type == NetworkType::UDP && joining_) return;
+  sendJoinRoom();
+}
+
+void LobbyRoomFlow::onNotifyClientNetDisconnected() { log("Lobby onNotifyClientNetDisconnected"); }
+
+void LobbyRoomFlow::onResponseClientJoinRoom(const NetMessage& msg) {
+  log("Lobby onResponseClientJoinRoom");
+  if (!wf_) return;
+  joining_ = false;
+  if (msg.ret_code != kRetCodeSuccess) {
+    log("join room error, msg: {}", msg.ret_desc);
+    // A refused device does not stay connected (nor reconnect) to a room it has no seat in.
+    if (!wf_->is_room_host) wf_->disconnectFromServer();
+    if (lobby_.cur_panel_stage == LobbyPanelStage::ROOM_SCAN)
+      lobby_.showPanelReminder(lobby_.scan_reminder_label_, "lobby_join_fail_full_warning");
+    else if (lobby_.cur_panel_stage == LobbyPanelStage::ROOM_DIRECT)
+      lobby_.showPanelReminder(lobby_.input_reminder_label_, "lobby_join_fail_full_warning");
+    return;
+  }
+  auto state = msg.payload<RoomStateData>();
+  if (!state) return;
+  log("join room success");
+  wf_->game_mode = state->game_mode;
+  wf_->player_pick_map = state->players;
+  wf_->occupied_player_type_map.clear();
+  for (const auto& [id, pick] : state->players) wf_->occupied_player_type_map[pick.player_type] = pick.character_type;
+  auto own = state->players.find(wf_->client_id);
+  if (own != state->players.end()) lobby_.updatePlayer(own->second);
+  wf_->room_info = state->room_info;
+  wf_->room_info.player_num = static_cast<int>(state->players.size());
+  lobby_.updateRoom();
+  // A join answered again (a reconnection) finds the room panel already shown.
+  if (lobby_.cur_panel_stage != LobbyPanelStage::ROOM) lobby_.transferPanelNext(LobbyPanelStage::ROOM);
+}
+
+void LobbyRoomFlow::onResponseClientLeaveRoom(const NetMessage& msg) {
+  log("Lobby onResponseClientLeaveRoom");
+  if (!wf_) return;
+  auto notice = msg.payload<JoinRoomData>();
+  if (!notice) return;
+  bool own = notice->client_id == wf_->client_id;
+  bool host_left = notice->player_type && *notice->player_type == PlayerType::P1;
+  if (notice->player_type) {
+    wf_->player_pick_map.erase(notice->client_id);
+    wf_->occupied_player_type_map.erase(*notice->player_type);
+    if (lobby_.cur_panel_stage == LobbyPanelStage::ROOM) lobby_.playerLeave(notice->client_id, *notice->player_type);
+  } else if (own && lobby_.cur_panel_stage == LobbyPanelStage::ROOM) {
+    lobby_.transferPanelBack();
+  }
+  if (wf_->is_room_host) {
+    wf_->room_info.player_num = static_cast<int>(wf_->player_pick_map.size());
+    if (!own) sendUpdateRoomInfo(wf_->room_info);
+  } else if (own || host_left || notice->is_room_host) {
+    wf_->disconnectFromServer();
+  }
+}
+
+void LobbyRoomFlow::onNotifyClientSyncRoomState(const NetMessage& msg) {
+  log("Lobby onNotifyClientSyncRoomState");
+  if (!wf_) return;
+  auto state = msg.payload<RoomStateData>();
+  if (!state) return;
+  wf_->room_info = state->room_info;
+  wf_->room_info.player_num = static_cast<int>(state->players.size());
+  lobby_.updateRoom();
+  wf_->player_pick_map = state->players;
+  wf_->occupied_player_type_map.clear();
+  for (const auto& [id, pick] : state->players) wf_->occupied_player_type_map[pick.player_type] = pick.character_type;
+  for (const auto& [id, pick] : state->players)
+    if (id != wf_->client_id) lobby_.updatePlayer(pick);
+}
+
+void LobbyRoomFlow::onNotifyClientLevelStart(const NetMessage& msg) {
+  log("Lobby onNotifyClientLevelStart");
+  if (!wf_) return;
+  auto start = msg.payload<LevelStartData>();
+  if (!start) return;
+  wf_->is_new_game = start->is_new_game;
+  wf_->game_level = start->game_scene;
+  wf_->game_mode = start->game_mode;
+  lobby_.enterGame();
+}
+
+}  // namespace zk

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/node2d.h"
+#include "engine/core/scene_tree.h"
+#include "tests/engine/tree_fixture.h"
+
+namespace zk {
+namespace {
+
+using test::TreeFixture;
+
+// Writes "name:p" for each physics step and "name:f" for each process step it runs, and runs
+// a hook (once) in its physics step.
+struct Logger : Node {
+  Logger(std::string name, std::vector<std::string>* out) : Node(std::move(name)), out(out) {}
+  std::vector<std::string>* out;
+  std::function<void()> hook;
+  void _physics_process(double) override {
+    out->push_back(name() + ":p");
+    if (auto h = std::move(hook)) {
+      hook = nullptr;
+      h();
+    }
+  }
+  void _process(double) override { out->push_back(name() + ":f"); }
+};
+
+TEST(ProcessListTest, PassesFollowTheTreeAsNodesComeGoMoveAndSwitch) {
+  TreeFixture f;
+  std::vector<std::string> log;
+  Node* scene = f.scene();
+  auto* a = scene->add<Logger>("A", &log);
+  auto* b = scene->add<Logger>("B", &log);
+  auto step = [&] {
+    log.clear();
+    f.tree.step();
+    std::string s;
+    for (auto& e : log) s += e + " ";
+    return s;
+  };
+  EXPECT_EQ(step(), "A:p B:p A:f B:f ");
+  // Came during the physics pass: waits for the process pass; a child runs after its parent.
+  a->hook = [&] { a->add<Logger>("C", &log); };
+  EXPECT_EQ(step(), "A:p B:p A:f C:f B:f ");
+  // Switched off during a pass: that pass had it already; the next ones skip it.
+  a->hook = [&] { b->set_physics_process(false); };
+  EXPECT_EQ(step(), "A:p C:p B:p A:f C:f B:f ");
+  EXPECT_EQ(step(), "A:p C:p A:f C:f B:f ");
+  b->set_physics_process(true);
+  b->set_process(false);
+  EXPECT_EQ(step(), "A:p C:p B:p A:f C:f ");
+  b->set_process(true);
+  // Reordered, then taken out and put back elsewhere.
+  scene->move_child(b, 0);
+  EXPECT_EQ(step(), "B:p A:p C:p B:f A:f C:f ");
+  auto owned = scene->remove_child(b);
+  EXPECT_EQ(step(), "A:p C:p A:f C:f ");
+  a->add_child(std::move(owned));
+  EXPECT_EQ(step(), "A:p C:p B:p A:f C:f B:f ");
+  // Queued for freeing during the physics pass: runs out this pass, its process pass skips it.
+  a->hook = [&] { a->find("C")->queue_free(); };
+  EXPECT_EQ(step(), "A:p C:p B:p A:f B:f ");
+  EXPECT_EQ(step(), "A:p B:p A:f B:f ");
+}
+
+TEST(ProcessListTest, WatchedNodesReportTheirMovesOnceUntilTaken) {
+  TreeFixture f;
+  Node* scene = f.scene();
+  auto* watched = scene->add<Node2D>("Watched");
+  auto* other = scene->add<Node2D>("Other");
+  watched->add_transform_watch();
+  std::vector<Node2D*> moved;
+  f.tree.take_moved_nodes(moved);
+  EXPECT_TRUE(moved.empty());
+  watched->set_position({1, 2});
+  watched->set_scale({2, 2});
+  watched->set_rotation(0.5);
+  watched->set_flip_h(true);
+  other->set_position({3, 4});
+  f.tree.take_moved_nodes(moved);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0], watched);
+  f.tree.take_moved_nodes(moved);
+  EXPECT_TRUE(moved.empty());
+  // A node that moved and then left the tree is not reported; released watches stop reporting.
+  watched->set_global_position({5, 6});
+  auto owned = scene->remove_child(watched);
+  f.tree.take_moved_nodes(moved);
+  EXPECT_TRUE(moved.empty());
+  scene->add_child(std::move(owned));
+  watched->remove_transform_watch();
+  watched->set_position({7, 8});
+  f.tree.take_moved_nodes(moved);
+  EXPECT_TRUE(moved.empty());
+}
+
+}  // namespace
+}  // namespace zk

@@ -375,11 +375,19 @@ int GameApp::run_render_bench() {
     if (px.empty() || !write_png_scaled(px.data(), fw, fh, options_.screenshot, 0, 0))
       log("GameApp screenshot, failed: {}", options_.screenshot);
   }
-  // The kept frame must be the frame drawn whole: compare them.
-  size_t differing = 0;
+  // The kept frame must be the frame drawn whole, and what the window shows (where the frame
+  // fills it) must be the frame: compare them.
+  size_t differing = 0, window_differing = 0;
   {
     int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
     std::vector<uint8_t> kept = renderer_->read_shown_frame(w1, h1);
+    {
+      int ww = 0, wh = 0;
+      std::vector<uint8_t> shown = renderer_->read_window(ww, wh);
+      if (ww == w1 && wh == h1)
+        for (size_t i = 0; i < kept.size() && i < shown.size(); ++i)
+          window_differing += (i % 4 != 3) && kept[i] != shown[i];
+    }
     renderer_->invalidate();
     renderer_->draw_tree(*tree_);
     std::vector<uint8_t> whole = renderer_->read_shown_frame(w2, h2);
@@ -402,14 +410,15 @@ int GameApp::run_render_bench() {
       "  frame    median %6.2f ms  p95 %6.2f ms  (draw + present)\n"
       "  regions  %.1f per frame covering %.0f%% of it, %zu frames drawn whole, %zu nodes kept drawn\n"
       "  memory   peak RSS %.1f MB, RSS now %.1f MB, textures %.1f MB\n"
-      "  check    kept frame differs from the frame drawn whole in %zu bytes\n",
+      "  check    kept frame differs from the frame drawn whole in %zu bytes, the window from"
+      " the frame in %zu\n",
       options_.scene.empty() ? "home" : options_.scene.c_str(), w, h, driver ? driver : "default",
       total.size(), u.median, u.p95, d.median, d.p95, p.median, p.p95, t.median, t.p95,
       total.empty() ? 0.0 : static_cast<double>(regions) / static_cast<double>(total.size()),
       total.empty() ? 0.0 : 100.0 * share / static_cast<double>(total.size()), full,
       renderer_->stats().base_items,
       peak_mb, rss_mb, static_cast<double>(renderer_->texture_bytes()) / (1024.0 * 1024.0),
-      differing);
+      differing, window_differing);
   std::fflush(stdout);
   log("GameApp quit, frames: {}", tree_->frame_count());
   return 0;

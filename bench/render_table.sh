@@ -14,7 +14,8 @@ for scene in "${scenes[@]}"; do
   for driver in software opengl; do
     for bin in "$@"; do
       # shellcheck disable=SC2086
-      out=$(SDL_RENDER_DRIVER=$driver SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1920x1080x24" \
+      # A real X11 window: a dummy video driver left in the environment would measure nothing.
+      out=$(SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=$driver SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1920x1080x24" \
             "$bin" --bench render --scene $scene --cutscene off --frames "$frames" \
             --window 1920x1080 --data-dir "$data/$RANDOM" 2>&1)
       frame=$(grep -m1 '^  frame' <<<"$out" | awk '{print $3, "/", $6}')

@@ -277,6 +277,12 @@ struct Renderer::Impl {
   bool capturing = false;
   // The software renderer turns textures slowly: turned pictures are rasterised turned instead.
   bool turn_pictures = false;
+  // Regions of the frame drawn since the last present (all of it when `unpresented_all`): the
+  // software renderer sends only those to the window.
+  std::vector<SDL_Rect> unpresented;
+  bool unpresented_all = true;
+  int partial_presents = 0;
+  int output_w = 0, output_h = 0;
   double anchor = 1.0;  // scale of the frame being drawn: raster sizes are steps from it
 
   // Raster sizes are steps of 2^(1/4) from the frame's scale, so what is shown at its own size
@@ -500,7 +506,10 @@ Renderer::~Renderer() {
   impl_->capture.destroy();
 }
 
-void Renderer::invalidate() { impl_->frame.valid = false; }
+void Renderer::invalidate() {
+  impl_->frame.valid = false;
+  impl_->unpresented_all = true;
+}
 
 size_t Renderer::texture_bytes() const {
   return impl_->texture_bytes();
@@ -800,6 +809,10 @@ void Renderer::draw_at(Node* root, double scale) {
     draw_items(r, base_items, m.items.size());
   }
   stats_.base_items = base_items;
+  if (!m.capturing) {
+    if (full) m.unpresented_all = true;
+    for (const SDL_Rect& region : m.regions) m.unpresented.push_back(intersect(region, whole));
+  }
   m.clips.clear();
   m.clip_base = 0;
   SDL_RenderSetClipRect(m.sdl, nullptr);
@@ -882,6 +895,32 @@ void Renderer::present() {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(m.sdl, &w, &h);
   Rect box = letterbox_rect(w, h);
+  bool same_output = w == m.output_w && h == m.output_h;
+  m.output_w = w;
+  m.output_h = h;
+  // The software renderer sends the window only what changed, shown pixel for pixel, and the
+  // whole frame twice a second (in case the window lost what it showed).
+  SDL_Window* window = SDL_RenderGetWindow(m.sdl);
+  if (m.turn_pictures && window && m.frame.tex && same_output && !m.unpresented_all &&
+      m.partial_presents < 30 && static_cast<int>(box.w) == m.frame.w &&
+      static_cast<int>(box.h) == m.frame.h) {
+    std::vector<SDL_Rect> out;
+    SDL_SetTextureBlendMode(m.frame.tex, SDL_BLENDMODE_NONE);
+    for (const SDL_Rect& r : m.unpresented) {
+      if (empty(r)) continue;
+      SDL_Rect d{r.x + static_cast<int>(box.x), r.y + static_cast<int>(box.y), r.w, r.h};
+      SDL_RenderCopy(m.sdl, m.frame.tex, &r, &d);
+      out.push_back(d);
+    }
+    SDL_RenderFlush(m.sdl);
+    if (!out.empty()) SDL_UpdateWindowSurfaceRects(window, out.data(), static_cast<int>(out.size()));
+    m.unpresented.clear();
+    ++m.partial_presents;
+    return;
+  }
+  m.unpresented.clear();
+  m.unpresented_all = false;
+  m.partial_presents = 0;
   // Only bars around the frame need clearing.
   if (!m.frame.tex || box.w < w || box.h < h) {
     SDL_SetRenderDrawColor(m.sdl, 0, 0, 0, 255);
@@ -894,6 +933,21 @@ void Renderer::present() {
     SDL_RenderCopy(m.sdl, m.frame.tex, nullptr, &dst);
   }
   SDL_RenderPresent(m.sdl);
+}
+
+std::vector<uint8_t> Renderer::read_window(int& width, int& height) {
+  Impl& m = *impl_;
+  width = height = 0;
+  SDL_SetRenderTarget(m.sdl, nullptr);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(m.sdl, &w, &h);
+  std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  if (w <= 0 || h <= 0 ||
+      SDL_RenderReadPixels(m.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) != 0)
+    return {};
+  width = w;
+  height = h;
+  return px;
 }
 
 std::vector<uint8_t> Renderer::read_shown_frame(int& width, int& height) {

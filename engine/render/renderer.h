@@ -74,6 +74,8 @@ class Renderer : public Canvas, public FrameCapture {
   bool save_png(const std::string& path, int width, int height) override;
   // The window's frame as it was last drawn, at its own scale.
   std::vector<uint8_t> read_shown_frame(int& width, int& height);
+  // What the window shows now (the renderer's output, bars included).
+  std::vector<uint8_t> read_window(int& width, int& height);
 
   // Whether pictures keep premultiplied alpha (a custom blend mode) or are un-premultiplied
   // on the CPU (the software renderer).

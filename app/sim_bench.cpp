@@ -8,6 +8,7 @@
 #include "app/game_boot.h"
 #include "engine/core/context.h"
 #include "engine/core/scene_tree.h"
+#include "engine/physics/physics_world.h"
 #include "global/game_workflow.h"
 #include "global/scene_transition.h"
 #include "scene/base_level.h"
@@ -20,6 +21,12 @@ namespace {
 constexpr int64_t kFramesPerMinute = 3600;
 // A level that has ended is started again after this many frames of its completion dialog.
 constexpr int64_t kRestartAfterFrames = 120;
+
+size_t count_nodes(const Node* n) {
+  size_t count = 1;
+  for (const auto& c : n->children()) count += count_nodes(c.get());
+  return count;
+}
 
 }  // namespace
 
@@ -82,6 +89,10 @@ void SimBench::run(int64_t wanted) {
     minute_seconds_[minute] += seconds;
     play_seconds_ += seconds;
     ++play_frames_;
+    if (play_frames_ % kFramesPerMinute == 0) {
+      minute_nodes_.push_back(count_nodes(tree_.root()));
+      minute_objects_.push_back(PhysicsWorld::of(tree_).object_count());
+    }
   }
 }
 
@@ -90,9 +101,12 @@ void SimBench::print() const {
     const int64_t frames =
         std::min<int64_t>(kFramesPerMinute, play_frames_ - static_cast<int64_t>(m) * kFramesPerMinute);
     if (frames <= 0) break;
-    std::printf("SimBench minute %zu, %.1f us per frame over %lld frames\n", m + 1,
+    std::printf("SimBench minute %zu, %.1f us per frame over %lld frames", m + 1,
                 minute_seconds_[m] * 1e6 / static_cast<double>(frames),
                 static_cast<long long>(frames));
+    if (m < minute_nodes_.size())
+      std::printf(", nodes: %zu, physics objects: %zu", minute_nodes_[m], minute_objects_[m]);
+    std::printf("\n");
   }
   const double fps = play_seconds_ > 0.0 ? static_cast<double>(play_frames_) / play_seconds_ : 0.0;
   std::printf(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,9 @@ class SimBench {
   int restarts_ = 0;
   double play_seconds_ = 0.0;
   std::vector<double> minute_seconds_;  // seconds of wall time per minute (3600 frames) of play
+  // At the end of each minute of play: nodes in the tree and objects in the physics world.
+  std::vector<size_t> minute_nodes_;
+  std::vector<size_t> minute_objects_;
 };
 
 }  // namespace zk

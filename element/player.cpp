@@ -726,7 +726,7 @@ void Player::gainScore(int delta_score) {
 void Player::gainLife(int delta_life) {
   if (!is_in_screen) return;
   log("Player gainLife, player_id: {}", player_id);
-  lives += delta_life;
+  lives = static_cast<int>(bounded_add(lives, delta_life, kMaxPlayerLives));
   if (auto* lv = level()) lv->playerGainLife(player_id, levelPosition(), delta_life);
   if (sendsEvents()) sendGainLife(delta_life);
 }

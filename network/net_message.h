@@ -163,6 +163,10 @@ struct LevelInfoData {
   ZK_NET_RECORD(LevelInfoData)
 };
 
+// The most one event can add: play gives at most a bonus's score and one life at a time.
+inline constexpr int64_t kMaxNetScoreDelta = 1000;
+inline constexpr int64_t kMaxNetLifeDelta = 9;
+
 // Facing and moving directions: each component between -1 and 1.
 inline constexpr int64_t kNetDirectionLimit = 1;
 
@@ -186,7 +190,7 @@ struct PlayerStateData {
                       nr::field("location", &T::location),
                       nr::field("action", &T::action),
                       nr::field("balloons", &T::balloons, 0, INT32_MAX),
-                      nr::field("lives", &T::lives, 0, INT32_MAX)};
+                      nr::field("lives", &T::lives, 0, kMaxPlayerLives)};
   }
   ZK_NET_RECORD(PlayerStateData)
 };
@@ -211,7 +215,7 @@ struct MonsterStateData {
                       nr::field("is_flying", &T::is_flying),
                       nr::field("action", &T::action),
                       nr::field("balloons", &T::balloons, 0, INT32_MAX),
-                      nr::field("lives", &T::lives, 0, INT32_MAX)};
+                      nr::field("lives", &T::lives, 0, kMaxPlayerLives)};
   }
   ZK_NET_RECORD(MonsterStateData)
 };
@@ -383,7 +387,7 @@ struct PlayerGainScoreData {
   static constexpr auto fields() {
     using T = PlayerGainScoreData;
     return std::tuple{nr::field("client_id", &T::client_id, 1, kMaxNetTextBytes),
-                      nr::field("delta_score", &T::delta_score)};
+                      nr::field("delta_score", &T::delta_score, 0, kMaxNetScoreDelta)};
   }
   ZK_NET_RECORD(PlayerGainScoreData)
 };
@@ -394,7 +398,7 @@ struct PlayerGainLifeData {
   static constexpr auto fields() {
     using T = PlayerGainLifeData;
     return std::tuple{nr::field("client_id", &T::client_id, 1, kMaxNetTextBytes),
-                      nr::field("delta_life", &T::delta_life)};
+                      nr::field("delta_life", &T::delta_life, 0, kMaxNetLifeDelta)};
   }
   ZK_NET_RECORD(PlayerGainLifeData)
 };

@@ -15,7 +15,6 @@ namespace zk {
 namespace {
 
 constexpr double kJoinRetrySeconds = 1.0;
-constexpr double kStartSettleSeconds = 2.0;
 
 void forEachNode(Node* n, const std::function<void(Node*)>& fn) {
   if (!n) return;
@@ -65,14 +64,7 @@ void NetScript::stepHost(Lobby& lobby) {
   }
   if (start_sent_ || lobby.cur_panel_stage != LobbyPanelStage::ROOM) return;
   size_t wanted = 1 + static_cast<size_t>(options_.wait_guests.value_or(0));
-  if (wf_->player_pick_map.size() < wanted) {
-    seats_full_since_ = -1.0;
-    return;
-  }
-  // The last guest's lobby is still sliding into its room panel; a start that came now would
-  // meet its transition and be lost.
-  if (seats_full_since_ < 0.0) seats_full_since_ = time_;
-  if (time_ - seats_full_since_ < kStartSettleSeconds) return;
+  if (wf_->player_pick_map.size() < wanted) return;
   start_sent_ = true;
   log("NetScript all {} seats taken, starting {}", wf_->player_pick_map.size(), enum_name(wf_->game_level));
   lobby.sendLevelStart();

@@ -38,7 +38,6 @@ class NetScript : public Node {
   bool autoplay_done_ = false;
   double next_join_try_ = 0.0;
   double time_ = 0.0;
-  double seats_full_since_ = -1.0;
 };
 
 }  // namespace zk

@@ -169,6 +169,7 @@ Task SceneTransition::transition(GameScene game_scene, bool show_hide) {
   mask_->hide();
   running_ = false;
   if (!show_hide && r.is_level) scene_transition_finished.emit();
+  transition_ended.emit();
 }
 
 }  // namespace zk

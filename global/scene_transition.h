@@ -47,6 +47,9 @@ class SceneTransition : public CanvasLayer {
   // The settings overlay has just been shown / hidden (the screen is still covered).
   Signal<> setting_show;
   Signal<> setting_hide;
+  // Any transition has ended, whatever its destination: a change refused while it ran may be
+  // asked for again now.
+  Signal<> transition_ended;
 
   // Lengths of the two animations, in seconds.
   static constexpr double kCoverSeconds = 0.4;

@@ -245,7 +245,7 @@ void BaseLevel::baseStartUp() {
 }
 
 void BaseLevel::on_sync_level_info() {
-  if (isNetworkGame()) level_sync_->sendLevelInfo();
+  if (isRoomHost()) level_sync_->sendLevelInfo();
 }
 
 void BaseLevel::prepareIndicator(const PlayerInfo& info) {

@@ -93,11 +93,12 @@ LevelStateData LevelSync::collectLevelState() const {
   BaseLevel* lv = level();
   auto* wf = workflow();
   if (!lv || !wf) return share;
-  // 1. This device's own player, from whichever copy is on screen.
+  // 1. This device's own player, from whichever copy is on screen, once it has built its state
+  // (before its first frame the state names nobody, and the room would refuse the share).
   const std::string& me = wf->client_id;
   if (wf->player_info_map.contains(me))
     if (PlayerPivot* p = lv->player_node_map.get(me))
-      if (p->getPlayer()) share.players[me] = p->getPlayerState();
+      if (p->getPlayer() && p->getPlayerState().client_id == me) share.players[me] = p->getPlayerState();
   // 2. The throwables this device's player threw, once they have flown a frame and show.
   for (const auto& [id, ref] : lv->throwable_node_map) {
     ThrowablePivot* t = ref.get();
@@ -138,7 +139,11 @@ LevelInfoData LevelSync::levelInfo() const {
   return info;
 }
 
-void LevelSync::sendLevelInfo() { send(API_SYNC_LEVEL_INFO, levelInfo()); }
+void LevelSync::sendLevelInfo() {
+  // The level information is the host's: the room server takes it from nobody else.
+  if (!isHost()) return;
+  send(API_SYNC_LEVEL_INFO, levelInfo());
+}
 
 void LevelSync::applyLevelState(const LevelStateData& state) {
   BaseLevel* lv = level();

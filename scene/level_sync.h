@@ -57,6 +57,7 @@ class LevelSync : public Node {
   void frameUpdate();
   // Level information: the mode, the level, the players' records and the duration so far.
   LevelInfoData levelInfo() const;
+  // Sends levelInfo() on the host (no other device speaks for the level).
   void sendLevelInfo();
 
   // Applies a merged snapshot: never to this device's own player or throwables; monsters, the

@@ -272,8 +272,12 @@ void Lobby::_ready() {
   tips_timer_->set_wait_time(kRoomTipsTimInterval);
   tips_timer_->set_one_shot(false);
   tips_timer_->timeout.connect(this, [this] { onTipsTimeout(); });
-  if (auto* st = ctx ? ctx->find<SceneTransition>() : nullptr)
+  if (auto* st = ctx ? ctx->find<SceneTransition>() : nullptr) {
     st->setting_hide.connect(this, [this] { on_setting_hide(); });
+    st->transition_ended.connect(this, [this] {
+      if (enter_pending_) enterGame();
+    });
+  }
   room_flow_->subscribe();
 
   // 12. Gamepads, music.
@@ -1344,7 +1348,13 @@ void Lobby::setupRoomPanel() {
 
 void Lobby::enterGame() {
   if (!wf_ || entered_game_) return;
-  if (auto* t = context()->find<SceneTransition>(); t && t->is_running()) return;
+  if (auto* t = context()->find<SceneTransition>(); t && t->is_running()) {
+    // A room's start often comes while this lobby still fades in: it is kept, not lost.
+    if (!enter_pending_) log("Lobby enterGame, waits for the running transition");
+    enter_pending_ = true;
+    return;
+  }
+  enter_pending_ = false;
   if (wf_->player_pick_map.empty()) {
     log("Lobby enterGame, refused: no seat is taken");
     return;
@@ -1385,7 +1395,10 @@ void Lobby::enterGame() {
   }
   entered_game_ = true;
   log("start game, game_mode: {}, game_level: {}", to_int(wf_->game_mode), to_int(wf_->game_level));
-  wf_->transferScene(wf_->game_level);
+  if (!wf_->transferScene(wf_->game_level)) {
+    log("Lobby enterGame, the scene change was refused");
+    entered_game_ = false;
+  }
 }
 
 void Lobby::pullCharacterSideBar() {

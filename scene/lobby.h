@@ -58,7 +58,10 @@ class Lobby : public Node2D {
   void playerLeave(const std::string& client_id, PlayerType player_type);
   void updateRoom();
   void clearRoom();
+  // Into the chosen level. Asked while a scene transition runs (this lobby's own fade-in, the
+  // settings overlay), the entry is kept and made once the transition has ended.
   void enterGame();
+  bool enterGamePending() const { return enter_pending_; }
   void pullCharacterSideBar();
   void pushCharacterSideBar(double shift_delay = 0.5);
 
@@ -236,6 +239,7 @@ class Lobby : public Node2D {
   bool sliding_ = false;
   bool side_bar_sliding_ = false;
   bool entered_game_ = false;
+  bool enter_pending_ = false;  // enterGame() waits for the running transition to end
   bool confirm_delete_ = false;  // the confirm dialog asks about deleting the chosen save
 };
 

@@ -7,6 +7,7 @@
 #include "element/UI/hud.h"
 #include "element/UI/skip_hint.h"
 #include "element/player.h"
+#include "element/player_pivot.h"
 #include "engine/core/context.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/log.h"
@@ -67,6 +68,17 @@ Player* StoryDirector::addCharacter(const char* name, CharacterType character, P
   return p;
 }
 
+bool StoryDirector::nobodyTurnsPages(const BaseLevel& lv, const GameWorkflow& wf) {
+  // In a network game only the host turns the pages every device waits for; a host whose own
+  // seat the bot rule plays has nobody at the keys to do it.
+  if (!wf.is_network_game || !wf.is_room_host) return false;
+  auto seat = wf.player_pick_map.find(wf.client_id);
+  if (seat != wf.player_pick_map.end() && seat->second.is_bot) return true;
+  if (PlayerPivot* pivot = lv.player_node_map.get(wf.client_id))
+    if (const Player* p = pivot->getPlayer()) return p->is_bot;
+  return false;
+}
+
 // --- Skipping ----------------------------------------------------------------------------------
 
 void StoryDirector::markScripted() {
@@ -83,6 +95,7 @@ void StoryDirector::_process(double delta) {
     scripted_ = false;
     if (skipping_) endSkip();
   }
+  dialogue_->setTurnsItself(nobodyTurnsPages(*lv, *wf));
   if (skipping_) {
     skip_time_ += delta;
     if (skip_time_ > kSkipLimit) {

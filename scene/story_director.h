@@ -13,6 +13,7 @@
 namespace zk {
 
 class BaseLevel;
+class GameWorkflow;
 class Dialogue;
 class Player;
 class SkipHint;
@@ -141,6 +142,7 @@ class StoryDirector : public Node {
  private:
   void markScripted();
   void endSkip();
+  static bool nobodyTurnsPages(const BaseLevel& lv, const GameWorkflow& wf);
   Player* addCharacter(const char* name, CharacterType character, PlayerType type, Vec2 place);
   Task musicLater();
 

@@ -339,7 +339,7 @@ void Dialogue::_process(double delta) {
   arrow_time_ += delta;
   arrow_->set_position({arrow_rest_.x, arrow_rest_.y + 8.0 * std::sin(arrow_time_ * 6.0)});
   if (isGuest()) return;
-  if (auto_advance_ || next_pressed()) on_next_pressed();
+  if (auto_advance_ || next_pressed() || (turns_itself_ && arrow_time_ >= kSelfTurnSeconds)) on_next_pressed();
 }
 
 }  // namespace zk

@@ -99,6 +99,12 @@ class Dialogue : public CanvasLayer {
   // Turns each page as soon as its line is shown, without waiting for a press (skipping a scene).
   void setAutoAdvance(bool on) { auto_advance_ = on; }
   bool autoAdvance() const { return auto_advance_; }
+  // Nobody sits at this device's keys (its seat is played by the bot rule): each page turns by
+  // itself once its line has been shown for kSelfTurnSeconds, so nobody waits for a press that
+  // never comes. Only on the deciding device; a guest still follows the host.
+  void setTurnsItself(bool on) { turns_itself_ = on; }
+  bool turnsItself() const { return turns_itself_; }
+  static constexpr double kSelfTurnSeconds = 1.5;
   // Between start() and the end of the closing slide.
   bool isRunning() const { return state_ != State::kIdle; }
   // This device only follows the host's page turns.
@@ -141,6 +147,7 @@ class Dialogue : public CanvasLayer {
   bool busy_ = false;
   bool typing_ = false;
   bool auto_advance_ = false;
+  bool turns_itself_ = false;
   uint64_t generation_ = 0;  // each page turn starts a new one; older scripts stop
   uint64_t typing_id_ = 0;
   double arrow_time_ = 0.0;

@@ -23,8 +23,8 @@ namespace {
 
 // Whole games in one process joined through the real hub and room server over loopback
 // WebSocket connections, on a port the system picks. Each device's own seat plays by the bot
-// rule. Every frame takes a little real time, so the sockets carry their bytes; the waits are
-// generous, as a loaded machine runs the frames slowly.
+// rule. The sockets need real time and the games need frames, and a loaded machine gives less of
+// both: every wait gives up only once it has had its frames and its real time too.
 struct LoopbackGame {
   struct Quiet {
     Quiet() { Log::set_stdout_enabled(false); }
@@ -54,11 +54,24 @@ struct LoopbackGame {
     for (auto& d : devices) d->tree.step();
     std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
-  bool until(const std::function<bool()>& cond, double seconds) {
+  // Steps until `cond` holds; false only after at least `frames` frames and `seconds` of real time.
+  bool until(const std::function<bool()>& cond, int frames, double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    for (int f = 0; f < frames || std::chrono::steady_clock::now() < end; ++f) {
       step();
       if (cond()) return true;
+    }
+    return false;
+  }
+  // Reads every device's network without running a frame: while the sockets connect and the
+  // guests join, the game clocks stand still, so no timeout of the game's (a channel that has not
+  // joined, a reconnection) can fire however slowly the machine runs.
+  bool polled(const std::function<bool()>& cond, double seconds = 60.0) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      for (auto& d : devices) d->workflow().pollNetwork();
+      if (cond()) return true;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     return false;
   }
@@ -75,12 +88,12 @@ struct LoopbackGame {
       GameWorkflow& g = wf(i);
       g.is_network_game = true;
       if (!g.connectServer("127.0.0.1", port)) return false;
-      if (!until([&] { return g.is_client_connected; }, 5.0)) return false;
+      if (!polled([&] { return g.is_client_connected; })) return false;
       HandShakeData hello;
       hello.version = std::string(kVersion);
       g.sendGameMessage(NetMessage(API_HANDSHAKE, hello));
       g.sendGameMessage(NetMessage(API_JOIN_ROOM, JoinRoomData{g.client_id, false, std::nullopt}));
-      if (!until([&] { return host.player_pick_map.size() == i + 1; }, 5.0)) return false;
+      if (!polled([&] { return host.player_pick_map.size() == i + 1; })) return false;
     }
     // Bots in every seat, and the room's seats on every device.
     for (auto& [id, seat] : host.player_pick_map) seat.is_bot = true;
@@ -99,7 +112,7 @@ struct LoopbackGame {
       for (size_t i = 0; i < devices.size(); ++i)
         if (!level(i) || !level(i)->level_ready) return false;
       return true;
-    }, 60.0);
+    }, 60 * 60, 60.0);
   }
 };
 
@@ -116,28 +129,38 @@ Records recordsOf(GameWorkflow& wf) {
 TEST(NetplayLoopback, FourDevicesPlayALevelToTheSameEnd) {
   LoopbackGame g(4);
   ASSERT_TRUE(g.play(GameScene::LEVEL1_1));
-  g.until([] { return false; }, 1.0);
-  for (size_t i = 0; i < 4; ++i) EXPECT_GT(g.level(i)->levelSync()->counters().states_applied, 10) << i;
+  // The merged states come back to every device.
+  EXPECT_TRUE(g.until([&] {
+    for (size_t i = 0; i < 4; ++i)
+      if (g.level(i)->levelSync()->counters().states_applied <= 10) return false;
+    return true;
+  }, 600, 30.0));
 
   g.level(2)->on_pause_button_pressed();
   ASSERT_TRUE(g.until([&] {
     for (size_t i = 0; i < 4; ++i)
       if (!g.level(i)->isPaused()) return false;
     return true;
-  }, 20.0));
+  }, 600, 30.0));
   g.level(3)->on_pause_continue_button_pressed();
   ASSERT_TRUE(g.until([&] {
     for (size_t i = 0; i < 4; ++i)
       if (g.level(i)->isPaused()) return false;
     return true;
-  }, 20.0));
+  }, 600, 30.0));
 
   ASSERT_TRUE(g.until([&] {
     for (size_t i = 0; i < 4; ++i)
       if (!g.level(i)->hud()->completeDialog()->visible()) return false;
     return true;
-  }, 400.0));
-  g.until([] { return false; }, 1.0);
+  }, 60 * 900, 120.0));
+  // The last events of the level reach every device.
+  g.until([&] {
+    for (size_t i = 1; i < 4; ++i)
+      if (g.level(i)->completions() != g.level(0)->completions() || recordsOf(g.wf(i)) != recordsOf(g.wf(0)))
+        return false;
+    return true;
+  }, 120, 10.0);
   for (size_t i = 1; i < 4; ++i) {
     EXPECT_EQ(g.level(i)->completions(), g.level(0)->completions()) << i;
     EXPECT_EQ(recordsOf(g.wf(i)), recordsOf(g.wf(0))) << i;

@@ -406,6 +406,22 @@ TEST(Netplay, DialoguePagesTurnTogetherAndTheIntroductionEndsInPlayEverywhere) {
   EXPECT_EQ(g.at(1).level()->prop_node_map.size(), g.host().level()->prop_node_map.size());
 }
 
+// A host whose own seat the bot rule plays has nobody to press for the next line: its pages turn
+// by themselves, and every device's introduction ends in play.
+TEST(Netplay, ABotPlayedHostTurnsTheDialoguePagesItself) {
+  NetplayGame g("level1_1", 2, /*cutscene=*/true);
+  auto dialogueOf = [&](size_t i) -> Dialogue* {
+    auto* lv = dynamic_cast<Level1_1*>(g.at(i).level());
+    return lv && lv->director() ? lv->director()->dialogue() : nullptr;
+  };
+  ASSERT_TRUE(g.stepUntil([&] { return dialogueOf(0) && dialogueOf(0)->visible(); }, 60 * 60));
+  EXPECT_TRUE(dialogueOf(0)->turnsItself());
+  EXPECT_FALSE(dialogueOf(1)->turnsItself());
+  ASSERT_TRUE(g.stepUntil([&] { return g.host().level()->level_ready && g.at(1).level()->level_ready; }, 60 * 240));
+  EXPECT_EQ(dialogueOf(1)->contentIndex(), dialogueOf(0)->contentIndex());
+  EXPECT_GT(g.relayedCount(API_DIALOGUE_NEXT), 0);
+}
+
 // The boss's phases reach every device once.
 TEST(Netplay, BossPhasesReachEveryDevice) {
   NetplayGame g("level_boss", 2);

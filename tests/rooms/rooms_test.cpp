@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "engine/text/label.h"
 #include "engine/ui/texture_button.h"
@@ -174,6 +176,37 @@ TEST_P(RoomsTest, TheHostsStartTakesEveryDeviceIntoTheLevel) {
     return true;
   }));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(room[i].workflow().player_pick_map.size(), 4u);
+}
+
+// The start reaches a guest whose screen is still fading (it closes its settings just then): the
+// guest keeps the start and goes into the level once the fade has ended.
+TEST_P(RoomsTest, AStartThatMeetsAGuestsTransitionIsKept) {
+  Room room(GetParam(), 2);
+  RoomDevice& host = room[0];
+  RoomDevice& guest = room[1];
+  ASSERT_TRUE(room.open(host));
+  ASSERT_TRUE(room.join(guest, room.address(host)));
+  ASSERT_TRUE(room.until([&] { return host.seats() == 2 && guest.seats() == 2; }));
+  ASSERT_TRUE(guest.workflow().transferScene(GameScene::SETTING, true));
+  guest.settle();
+  ASSERT_TRUE(guest.workflow().transferScene(GameScene::LOBBY, true));
+  ASSERT_TRUE(guest.transition().is_running());
+  host.button("UI/RightButton")->press();
+  // The guest's frames stand still, so its fade cannot end before the start is there: only its
+  // network is read.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!guest.lobby().enterGamePending() && std::chrono::steady_clock::now() < end) {
+    host.tree.step();
+    guest.workflow().pollNetwork();
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  ASSERT_TRUE(guest.lobby().enterGamePending());
+  EXPECT_TRUE(guest.transition().is_running());
+  EXPECT_EQ(guest.workflow().cur_game_scene, GameScene::LOBBY);
+  ASSERT_TRUE(room.until([&] {
+    return host.workflow().cur_game_scene == GameScene::LEVEL0 && guest.workflow().cur_game_scene == GameScene::LEVEL0;
+  }));
+  EXPECT_TRUE(room.logged("Lobby enterGame, waits for the running transition"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RoomsTest,

@@ -14,6 +14,16 @@
 namespace zk {
 namespace {
 
+// Steps `frames` physics frames; the wall time per frame in microseconds.
+double step_frames_us(SceneTree& tree, int frames) {
+  auto start = std::chrono::steady_clock::now();
+  for (int f = 0; f < frames; ++f) tree.step();
+  benchmark::DoNotOptimize(tree.frame_count());
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+             .count() /
+         frames;
+}
+
 // The arena headless with 4 bot players, 12 monsters (replaced when killed), 10 props and 12
 // throwables kept in flight, stepped 10,000 physics frames.
 void BM_ArenaStep10kFrames(benchmark::State& state) {
@@ -36,13 +46,7 @@ void BM_ArenaStep10kFrames(benchmark::State& state) {
     tree.change_scene(std::make_unique<ArenaLevel>(o));
     tree.step();
     state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < 10000; ++f) tree.step();
-    per_frame_us =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-            .count() /
-        10000.0;
-    benchmark::DoNotOptimize(tree.frame_count());
+    per_frame_us = step_frames_us(tree, 10000);
     state.PauseTiming();
     auto* arena = static_cast<ArenaLevel*>(tree.current_scene());
     state.counters["monsters_killed"] = arena->monstersKilled();
@@ -53,12 +57,6 @@ void BM_ArenaStep10kFrames(benchmark::State& state) {
   Log::set_stdout_enabled(true);
 }
 BENCHMARK(BM_ArenaStep10kFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-}  // namespace
-}  // namespace zk
-
-namespace zk {
-namespace {
 
 // The arena headless with four bots and a crowd of N monsters (replaced when killed), stepped
 // 3,000 physics frames: the cost per frame should grow with the crowd, not with its square.
@@ -79,13 +77,7 @@ void BM_ArenaCrowd(benchmark::State& state) {
     tree.change_scene(std::make_unique<ArenaLevel>(o));
     tree.step();
     state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < 3000; ++f) tree.step();
-    per_frame_us =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-            .count() /
-        3000.0;
-    benchmark::DoNotOptimize(tree.frame_count());
+    per_frame_us = step_frames_us(tree, 3000);
   }
   state.counters["us_per_frame"] = per_frame_us;
   Log::set_stdout_enabled(true);

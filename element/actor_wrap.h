@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "engine/core/math.h"
 #include "global/global_struct.h"
 
@@ -16,29 +18,16 @@ constexpr bool is_in_screen(double x) { return x >= 0.0 && x < kWrapWidth; }
 // one at 1280 or beyond (1280 -> -1280, 1279.5 -> 3839.5).
 constexpr double twin_x(double x) { return x < kHalfWidth ? x + kWrapWidth : x - kWrapWidth; }
 
-// One pass of keeping two copies in step, run before each rendered frame (and before each physics
-// frame when nothing is drawn). `Copy` has a public `bool is_in_screen`. `level_x(c)` gives a
-// copy's x in the level; `place(from, to, x)` copies the wrapper's shared fields (velocity,
-// height, counters) from `from` to `to` and puts `to` at level x `x`.
-//
-// A copy on screen puts its twin off screen, so at most one copy ends up on screen; when an actor
-// crosses an edge its twin, one view width behind, is already moving in and takes over.
-template <class Copy, class LevelX, class Place>
-void keep_in_step(Copy& body, Copy& twin, LevelX&& level_x, Place&& place) {
-  double bx = level_x(body);
-  if (is_in_screen(bx)) {
-    place(body, twin, twin_x(bx));
-    body.is_in_screen = true;
-  } else {
-    body.is_in_screen = false;
-  }
-  double tx = level_x(twin);
-  if (is_in_screen(tx)) {
-    place(twin, body, twin_x(tx));
-    twin.is_in_screen = true;
-  } else {
-    twin.is_in_screen = false;
-  }
+// The lead copy of an actor decides; its mirror, kept one view width away, only copies it. When
+// the lead has crossed an edge the mirror is on screen and takes the lead. Afterwards at most the
+// lead is on screen. `level_x(c)` gives a copy's x in the level; returns whether the lead changed.
+template <class Copy, class LevelX>
+bool take_lead(Copy*& lead, Copy* mirror, LevelX&& level_x) {
+  bool handed_over = !is_in_screen(level_x(*lead)) && is_in_screen(level_x(*mirror));
+  if (handed_over) std::swap(lead, mirror);
+  lead->is_in_screen = is_in_screen(level_x(*lead));
+  mirror->is_in_screen = false;
+  return handed_over;
 }
 
 }  // namespace zk::actor_wrap

@@ -55,16 +55,7 @@ void MonsterPivot::placeMirror() {
 
 void MonsterPivot::keepInStep() {
   placeMirror();
-  Monster* m = mirror();
-  // When the lead has crossed an edge the mirror, one view width behind, is on screen and takes
-  // over with the same state.
-  if (!actor_wrap::is_in_screen(lead_->levelPosition().x) &&
-      actor_wrap::is_in_screen(m->levelPosition().x)) {
-    lead_ = m;
-    m = mirror();
-  }
-  lead_->is_in_screen = actor_wrap::is_in_screen(lead_->levelPosition().x);
-  m->is_in_screen = false;
+  actor_wrap::take_lead(lead_, mirror(), [](const Monster& c) { return c.levelPosition().x; });
 }
 
 void MonsterPivot::setMonsterId(const std::string& monster_id) {

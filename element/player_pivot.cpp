@@ -61,18 +61,12 @@ void PlayerPivot::placeMirror() {
 void PlayerPivot::keepInStep() {
   placeMirror();
   const double origin_x = position().x;
-  Player* m = mirror();
-  // At most one copy is on screen; when the lead has crossed an edge the mirror, one view width
-  // behind it, is on screen and takes over with the same state.
-  if (!actor_wrap::is_in_screen(origin_x + lead_->position().x) &&
-      actor_wrap::is_in_screen(origin_x + m->position().x)) {
-    lead_ = m;
-    m = mirror();
+  auto level_x = [origin_x](const Player& c) { return origin_x + c.position().x; };
+  if (actor_wrap::take_lead(lead_, mirror(), level_x)) {
     // The copy that hands over falls silent.
+    Player* m = mirror();
     if (m->loopPlayer()->is_playing()) m->loopPlayer()->stop();
   }
-  lead_->is_in_screen = actor_wrap::is_in_screen(origin_x + lead_->position().x);
-  m->is_in_screen = false;
 }
 
 void PlayerPivot::setPlayerId(const std::string& player_id) {

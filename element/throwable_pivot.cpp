@@ -74,14 +74,7 @@ void ThrowablePivot::placeMirror() {
 
 void ThrowablePivot::keepInStep() {
   placeMirror();
-  Throwable* m = mirror();
-  if (!actor_wrap::is_in_screen(lead_->levelPosition().x) &&
-      actor_wrap::is_in_screen(m->levelPosition().x)) {
-    lead_ = m;
-    m = mirror();
-  }
-  lead_->is_in_screen = actor_wrap::is_in_screen(lead_->levelPosition().x);
-  m->is_in_screen = false;
+  actor_wrap::take_lead(lead_, mirror(), [](const Throwable& c) { return c.levelPosition().x; });
 }
 
 void ThrowablePivot::setPlayerId(const std::string& player_id) {

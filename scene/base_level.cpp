@@ -583,17 +583,19 @@ void BaseLevel::baseStep() {
     for (const auto& [id, info] : wf->player_info_map)
       if (info.lives > 0) anyone_alive = true;
     if (anyone_alive) {
-      // Copied ids: bringing a bot back changes the maps.
-      std::vector<std::string> ids;
-      for (const auto& [id, info] : wf->player_info_map) ids.push_back(id);
       showBorrowHint();
-      for (const std::string& id : ids) {
-        auto it = wf->player_info_map.find(id);
-        if (it == wf->player_info_map.end()) continue;
-        const PlayerInfo& info = it->second;
-        if (info.is_bot && info.lives <= 0 && now() - latest_bot_die_timestamp >= kBotBorrowTimeInterval) {
+      // One bot at most comes back per interval: the first without lives, in map order. Its id is
+      // copied because bringing it back changes the maps.
+      if (now() - latest_bot_die_timestamp >= kBotBorrowTimeInterval) {
+        std::string back;
+        for (const auto& [id, info] : wf->player_info_map)
+          if (info.is_bot && info.lives <= 0) {
+            back = id;
+            break;
+          }
+        if (!back.empty()) {
           latest_bot_die_timestamp = now();
-          playerBorrowLife(id);
+          playerBorrowLife(back);
         }
       }
     }

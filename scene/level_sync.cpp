@@ -470,78 +470,68 @@ void LevelSync::onNotifyClientPlayerBorrowLife(const NetMessage& msg) {
 
 // --- What the host decides: applied by every other device ------------------------------------
 
-void LevelSync::onNotifyClientMonsterBorn(const NetMessage& msg) {
+template <class R, class Fn>
+void LevelSync::applyHostEvent(const NetMessage& msg, Fn&& apply) {
   ++counters_.events_received;
-  auto data = read<MonsterBornData>(msg);
+  auto data = read<R>(msg);
   BaseLevel* lv = level();
   if (!data || !lv || isHost()) return;
-  if (lv->monster_node_map.contains(data->monster_id)) return;
-  lv->monsterBorn(data->monster_id, data->monster_type, data->location);
+  apply(*lv, *data);
+}
+
+void LevelSync::onNotifyClientMonsterBorn(const NetMessage& msg) {
+  applyHostEvent<MonsterBornData>(msg, [](BaseLevel& lv, const MonsterBornData& d) {
+    if (lv.monster_node_map.contains(d.monster_id)) return;
+    lv.monsterBorn(d.monster_id, d.monster_type, d.location);
+  });
 }
 
 void LevelSync::onNotifyClientMonsterKilled(const NetMessage& msg) {
-  ++counters_.events_received;
-  auto data = read<MonsterKilledData>(msg);
-  BaseLevel* lv = level();
-  if (!data || !lv || isHost()) return;
-  lv->monsterKilled(data->monster_id);
+  applyHostEvent<MonsterKilledData>(
+      msg, [](BaseLevel& lv, const MonsterKilledData& d) { lv.monsterKilled(d.monster_id); });
 }
 
 void LevelSync::onNotifyClientMonsterInjured(const NetMessage& msg) {
-  ++counters_.events_received;
-  auto data = read<MonsterInjuredData>(msg);
-  BaseLevel* lv = level();
-  if (!data || !lv || isHost()) return;
-  if (MonsterPivot* m = lv->monster_node_map.get(data->monster_id)) m->processMonsterInjured(*data);
+  applyHostEvent<MonsterInjuredData>(msg, [](BaseLevel& lv, const MonsterInjuredData& d) {
+    if (MonsterPivot* m = lv.monster_node_map.get(d.monster_id)) m->processMonsterInjured(d);
+  });
 }
 
 void LevelSync::onNotifyClientMonsterRecover(const NetMessage& msg) {
-  ++counters_.events_received;
-  auto data = read<MonsterRecoverdData>(msg);
-  BaseLevel* lv = level();
-  if (!data || !lv || isHost()) return;
-  if (MonsterPivot* m = lv->monster_node_map.get(data->monster_id)) m->processMonsterRecover();
+  applyHostEvent<MonsterRecoverdData>(msg, [](BaseLevel& lv, const MonsterRecoverdData& d) {
+    if (MonsterPivot* m = lv.monster_node_map.get(d.monster_id)) m->processMonsterRecover();
+  });
 }
 
 void LevelSync::onNotifyClientGuardAttack(const NetMessage& msg) {
-  ++counters_.events_received;
-  auto data = read<GuardAttackData>(msg);
-  BaseLevel* lv = level();
-  if (!data || !lv || isHost()) return;
-  if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get())) g->processAttack(*data);
+  applyHostEvent<GuardAttackData>(msg, [](BaseLevel& lv, const GuardAttackData& d) {
+    if (auto* g = dynamic_cast<Guard*>(lv.guard_node.get())) g->processAttack(d);
+  });
 }
 
 void LevelSync::onNotifyClientBossWeakInjured(const NetMessage& msg) {
-  ++counters_.events_received;
-  auto data = read<BossWeakInjuredData>(msg);
-  BaseLevel* lv = level();
-  if (!data || !lv || isHost()) return;
-  if (auto* b = dynamic_cast<Boss*>(lv->boss_node.get())) b->processWeakInjured(*data);
+  applyHostEvent<BossWeakInjuredData>(msg, [](BaseLevel& lv, const BossWeakInjuredData& d) {
+    if (auto* b = dynamic_cast<Boss*>(lv.boss_node.get())) b->processWeakInjured(d);
+  });
 }
 
 void LevelSync::onNotifyClientBossChangePhase(const NetMessage& msg) {
-  ++counters_.events_received;
-  auto data = read<BossChangePhaseData>(msg);
-  BaseLevel* lv = level();
-  if (!data || !lv || isHost()) return;
-  if (auto* b = dynamic_cast<Boss*>(lv->boss_node.get())) b->processChangePhase(*data);
+  applyHostEvent<BossChangePhaseData>(msg, [](BaseLevel& lv, const BossChangePhaseData& d) {
+    if (auto* b = dynamic_cast<Boss*>(lv.boss_node.get())) b->processChangePhase(d);
+  });
 }
 
 void LevelSync::onNotifyClientBossAction(const NetMessage& msg) {
-  ++counters_.events_received;
-  auto data = read<BossActionData>(msg);
-  BaseLevel* lv = level();
-  if (!data || !lv || isHost()) return;
-  if (auto* b = dynamic_cast<Boss*>(lv->boss_node.get())) b->processAction(*data);
+  applyHostEvent<BossActionData>(msg, [](BaseLevel& lv, const BossActionData& d) {
+    if (auto* b = dynamic_cast<Boss*>(lv.boss_node.get())) b->processAction(d);
+  });
 }
 
 void LevelSync::onNotifyClientPropGenerate(const NetMessage& msg) {
-  ++counters_.events_received;
-  auto data = read<PropGenerateData>(msg);
-  BaseLevel* lv = level();
-  if (!data || !lv || isHost()) return;
-  if (lv->prop_node_map.contains(data->prop_id)) return;
-  lv->generateProp(data->prop_id, data->prop_type, data->throwable_type, data->location);
+  applyHostEvent<PropGenerateData>(msg, [](BaseLevel& lv, const PropGenerateData& d) {
+    if (lv.prop_node_map.contains(d.prop_id)) return;
+    lv.generateProp(d.prop_id, d.prop_type, d.throwable_type, d.location);
+  });
 }
 
 }  // namespace zk

@@ -132,6 +132,9 @@ class LevelSync : public Node {
   // The payload as `R`; a payload that does not fit is logged and counted.
   template <class R>
   std::optional<R> read(const NetMessage& msg);
+  // An event of what the host decides: on every other device, `apply(level, record)`.
+  template <class R, class Fn>
+  void applyHostEvent(const NetMessage& msg, Fn&& apply);
   void showConnectionNotice(bool lost);
   // Times an own event's way through the room server.
   void noteArrival(const NetMessage& msg);

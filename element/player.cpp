@@ -146,10 +146,19 @@ void Player::setLevelPosition(Vec2 p) {
 }
 
 ActorLevel* Player::level() const {
+  if (level_) return level_;
+  // Not in a tree yet (or in one without a level): ask the ancestors.
   if (!parent()) return nullptr;
   if (auto* lv = dynamic_cast<ActorLevel*>(parent())) return lv;  // a puppet placed in its scene
   return actor_level_of(parent());
 }
+
+void Player::_entered_tree() {
+  level_ = nullptr;
+  level_ = level();
+}
+
+void Player::_exiting_tree() { level_ = nullptr; }
 
 bool Player::isGamePlaying() const {
   auto* lv = level();

@@ -200,9 +200,12 @@ class Player : public KinematicBody, public ActorBody {
 
  protected:
   void _ready() override;
+  void _entered_tree() override;
+  void _exiting_tree() override;
   void _physics_process(double delta) override;
 
  private:
+  ActorLevel* level_ = nullptr;  // found on entering the tree (asked many times per frame)
   enum class Pose { kIdle, kWalk, kFly, kGlide, kDrop };
   void playCharacter(Pose pose);
   template <class Fn>

@@ -122,6 +122,16 @@ bool Node::is_visible_in_tree() const {
   return true;
 }
 
+void Node::_process(double) {
+  plain_process_ = true;
+  if (tree_) tree_->note_structure_changed();
+}
+
+void Node::_physics_process(double) {
+  plain_physics_process_ = true;
+  if (tree_) tree_->note_structure_changed();
+}
+
 bool Node::can_process() const {
   if (!tree_) return false;
   if (!tree_->paused()) return true;

@@ -158,8 +158,10 @@ class Node {
   virtual void _enter_tree() {}
   virtual void _ready() {}  // once, after the node and its children entered the tree the first time
   virtual void _exit_tree() {}
-  virtual void _process(double /*delta*/) {}
-  virtual void _physics_process(double /*delta*/) {}
+  // The plain hooks do nothing: a node whose class keeps them is taken off the tree's lists of
+  // nodes to call (the first call tells), so idle nodes cost nothing per frame.
+  virtual void _process(double delta);
+  virtual void _physics_process(double delta);
   virtual void _visibility_changed() {}
   void set_kind_tag(uint8_t tag) { kind_tag_ = tag; }
 
@@ -188,6 +190,8 @@ class Node {
   bool queued_free_ = false;
   bool process_enabled_ = true;
   bool physics_enabled_ = true;
+  bool plain_process_ = false;          // its class keeps the empty _process
+  bool plain_physics_process_ = false;  // its class keeps the empty _physics_process
 };
 
 template <class... Args>

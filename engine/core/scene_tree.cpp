@@ -74,7 +74,9 @@ bool SceneTree::step_until(const std::function<bool()>& cond, int max_frames) {
 }
 
 void SceneTree::collect(Node* n, bool physics, std::vector<Node*>& out) {
-  if ((physics ? n->physics_enabled_ : n->process_enabled_) && !n->queued_free_) out.push_back(n);
+  const bool wanted = physics ? n->physics_enabled_ && !n->plain_physics_process_
+                              : n->process_enabled_ && !n->plain_process_;
+  if (wanted && !n->queued_free_) out.push_back(n);
   for (auto& c : n->children_) collect(c.get(), physics, out);
 }
 

@@ -198,23 +198,24 @@ void PhysicsWorld::Grid::shape(const Rect& b) {
   rows = std::max(1, static_cast<int>(std::ceil(b.h / cell)));
 }
 
-void PhysicsWorld::Grid::file(const std::vector<Proxy>& proxies,
-                              const std::vector<uint32_t>& members) {
-  const size_t cells = static_cast<size_t>(cols) * static_cast<size_t>(rows);
-  starts.assign(cells + 1, 0);
-  for (uint32_t i : members) {
-    const Proxy& p = proxies[i];
-    for (int y = p.r0; y <= p.r1; ++y)
-      for (int x = p.c0; x <= p.c1; ++x) ++starts[static_cast<size_t>(y * cols + x) + 1];
+void PhysicsWorld::SparseCells::begin(size_t cells) {
+  if (head.size() != cells) {
+    head.assign(cells, kEnd);
+    stamp.assign(cells, 0);
+    now = 0;
   }
-  for (size_t i = 1; i <= cells; ++i) starts[i] += starts[i - 1];
-  items.resize(starts[cells]);
-  cursor.assign(starts.begin(), starts.end() - 1);
-  for (uint32_t i : members) {
-    const Proxy& p = proxies[i];
-    for (int y = p.r0; y <= p.r1; ++y)
-      for (int x = p.c0; x <= p.c1; ++x) items[cursor[static_cast<size_t>(y * cols + x)]++] = i;
+  if (++now == 0) {
+    std::fill(stamp.begin(), stamp.end(), 0);
+    now = 1;
   }
+  links.clear();
+}
+
+void PhysicsWorld::SparseCells::add(size_t cell, uint32_t proxy) {
+  const uint32_t next = first(cell);
+  stamp[cell] = now;
+  head[cell] = static_cast<uint32_t>(links.size());
+  links.push_back(Link{proxy, next});
 }
 
 // --- World -----------------------------------------------------------------------------
@@ -414,10 +415,15 @@ void PhysicsWorld::resolve_overlaps() {
       }
       g->members.push_back(pi);
     }
+    const size_t cell_count = static_cast<size_t>(grid_.cols) * static_cast<size_t>(grid_.rows);
     for (LayerGrid& g : layer_grids_) {
-      g.grid.cell = grid_.cell;
-      g.grid.shape(bounds_);
-      if (!g.members.empty()) g.grid.file(proxies_, g.members);
+      g.cells.begin(cell_count);
+      for (uint32_t pi : g.members) {
+        const Proxy& p = proxies_[pi];
+        for (int y = p.r0; y <= p.r1; ++y)
+          for (int x = p.c0; x <= p.c1; ++x)
+            g.cells.add(static_cast<size_t>(y * grid_.cols + x), pi);
+      }
     }
     if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
 
@@ -435,14 +441,15 @@ void PhysicsWorld::resolve_overlaps() {
       const uint32_t mask = a->mask_;
       for (const LayerGrid& g : layer_grids_) {
         if (!(mask & g.layer) || g.members.empty()) continue;
-        const Grid& grid = g.grid;
+        const SparseCells& cells = g.cells;
         for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second; ++pi) {
           const Proxy& pa = proxies_[pi];
           for (int y = pa.r0; y <= pa.r1; ++y) {
             for (int x = pa.c0; x <= pa.c1; ++x) {
-              const size_t cell = static_cast<size_t>(y * grid.cols + x);
-              for (uint32_t k = grid.starts[cell]; k < grid.starts[cell + 1]; ++k) {
-                const uint32_t idx = grid.items[k];
+              const size_t cell = static_cast<size_t>(y * grid_.cols + x);
+              for (uint32_t k = cells.first(cell); k != SparseCells::kEnd;
+                   k = cells.links[k].next) {
+                const uint32_t idx = cells.links[k].proxy;
                 if (stamp_[idx] == stamp_value_) continue;
                 stamp_[idx] = stamp_value_;
                 const Proxy& pb = proxies_[idx];

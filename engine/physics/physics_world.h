@@ -105,8 +105,6 @@ class PhysicsWorld {
     void build(const Rect& b, std::vector<Proxy>& proxies);
     // Takes the bounds and works out the cells without filing anything.
     void shape(const Rect& b);
-    // Files the `members` of `proxies` (whose cells are set) under their cells.
-    void file(const std::vector<Proxy>& proxies, const std::vector<uint32_t>& members);
     void cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const;
   };
   // A shape of a kinematic body where it is now, filed in the moving grid. Kept up to date as the
@@ -186,11 +184,27 @@ class PhysicsWorld {
   // Per-resolve scratch.
   std::vector<Proxy> proxies_;
   Grid grid_;  // the cells' layout
+  // Proxies filed by cell for one pass: only the cells something lands in are touched, so a
+  // pass costs what is filed, not the size of the field.
+  struct SparseCells {
+    static constexpr uint32_t kEnd = 0xffffffffu;
+    struct Link {
+      uint32_t proxy;
+      uint32_t next;
+    };
+    std::vector<uint32_t> head;   // per cell, into `links`; valid while `stamp` is `now`
+    std::vector<uint32_t> stamp;  // per cell
+    uint32_t now = 0;
+    std::vector<Link> links;
+    void begin(size_t cells);
+    void add(size_t cell, uint32_t proxy);
+    uint32_t first(size_t cell) const { return stamp[cell] == now ? head[cell] : kEnd; }
+  };
   // Detectable shapes filed by collision layer, so an area looks only where its mask points.
   struct LayerGrid {
     uint32_t layer = 0;
     std::vector<uint32_t> members;
-    Grid grid;
+    SparseCells cells;
   };
   std::vector<LayerGrid> layer_grids_;
   std::vector<uint32_t> stamp_;

@@ -67,18 +67,16 @@ Vec2 CollisionShape::size() const { return size_; }
 Rect CollisionShape::global_bounds() const { return PhysicsWorld::shape_box(*this).bounds(); }
 
 void CollisionShape::outline_changed() {
-  // Only a kinematic body's shapes are kept filed between steps; static geometry is read afresh
-  // every step.
-  if (owner_ && owner_->kind() == CollisionObject::Kind::kKinematic && owner_->world())
-    owner_->world()->shapes_changed(owner_);
+  // Bodies' shapes are kept filed between steps (areas' are read afresh every step).
+  if (owner_ && owner_->is_body() && owner_->world()) owner_->world()->shapes_changed(owner_);
 }
 
 void CollisionShape::_enter_tree() {
   for (Node* p = parent(); p; p = p->parent()) {
     if (auto* o = dynamic_cast<CollisionObject*>(p)) {
       owner_ = o;
-      // The world learns of every move of a kinematic body's shapes, their own or an ancestor's.
-      if (o->kind() == CollisionObject::Kind::kKinematic) {
+      // The world learns of every move of a body's shapes, their own or an ancestor's.
+      if (o->is_body()) {
         watching_ = true;
         for (Node2D* n = this; n; n = n->parent_2d()) n->add_transform_watch();
       }

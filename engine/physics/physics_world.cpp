@@ -221,7 +221,6 @@ void PhysicsWorld::SparseCells::add(size_t cell, uint32_t proxy) {
 // --- World -----------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(SceneTree& tree) : tree_(tree), tree_alive_(tree.alive_token()) {
-  step_started_ = tree.physics_step_started.connect([this](double) { static_dirty_ = true; });
   // Like everything else in the level, overlaps stand still while the game is paused.
   step_finished_ = tree.physics_step_finished.connect([this](double) {
     if (!tree_.paused()) resolve_overlaps();
@@ -368,15 +367,17 @@ void PhysicsWorld::resolve_overlaps() {
   ++resolving_;
   for (int round = 0; round < 4; ++round) {
     flags_changed_ = false;
+    refresh_moving();
+    if (static_dirty_) rebuild_static();
 
-    // Every active shape of every object that can detect or be detected.
+    // Every active shape of every area and moving body (the level geometry has its own grid).
     proxies_.clear();
     transforms_.clear();
     last_parent_ = nullptr;
     ranges_.assign(objects_.size(), {0, 0});
     for (size_t i = 0; i < objects_.size(); ++i) {
       CollisionObject* o = objects_[i];
-      if (!o) continue;
+      if (!o || o->kind() == CollisionObject::Kind::kStatic) continue;
       if (o->is_area()) {
         auto* a = static_cast<Area*>(o);
         if (!a->monitoring_ && !a->monitorable_) continue;
@@ -439,6 +440,31 @@ void PhysicsWorld::resolve_overlaps() {
         stamp_value_ = 1;
       }
       const uint32_t mask = a->mask_;
+      // Level geometry under the area's shapes.
+      if (++static_stamp_value_ == 0) {
+        std::fill(static_stamp_.begin(), static_stamp_.end(), 0);
+        static_stamp_value_ = 1;
+      }
+      for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second; ++pi) {
+        const Proxy& pa = proxies_[pi];
+        int c0, r0, c1, r1;
+        static_grid_.cell_range(pa.aabb, c0, r0, c1, r1);
+        for (int y = r0; y <= r1; ++y) {
+          for (int x = c0; x <= c1; ++x) {
+            const size_t cell = static_cast<size_t>(y * static_grid_.cols + x);
+            for (uint32_t k = static_grid_.starts[cell]; k < static_grid_.starts[cell + 1]; ++k) {
+              const uint32_t idx = static_grid_.items[k];
+              if (static_stamp_[idx] == static_stamp_value_) continue;
+              const Proxy& pb = static_proxies_[idx];
+              if (!(mask & pb.object->layer_) || pb.shape->disabled()) continue;
+              if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box)) continue;
+              if (!pb.object->is_visible_in_tree()) continue;
+              static_stamp_[idx] = static_stamp_value_;
+              a->next_.push_back(pb.object);
+            }
+          }
+        }
+      }
       for (const LayerGrid& g : layer_grids_) {
         if (!(mask & g.layer) || g.members.empty()) continue;
         const SparseCells& cells = g.cells;
@@ -451,11 +477,12 @@ void PhysicsWorld::resolve_overlaps() {
                    k = cells.links[k].next) {
                 const uint32_t idx = cells.links[k].proxy;
                 if (stamp_[idx] == stamp_value_) continue;
-                stamp_[idx] = stamp_value_;
                 const Proxy& pb = proxies_[idx];
                 if (pb.object == a) continue;
+                // Marked only once it overlaps: the area's next shape may still meet it.
                 if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box))
                   continue;
+                stamp_[idx] = stamp_value_;
                 a->next_.push_back(pb.object);
               }
             }
@@ -587,6 +614,8 @@ void PhysicsWorld::begin_motion(KinematicBody& body, Vec2 reach) {
 
 void PhysicsWorld::collect_obstacles(Mover& m, const Rect& region) {
   const uint32_t mask = m.body->collision_mask();
+  // Moves since the last query first: they tell whether the level geometry moved.
+  refresh_moving();
   if (static_dirty_) rebuild_static();
   if (++static_stamp_value_ == 0) {
     std::fill(static_stamp_.begin(), static_stamp_.end(), 0);
@@ -609,7 +638,6 @@ void PhysicsWorld::collect_obstacles(Mover& m, const Rect& region) {
     }
   }
   // Moving bodies near the region, in the order they entered the world and their shapes' order.
-  refresh_moving();
   if (++moving_stamp_value_ == 0) {
     std::fill(moving_stamp_.begin(), moving_stamp_.end(), 0);
     moving_stamp_value_ = 1;
@@ -657,8 +685,12 @@ void PhysicsWorld::mark_stale(KinematicBody* body) {
 void PhysicsWorld::mark_moved_below(Node* node) {
   if (node->kind_tag() == CollisionShape::kKindTag) {
     CollisionObject* o = static_cast<CollisionShape*>(node)->owner();
-    if (o && o->world_ == this && o->kind() == CollisionObject::Kind::kKinematic)
-      mark_stale(static_cast<KinematicBody*>(o));
+    if (o && o->world_ == this) {
+      if (o->kind() == CollisionObject::Kind::kKinematic)
+        mark_stale(static_cast<KinematicBody*>(o));
+      else if (o->kind() == CollisionObject::Kind::kStatic)
+        static_dirty_ = true;
+    }
   }
   for (const auto& c : node->children()) {
     Node* n = c.get();

@@ -50,8 +50,8 @@ class PhysicsWorld {
   std::vector<CollisionObject*> intersect_point(Vec2 point, uint32_t mask = 0xffffffffu,
                                                 bool bodies = true, bool areas = true) const;
 
-  // Static geometry is cached per physics step; call this after moving a StaticBody between
-  // steps when the move must count before the next step starts.
+  // Static geometry is kept filed until a static body comes, goes, changes a shape or moves (it
+  // or an ancestor). Calling this files it again before the next query.
   void invalidate_static() { static_dirty_ = true; }
 
   // --- used by the physics nodes --------------------------------------------------------
@@ -226,7 +226,6 @@ class PhysicsWorld {
   std::vector<uint32_t> static_stamp_;
   uint32_t static_stamp_value_ = 0;
 
-  ScopedConnection step_started_;
   ScopedConnection step_finished_;
 };
 

@@ -15,11 +15,15 @@ CollisionObject::~CollisionObject() {
   for (CollisionShape* s : shapes_) s->owner_ = nullptr;
 }
 
+void CollisionObject::set_collision_layer(uint32_t bits) {
+  if (layer_ == bits) return;
+  layer_ = bits;
+  // The level geometry's grid knows which layers it holds.
+  if (world_ && kind_ == Kind::kStatic) world_->invalidate_static();
+}
+
 void CollisionObject::set_collision_layer_bit(int bit, bool on) {
-  if (on)
-    layer_ |= 1u << bit;
-  else
-    layer_ &= ~(1u << bit);
+  set_collision_layer(on ? layer_ | (1u << bit) : layer_ & ~(1u << bit));
 }
 
 void CollisionObject::set_collision_mask_bit(int bit, bool on) {

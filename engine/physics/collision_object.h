@@ -36,7 +36,7 @@ class CollisionObject : public Node2D {
   bool is_area() const { return kind_ == Kind::kArea; }
 
   uint32_t collision_layer() const { return layer_; }
-  void set_collision_layer(uint32_t bits) { layer_ = bits; }
+  void set_collision_layer(uint32_t bits);
   uint32_t collision_mask() const { return mask_; }
   void set_collision_mask(uint32_t bits) { mask_ = bits; }
   // `bit` 0 is the first layer.

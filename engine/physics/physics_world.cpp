@@ -375,10 +375,12 @@ void PhysicsWorld::resolve_overlaps() {
     transforms_.clear();
     last_parent_ = nullptr;
     ranges_.assign(objects_.size(), {0, 0});
+    area_slots_.clear();
     for (size_t i = 0; i < objects_.size(); ++i) {
       CollisionObject* o = objects_[i];
       if (!o || o->kind() == CollisionObject::Kind::kStatic) continue;
       if (o->is_area()) {
+        area_slots_.push_back(static_cast<uint32_t>(i));
         auto* a = static_cast<Area*>(o);
         if (!a->monitoring_ && !a->monitorable_) continue;
       }
@@ -429,10 +431,8 @@ void PhysicsWorld::resolve_overlaps() {
     if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
 
     // What each detecting area holds now.
-    for (size_t i = 0; i < objects_.size(); ++i) {
-      CollisionObject* o = objects_[i];
-      if (!o || !o->is_area()) continue;
-      auto* a = static_cast<Area*>(o);
+    for (uint32_t i : area_slots_) {
+      auto* a = static_cast<Area*>(objects_[i]);
       a->next_.clear();
       if (!a->monitoring_ || ranges_[i].first == ranges_[i].second) continue;
       if (++stamp_value_ == 0) {
@@ -441,11 +441,12 @@ void PhysicsWorld::resolve_overlaps() {
       }
       const uint32_t mask = a->mask_;
       // Level geometry under the area's shapes.
-      if (++static_stamp_value_ == 0) {
+      if ((mask & static_layers_) && ++static_stamp_value_ == 0) {
         std::fill(static_stamp_.begin(), static_stamp_.end(), 0);
         static_stamp_value_ = 1;
       }
-      for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second; ++pi) {
+      for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second && (mask & static_layers_);
+           ++pi) {
         const Proxy& pa = proxies_[pi];
         int c0, r0, c1, r1;
         static_grid_.cell_range(pa.aabb, c0, r0, c1, r1);
@@ -494,11 +495,10 @@ void PhysicsWorld::resolve_overlaps() {
     }
 
     // Report the differences, area by area: exits, then enters. Handlers may free, remove or
-    // switch anything; every step re-reads the lists.
-    for (size_t i = 0; i < objects_.size(); ++i) {
-      CollisionObject* o = objects_[i];
-      if (!o || !o->is_area()) continue;
-      auto* a = static_cast<Area*>(o);
+    // switch anything; every step re-reads the lists. Areas that came meanwhile hold nothing yet.
+    for (uint32_t i : area_slots_) {
+      auto* a = static_cast<Area*>(objects_[i]);
+      if (!a) continue;
       for (;;) {
         if (objects_[i] != a) break;
         auto it = std::find_if(a->overlaps_.begin(), a->overlaps_.end(),
@@ -555,8 +555,10 @@ void PhysicsWorld::rebuild_static() {
   static_proxies_.clear();
   transforms_.clear();
   last_parent_ = nullptr;
+  static_layers_ = 0;
   for (CollisionObject* o : objects_) {
     if (!o || o->kind() != CollisionObject::Kind::kStatic) continue;
+    static_layers_ |= o->layer_;
     const Transform2D t = cached_transform(*o);
     for (CollisionShape* s : o->shapes_) {
       Proxy p;

@@ -223,6 +223,8 @@ class PhysicsWorld {
   Transform2D last_parent_transform_;
   std::vector<std::pair<uint32_t, uint32_t>> ranges_;  // per object slot, into proxies_
   Mover mover_;
+  uint32_t static_layers_ = 0;  // every layer some static body is on
+  std::vector<uint32_t> area_slots_;  // this pass's areas, by slot in objects_
   std::vector<uint32_t> static_stamp_;
   uint32_t static_stamp_value_ = 0;
 

@@ -113,13 +113,24 @@ bool Node::is_ancestor_of(const Node* other) const {
 void Node::set_visible(bool v) {
   if (visible_ == v) return;
   visible_ = v;
+  if (tree_) tree_->note_visibility_changed();
   _visibility_changed();
 }
 
 bool Node::is_visible_in_tree() const {
-  for (const Node* n = this; n; n = n->parent_)
-    if (!n->visible_) return false;
-  return true;
+  if (!tree_) {
+    for (const Node* n = this; n; n = n->parent_)
+      if (!n->visible_) return false;
+    return true;
+  }
+  // Asked many times per frame (physics, drawing): kept until anything in the tree shows, hides,
+  // comes or goes.
+  const uint64_t epoch = tree_->visibility_epoch();
+  if (visible_epoch_ != epoch) {
+    visible_in_tree_ = visible_ && (!parent_ || parent_->is_visible_in_tree());
+    visible_epoch_ = epoch;
+  }
+  return visible_in_tree_;
 }
 
 void Node::_process(double) {
@@ -189,6 +200,7 @@ void Node::reap_tasks() {
 
 void Node::propagate_enter(SceneTree* tree) {
   tree_ = tree;
+  visible_epoch_ = 0;
   tree->note_structure_changed();
   if (queued_free_) tree->queue_free(this);
   _enter_tree();

@@ -190,6 +190,8 @@ class Node {
   bool queued_free_ = false;
   bool process_enabled_ = true;
   bool physics_enabled_ = true;
+  mutable bool visible_in_tree_ = true;
+  mutable uint64_t visible_epoch_ = 0;  // the tree's visibility epoch visible_in_tree_ holds for
   bool plain_process_ = false;          // its class keeps the empty _process
   bool plain_physics_process_ = false;  // its class keeps the empty _physics_process
 };

@@ -116,6 +116,9 @@ class SceneTree {
   // Something that decides the processing lists changed: a node came, went, moved among its
   // siblings, was queued for freeing or switched its processing.
   void note_structure_changed() { ++structure_version_; }
+  void note_visibility_changed() { ++visibility_version_; }
+  // Changes whenever a node shows, hides, comes or goes (both counts only grow).
+  uint64_t visibility_epoch() const { return structure_version_ + visibility_version_; }
   void resume_waits(double delta);
 
   struct Wait {
@@ -146,6 +149,7 @@ class SceneTree {
   ProcessList physics_list_;
   ProcessList process_list_;
   uint64_t structure_version_ = 1;
+  uint64_t visibility_version_ = 0;
   std::vector<Node*> exited_;  // nodes that left the tree during a processing pass
   std::vector<Node2D*> moved_nodes_;
   int iterating_ = 0;

@@ -81,6 +81,10 @@ class CollisionObject : public Node2D {
   Node2D* parent_2d_ = nullptr;  // looked up once on entering the tree
   uint64_t order_ = 0;
   size_t slot_ = 0;
+  // A static body's place among the world's filed level geometry, and whether it moved since.
+  uint32_t static_first_ = 0;
+  uint32_t static_count_ = 0;
+  bool static_moved_ = false;
 };
 
 }  // namespace zk

@@ -320,7 +320,13 @@ void PhysicsWorld::remove(CollisionObject* object) {
       std::erase(stale_, k);
     }
   }
-  if (object->kind() == CollisionObject::Kind::kStatic) static_dirty_ = true;
+  if (object->kind() == CollisionObject::Kind::kStatic) {
+    static_dirty_ = true;
+    if (object->static_moved_) {
+      object->static_moved_ = false;
+      std::erase(moved_statics_, object);
+    }
+  }
   // A tree shutting down takes everything with it: nobody is left to tell.
   const bool report = !tree_alive_.expired();
 
@@ -367,8 +373,7 @@ void PhysicsWorld::resolve_overlaps() {
   ++resolving_;
   for (int round = 0; round < 4; ++round) {
     flags_changed_ = false;
-    refresh_moving();
-    if (static_dirty_) rebuild_static();
+    refresh_static();
 
     // Every active shape of every area and moving body (the level geometry has its own grid).
     proxies_.clear();
@@ -549,6 +554,44 @@ Transform2D PhysicsWorld::cached_transform(const CollisionObject& object) {
   return last_parent_transform_ * local_transform(object);
 }
 
+void PhysicsWorld::refresh_static() {
+  refresh_moving();
+  // Geometry that moved within its cells (a sliding bar) is updated in place; the grid stays.
+  // Transforms are composed as a whole rebuild composes them, to the last bit.
+  if (!moved_statics_.empty()) {
+    transforms_.clear();
+    last_parent_ = nullptr;
+  }
+  for (CollisionObject* o : moved_statics_) {
+    o->static_moved_ = false;
+    if (static_dirty_ || o->world_ != this) continue;
+    if (o->static_first_ + o->static_count_ > static_proxies_.size() ||
+        o->static_count_ != o->shapes_.size()) {
+      static_dirty_ = true;
+      continue;
+    }
+    const Transform2D t = cached_transform(*o);
+    for (uint32_t i = 0; i < o->static_count_; ++i) {
+      Proxy& p = static_proxies_[o->static_first_ + i];
+      CollisionShape* s = o->shapes_[i];
+      if (p.shape != s) {
+        static_dirty_ = true;
+        break;
+      }
+      p.box = box_from(shape_transform(t, o, *s), *s);
+      p.aabb = p.box.bounds();
+      int c0, r0, c1, r1;
+      static_grid_.cell_range(p.aabb, c0, r0, c1, r1);
+      if (c0 != p.c0 || r0 != p.r0 || c1 != p.c1 || r1 != p.r1) static_dirty_ = true;
+    }
+    // Filed in other cells: the grid is built again (the proxies already hold the new places, so
+    // the rebuild must not take them for unchanged).
+    if (static_dirty_) static_grid_.starts.clear();
+  }
+  moved_statics_.clear();
+  if (static_dirty_) rebuild_static();
+}
+
 void PhysicsWorld::rebuild_static() {
   static_dirty_ = false;
   previous_static_.swap(static_proxies_);
@@ -560,6 +603,8 @@ void PhysicsWorld::rebuild_static() {
     if (!o || o->kind() != CollisionObject::Kind::kStatic) continue;
     static_layers_ |= o->layer_;
     const Transform2D t = cached_transform(*o);
+    o->static_first_ = static_cast<uint32_t>(static_proxies_.size());
+    o->static_count_ = static_cast<uint32_t>(o->shapes_.size());
     for (CollisionShape* s : o->shapes_) {
       Proxy p;
       p.box = box_from(shape_transform(t, o, *s), *s);
@@ -617,8 +662,7 @@ void PhysicsWorld::begin_motion(KinematicBody& body, Vec2 reach) {
 void PhysicsWorld::collect_obstacles(Mover& m, const Rect& region) {
   const uint32_t mask = m.body->collision_mask();
   // Moves since the last query first: they tell whether the level geometry moved.
-  refresh_moving();
-  if (static_dirty_) rebuild_static();
+  refresh_static();
   if (++static_stamp_value_ == 0) {
     std::fill(static_stamp_.begin(), static_stamp_.end(), 0);
     static_stamp_value_ = 1;
@@ -688,10 +732,12 @@ void PhysicsWorld::mark_moved_below(Node* node) {
   if (node->kind_tag() == CollisionShape::kKindTag) {
     CollisionObject* o = static_cast<CollisionShape*>(node)->owner();
     if (o && o->world_ == this) {
-      if (o->kind() == CollisionObject::Kind::kKinematic)
+      if (o->kind() == CollisionObject::Kind::kKinematic) {
         mark_stale(static_cast<KinematicBody*>(o));
-      else if (o->kind() == CollisionObject::Kind::kStatic)
-        static_dirty_ = true;
+      } else if (o->kind() == CollisionObject::Kind::kStatic && !o->static_moved_) {
+        o->static_moved_ = true;
+        moved_statics_.push_back(o);
+      }
     }
   }
   for (const auto& c : node->children()) {

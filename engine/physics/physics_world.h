@@ -152,6 +152,8 @@ class PhysicsWorld {
   };
 
   void rebuild_static();
+  // Takes in the moves since the last query and files the level geometry again where needed.
+  void refresh_static();
   // Global transforms with the ancestors' shared for the length of one pass.
   Transform2D cached_transform(const CollisionObject& object);
   void collect_obstacles(Mover& m, const Rect& region);
@@ -223,7 +225,8 @@ class PhysicsWorld {
   Transform2D last_parent_transform_;
   std::vector<std::pair<uint32_t, uint32_t>> ranges_;  // per object slot, into proxies_
   Mover mover_;
-  uint32_t static_layers_ = 0;  // every layer some static body is on
+  uint32_t static_layers_ = 0;
+  std::vector<CollisionObject*> moved_statics_;  // every layer some static body is on
   std::vector<uint32_t> area_slots_;  // this pass's areas, by slot in objects_
   std::vector<uint32_t> static_stamp_;
   uint32_t static_stamp_value_ = 0;

@@ -130,13 +130,17 @@ void Monster::setLevelPosition(Vec2 p) {
 
 // --- One simulation -----------------------------------------------------------------------------
 
+MonsterPivot* Monster::wrapper() const {
+  return tree() ? pivot_ : dynamic_cast<MonsterPivot*>(parent());
+}
+
 Monster* Monster::actor() {
-  if (auto* w = dynamic_cast<MonsterPivot*>(parent())) return w->lead();
+  if (MonsterPivot* w = wrapper()) return w->lead();
   return this;
 }
 
 bool Monster::isLead() const {
-  auto* w = dynamic_cast<const MonsterPivot*>(parent());
+  const MonsterPivot* w = wrapper();
   return !w || w->lead() == this;
 }
 

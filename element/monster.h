@@ -126,6 +126,8 @@ class Monster : public KinematicBody, public ActorBody {
   void _exiting_tree() override;
   ActorLevel* level() const { return level_; }
   MonsterPivot* pivot() const { return pivot_; }
+  // The wrapper, in the tree or not.
+  MonsterPivot* wrapper() const;
   void on_balloon_area_entered(Area* area);
   void on_chase_area_body_entered(PhysicsBody* body);
   void on_chase_area_body_exited(PhysicsBody* body);

@@ -136,12 +136,12 @@ Player::~Player() = default;
 // --- Where it is ---------------------------------------------------------------------------------
 
 Vec2 Player::levelPosition() const {
-  if (auto* pivot = dynamic_cast<const PlayerPivot*>(parent())) return pivot->position() + position();
+  if (const PlayerPivot* w = pivot()) return w->position() + position();
   return position();
 }
 
 void Player::setLevelPosition(Vec2 p) {
-  if (auto* pivot = dynamic_cast<const PlayerPivot*>(parent())) p -= pivot->position();
+  if (const PlayerPivot* w = pivot()) p -= w->position();
   set_position(p);
 }
 
@@ -154,11 +154,15 @@ ActorLevel* Player::level() const {
 }
 
 void Player::_entered_tree() {
+  pivot_ = dynamic_cast<PlayerPivot*>(parent());
   level_ = nullptr;
   level_ = level();
 }
 
-void Player::_exiting_tree() { level_ = nullptr; }
+void Player::_exiting_tree() {
+  level_ = nullptr;
+  pivot_ = nullptr;
+}
 
 bool Player::isGamePlaying() const {
   auto* lv = level();
@@ -174,7 +178,10 @@ bool Player::sendsEvents() const { return isNetworkGame() && control_mode == Con
 
 // --- One simulation ------------------------------------------------------------------------------
 
-PlayerPivot* Player::pivot() const { return dynamic_cast<PlayerPivot*>(parent()); }
+PlayerPivot* Player::pivot() const {
+  // In the tree the wrapper is known from entering it (asked many times per frame).
+  return tree() ? pivot_ : dynamic_cast<PlayerPivot*>(parent());
+}
 
 Player* Player::actor() {
   PlayerPivot* w = pivot();

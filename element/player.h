@@ -205,7 +205,9 @@ class Player : public KinematicBody, public ActorBody {
   void _physics_process(double delta) override;
 
  private:
-  ActorLevel* level_ = nullptr;  // found on entering the tree (asked many times per frame)
+  // Found on entering the tree (asked many times per frame).
+  ActorLevel* level_ = nullptr;
+  PlayerPivot* pivot_ = nullptr;
   enum class Pose { kIdle, kWalk, kFly, kGlide, kDrop };
   void playCharacter(Pose pose);
   template <class Fn>

@@ -14,23 +14,28 @@ class Node2D : public Node {
   explicit Node2D(std::string name = "Node2D") : Node(std::move(name)) { is_node2d_ = true; }
 
   Vec2 position() const { return position_; }
+  // Setting what a node already has is no move (mirrors and animations set every frame).
   void set_position(Vec2 p) {
+    if (p.x == position_.x && p.y == position_.y) return;
     position_ = p;
     if (watchers_) note_moved();
   }
   double rotation() const { return rotation_; }  // radians
   void set_rotation(double r) {
+    if (r == rotation_) return;
     rotation_ = r;
     if (watchers_) note_moved();
   }
   Vec2 scale() const { return scale_; }
   void set_scale(Vec2 s) {
+    if (s.x == scale_.x && s.y == scale_.y) return;
     scale_ = s;
     if (watchers_) note_moved();
   }
   // Mirrors this node and its children horizontally about its origin.
   bool flip_h() const { return flip_h_; }
   void set_flip_h(bool f) {
+    if (f == flip_h_) return;
     flip_h_ = f;
     if (watchers_) note_moved();
   }
@@ -76,10 +81,20 @@ class Node2D : public Node {
   }
   uint32_t transform_watchers() const { return watchers_; }
 
+  // Scratch for a system that walks many nodes in one pass (the physics world): a global
+  // transform it worked out, valid while the pass and its stamp match.
+  struct PassTransform {
+    const void* pass = nullptr;
+    uint64_t stamp = 0;
+    Transform2D value;
+  };
+  PassTransform& pass_transform() const { return pass_transform_; }
+
  private:
   friend class SceneTree;
   void note_moved();
 
+  mutable PassTransform pass_transform_;
   uint32_t watchers_ = 0;
   bool moved_ = false;  // filed in the tree's list of moved nodes
   Vec2 position_;

@@ -143,54 +143,6 @@ void PhysicsWorld::MovingGrid::cell_range(const Rect& r, int& c0, int& r0, int& 
   r1 = clamp_to((r.bottom() - bounds.y) * inv_cell, rows - 1);
 }
 
-// --- Transform cache ---------------------------------------------------------------------
-
-namespace {
-size_t slot_of(const Node2D* key, size_t mask) {
-  auto h = reinterpret_cast<uintptr_t>(key);
-  h ^= h >> 17;
-  h *= 0x9e3779b97f4a7c15ull;
-  return static_cast<size_t>(h >> 32) & mask;
-}
-}  // namespace
-
-void PhysicsWorld::TransformCache::clear() {
-  used = 0;
-  if (++stamp == 0) {
-    for (Slot& s : slots) s.stamp = 0;
-    stamp = 1;
-  }
-}
-
-const Transform2D* PhysicsWorld::TransformCache::find(const Node2D* key) const {
-  if (slots.empty()) return nullptr;
-  const size_t mask = slots.size() - 1;
-  for (size_t i = slot_of(key, mask);; i = (i + 1) & mask) {
-    const Slot& s = slots[i];
-    if (s.stamp != stamp) return nullptr;
-    if (s.key == key) return &s.value;
-  }
-}
-
-void PhysicsWorld::TransformCache::put(const Node2D* key, const Transform2D& value) {
-  if ((used + 1) * 2 > slots.size()) {
-    // Grows (rarely: the table keeps its size from pass to pass) and files the live slots again.
-    std::vector<Slot> old;
-    old.swap(slots);
-    slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
-    const uint32_t live = stamp;
-    stamp = 1;
-    used = 0;
-    for (const Slot& s : old)
-      if (s.stamp == live) put(s.key, s.value);
-  }
-  const size_t mask = slots.size() - 1;
-  size_t i = slot_of(key, mask);
-  while (slots[i].stamp == stamp) i = (i + 1) & mask;
-  slots[i] = Slot{key, stamp, value};
-  ++used;
-}
-
 void PhysicsWorld::Grid::shape(const Rect& b) {
   bounds = b;
   inv_cell = 1.0 / cell;
@@ -377,7 +329,7 @@ void PhysicsWorld::resolve_overlaps() {
 
     // Every active shape of every area and moving body (the level geometry has its own grid).
     proxies_.clear();
-    transforms_.clear();
+    ++pass_stamp_;
     last_parent_ = nullptr;
     ranges_.assign(objects_.size(), {0, 0});
     area_slots_.clear();
@@ -543,11 +495,12 @@ Transform2D PhysicsWorld::cached_transform(const CollisionObject& object) {
   const Node2D* parent = object.parent_2d_;
   if (!parent) return local_transform(object);
   if (parent != last_parent_) {
-    if (const Transform2D* known = transforms_.find(parent)) {
-      last_parent_transform_ = *known;
+    Node2D::PassTransform& known = parent->pass_transform();
+    if (known.pass == this && known.stamp == pass_stamp_) {
+      last_parent_transform_ = known.value;
     } else {
       last_parent_transform_ = global_of(*parent);
-      transforms_.put(parent, last_parent_transform_);
+      known = {this, pass_stamp_, last_parent_transform_};
     }
     last_parent_ = parent;
   }
@@ -559,7 +512,7 @@ void PhysicsWorld::refresh_static() {
   // Geometry that moved within its cells (a sliding bar) is updated in place; the grid stays.
   // Transforms are composed as a whole rebuild composes them, to the last bit.
   if (!moved_statics_.empty()) {
-    transforms_.clear();
+    ++pass_stamp_;
     last_parent_ = nullptr;
   }
   for (CollisionObject* o : moved_statics_) {
@@ -596,7 +549,7 @@ void PhysicsWorld::rebuild_static() {
   static_dirty_ = false;
   previous_static_.swap(static_proxies_);
   static_proxies_.clear();
-  transforms_.clear();
+  ++pass_stamp_;
   last_parent_ = nullptr;
   static_layers_ = 0;
   for (CollisionObject* o : objects_) {

@@ -125,20 +125,6 @@ class PhysicsWorld {
     void reset(const Rect& b, double cell);
     void cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const;
   };
-  // Global transforms of nodes, kept for the length of one pass; cleared without freeing.
-  struct TransformCache {
-    struct Slot {
-      const Node2D* key = nullptr;
-      uint32_t stamp = 0;
-      Transform2D value;
-    };
-    std::vector<Slot> slots;
-    uint32_t stamp = 1;
-    size_t used = 0;
-    void clear();
-    const Transform2D* find(const Node2D* key) const;
-    void put(const Node2D* key, const Transform2D& value);
-  };
   struct Mover {
     KinematicBody* body = nullptr;
     bool solid = false;             // has enabled shapes and takes part
@@ -220,7 +206,8 @@ class PhysicsWorld {
   std::vector<KinematicBody*> stale_;
   std::vector<Node2D*> moved_scratch_;
   std::vector<uint32_t> candidates_;
-  TransformCache transforms_;
+  // Global transforms of nodes for the length of one pass (kept on the nodes themselves).
+  uint64_t pass_stamp_ = 1;
   const Node2D* last_parent_ = nullptr;
   Transform2D last_parent_transform_;
   std::vector<std::pair<uint32_t, uint32_t>> ranges_;  // per object slot, into proxies_

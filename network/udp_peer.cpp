@@ -179,6 +179,11 @@ int UdpPeer::port() const { return impl_->bound_port; }
 
 void UdpPeer::poll() {
   Impl& im = *impl_;
+  {
+    // Most frames bring nothing: no batch is made for them (a deque allocates when made).
+    std::lock_guard lock(im.mutex);
+    if (im.queue.empty() && im.dropped == 0) return;
+  }
   std::deque<Impl::Datagram> ready;
   size_t dropped = 0;
   {

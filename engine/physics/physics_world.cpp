@@ -153,6 +153,7 @@ void PhysicsWorld::Grid::shape(const Rect& b) {
 void PhysicsWorld::SparseCells::begin(size_t cells) {
   if (head.size() != cells) {
     head.assign(cells, kEnd);
+    layers.assign(cells, 0);
     stamp.assign(cells, 0);
     now = 0;
   }
@@ -163,8 +164,9 @@ void PhysicsWorld::SparseCells::begin(size_t cells) {
   links.clear();
 }
 
-void PhysicsWorld::SparseCells::add(size_t cell, uint32_t proxy) {
+void PhysicsWorld::SparseCells::add(size_t cell, uint32_t proxy, uint32_t layer) {
   const uint32_t next = first(cell);
+  layers[cell] = next == kEnd ? layer : layers[cell] | layer;
   stamp[cell] = now;
   head[cell] = static_cast<uint32_t>(links.size());
   links.push_back(Link{proxy, next});
@@ -359,31 +361,15 @@ void PhysicsWorld::resolve_overlaps() {
     }
     grid_.cell = kMovingCell;
     grid_.shape(bounds_);
-    for (LayerGrid& g : layer_grids_) g.members.clear();
+    const size_t cell_count = static_cast<size_t>(grid_.cols) * static_cast<size_t>(grid_.rows);
+    detect_cells_.begin(cell_count);
     for (uint32_t pi = 0; pi < proxies_.size(); ++pi) {
       Proxy& p = proxies_[pi];
       grid_.cell_range(p.aabb, p.c0, p.r0, p.c1, p.r1);
       if (!p.detectable) continue;
-      auto g = std::find_if(layer_grids_.begin(), layer_grids_.end(),
-                            [&](const LayerGrid& x) { return x.layer == p.layer; });
-      if (g == layer_grids_.end()) {
-        // Layers left empty make room first, so odd layers cannot pile up grids.
-        std::erase_if(layer_grids_, [](const LayerGrid& x) { return x.members.empty(); });
-        layer_grids_.emplace_back();
-        g = layer_grids_.end() - 1;
-        g->layer = p.layer;
-      }
-      g->members.push_back(pi);
-    }
-    const size_t cell_count = static_cast<size_t>(grid_.cols) * static_cast<size_t>(grid_.rows);
-    for (LayerGrid& g : layer_grids_) {
-      g.cells.begin(cell_count);
-      for (uint32_t pi : g.members) {
-        const Proxy& p = proxies_[pi];
-        for (int y = p.r0; y <= p.r1; ++y)
-          for (int x = p.c0; x <= p.c1; ++x)
-            g.cells.add(static_cast<size_t>(y * grid_.cols + x), pi);
-      }
+      for (int y = p.r0; y <= p.r1; ++y)
+        for (int x = p.c0; x <= p.c1; ++x)
+          detect_cells_.add(static_cast<size_t>(y * grid_.cols + x), pi, p.layer);
     }
     if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
 
@@ -423,26 +409,23 @@ void PhysicsWorld::resolve_overlaps() {
           }
         }
       }
-      for (const LayerGrid& g : layer_grids_) {
-        if (!(mask & g.layer) || g.members.empty()) continue;
-        const SparseCells& cells = g.cells;
-        for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second; ++pi) {
-          const Proxy& pa = proxies_[pi];
-          for (int y = pa.r0; y <= pa.r1; ++y) {
-            for (int x = pa.c0; x <= pa.c1; ++x) {
-              const size_t cell = static_cast<size_t>(y * grid_.cols + x);
-              for (uint32_t k = cells.first(cell); k != SparseCells::kEnd;
-                   k = cells.links[k].next) {
-                const uint32_t idx = cells.links[k].proxy;
-                if (stamp_[idx] == stamp_value_) continue;
-                const Proxy& pb = proxies_[idx];
-                if (pb.object == a) continue;
-                // Marked only once it overlaps: the area's next shape may still meet it.
-                if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box))
-                  continue;
-                stamp_[idx] = stamp_value_;
-                a->next_.push_back(pb.object);
-              }
+      // Moving bodies and detectable areas, in the cells where the mask finds something.
+      const SparseCells& cells = detect_cells_;
+      for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second; ++pi) {
+        const Proxy& pa = proxies_[pi];
+        for (int y = pa.r0; y <= pa.r1; ++y) {
+          for (int x = pa.c0; x <= pa.c1; ++x) {
+            const size_t cell = static_cast<size_t>(y * grid_.cols + x);
+            if (!(cells.layers_in(cell) & mask)) continue;
+            for (uint32_t k = cells.first(cell); k != SparseCells::kEnd; k = cells.links[k].next) {
+              const uint32_t idx = cells.links[k].proxy;
+              if (stamp_[idx] == stamp_value_) continue;
+              const Proxy& pb = proxies_[idx];
+              if (!(mask & pb.layer) || pb.object == a) continue;
+              // Marked only once it overlaps: the area's next shape may still meet it.
+              if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box)) continue;
+              stamp_[idx] = stamp_value_;
+              a->next_.push_back(pb.object);
             }
           }
         }

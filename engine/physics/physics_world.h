@@ -180,21 +180,18 @@ class PhysicsWorld {
       uint32_t proxy;
       uint32_t next;
     };
-    std::vector<uint32_t> head;   // per cell, into `links`; valid while `stamp` is `now`
-    std::vector<uint32_t> stamp;  // per cell
+    std::vector<uint32_t> head;    // per cell, into `links`; valid while `stamp` is `now`
+    std::vector<uint32_t> layers;  // per cell: every layer filed there (so a mask skips a cell)
+    std::vector<uint32_t> stamp;   // per cell
     uint32_t now = 0;
     std::vector<Link> links;
     void begin(size_t cells);
-    void add(size_t cell, uint32_t proxy);
+    void add(size_t cell, uint32_t proxy, uint32_t layer);
     uint32_t first(size_t cell) const { return stamp[cell] == now ? head[cell] : kEnd; }
+    uint32_t layers_in(size_t cell) const { return stamp[cell] == now ? layers[cell] : 0; }
   };
-  // Detectable shapes filed by collision layer, so an area looks only where its mask points.
-  struct LayerGrid {
-    uint32_t layer = 0;
-    std::vector<uint32_t> members;
-    SparseCells cells;
-  };
-  std::vector<LayerGrid> layer_grids_;
+  // Detectable shapes of areas and moving bodies.
+  SparseCells detect_cells_;
   std::vector<uint32_t> stamp_;
   uint32_t stamp_value_ = 0;
   std::vector<KinematicBody*> kinematics_;

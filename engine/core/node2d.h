@@ -75,7 +75,10 @@ class Node2D : public Node {
   // Someone (the physics world) follows where this node and the nodes below it are: while
   // watched, a change of its position, rotation, scale or mirroring inside a tree files the node
   // once in SceneTree::take_moved_nodes(). Counted: every watch is released by its owner.
-  void add_transform_watch() { ++watchers_; }
+  void add_transform_watch() {
+    ++watchers_;
+    pass_transform_.stamp = 0;  // moves made while nobody watched went unseen
+  }
   void remove_transform_watch() {
     if (watchers_ > 0) --watchers_;
   }

@@ -84,6 +84,9 @@ bool touches(const Rect& a, const Rect& b) {
 // meets few strangers. The level geometry keeps its coarser grid.
 constexpr double kMovingCell = 128.0;
 
+// The stamp of a watched node's transform that holds until the node or an ancestor moves.
+constexpr uint64_t kKeptStamp = ~uint64_t{0};
+
 // --- Grid ------------------------------------------------------------------------------
 
 void PhysicsWorld::Grid::cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const {
@@ -479,11 +482,14 @@ Transform2D PhysicsWorld::cached_transform(const CollisionObject& object) {
   if (!parent) return local_transform(object);
   if (parent != last_parent_) {
     Node2D::PassTransform& known = parent->pass_transform();
-    if (known.pass == this && known.stamp == pass_stamp_) {
+    // A watched node's transform holds until it or an ancestor moves (mark_moved_below forgets
+    // it); anything else holds for this pass only.
+    const bool watched = parent->transform_watchers() > 0;
+    if (known.pass == this && known.stamp == (watched ? kKeptStamp : pass_stamp_)) {
       last_parent_transform_ = known.value;
     } else {
       last_parent_transform_ = global_of(*parent);
-      known = {this, pass_stamp_, last_parent_transform_};
+      known = {this, watched ? kKeptStamp : pass_stamp_, last_parent_transform_};
     }
     last_parent_ = parent;
   }
@@ -665,6 +671,7 @@ void PhysicsWorld::mark_stale(KinematicBody* body) {
 }
 
 void PhysicsWorld::mark_moved_below(Node* node) {
+  if (node->is_node2d()) static_cast<Node2D*>(node)->pass_transform().stamp = 0;
   if (node->kind_tag() == CollisionShape::kKindTag) {
     CollisionObject* o = static_cast<CollisionShape*>(node)->owner();
     if (o && o->world_ == this) {
@@ -735,6 +742,8 @@ void PhysicsWorld::file_moving(KinematicBody& body) {
   // that crossed into other cells change cells.
   if (body.moving_ids_.size() != body.shapes_.size()) unfile_moving(body);
   const Transform2D t = global_of(body);
+  // Kept for the areas below the body, until it moves again.
+  body.pass_transform() = {this, kKeptStamp, t};
   const bool kept = !body.moving_ids_.empty();
   for (uint32_t i = 0; i < body.shapes_.size(); ++i) {
     CollisionShape* s = body.shapes_[i];

@@ -366,10 +366,20 @@ void PhysicsWorld::resolve_overlaps() {
     grid_.shape(bounds_);
     const size_t cell_count = static_cast<size_t>(grid_.cols) * static_cast<size_t>(grid_.rows);
     detect_cells_.begin(cell_count);
+    for (LayerList& l : layer_lists_) l.members.clear();
     for (uint32_t pi = 0; pi < proxies_.size(); ++pi) {
       Proxy& p = proxies_[pi];
       grid_.cell_range(p.aabb, p.c0, p.r0, p.c1, p.r1);
       if (!p.detectable) continue;
+      auto l = std::find_if(layer_lists_.begin(), layer_lists_.end(),
+                            [&](const LayerList& x) { return x.layer == p.layer; });
+      if (l == layer_lists_.end()) {
+        // Layers left empty make room first, so odd layers cannot pile up lists.
+        std::erase_if(layer_lists_, [](const LayerList& x) { return x.members.empty(); });
+        l = layer_lists_.emplace(layer_lists_.end());
+        l->layer = p.layer;
+      }
+      l->members.push_back(pi);
       for (int y = p.r0; y <= p.r1; ++y)
         for (int x = p.c0; x <= p.c1; ++x)
           detect_cells_.add(static_cast<size_t>(y * grid_.cols + x), pi, p.layer);
@@ -412,10 +422,29 @@ void PhysicsWorld::resolve_overlaps() {
           }
         }
       }
-      // Moving bodies and detectable areas, in the cells where the mask finds something.
+      // Moving bodies and detectable areas: from the cells where the mask finds something, or,
+      // for a shape that covers more cells than there are shapes its mask can meet, from those.
       const SparseCells& cells = detect_cells_;
-      for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second; ++pi) {
+      size_t reachable = 0;
+      for (const LayerList& l : layer_lists_)
+        if (mask & l.layer) reachable += l.members.size();
+      for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second && reachable > 0; ++pi) {
         const Proxy& pa = proxies_[pi];
+        const auto covered = static_cast<size_t>(pa.r1 - pa.r0 + 1) * (pa.c1 - pa.c0 + 1);
+        if (reachable < covered) {
+          for (const LayerList& l : layer_lists_) {
+            if (!(mask & l.layer)) continue;
+            for (uint32_t idx : l.members) {
+              if (stamp_[idx] == stamp_value_) continue;
+              const Proxy& pb = proxies_[idx];
+              if (pb.object == a) continue;
+              if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box)) continue;
+              stamp_[idx] = stamp_value_;
+              a->next_.push_back(pb.object);
+            }
+          }
+          continue;
+        }
         for (int y = pa.r0; y <= pa.r1; ++y) {
           for (int x = pa.c0; x <= pa.c1; ++x) {
             const size_t cell = static_cast<size_t>(y * grid_.cols + x);

@@ -190,8 +190,13 @@ class PhysicsWorld {
     uint32_t first(size_t cell) const { return stamp[cell] == now ? head[cell] : kEnd; }
     uint32_t layers_in(size_t cell) const { return stamp[cell] == now ? layers[cell] : 0; }
   };
-  // Detectable shapes of areas and moving bodies.
+  // Detectable shapes of areas and moving bodies, by cell and by collision layer.
   SparseCells detect_cells_;
+  struct LayerList {
+    uint32_t layer = 0;
+    std::vector<uint32_t> members;  // proxy indices
+  };
+  std::vector<LayerList> layer_lists_;
   std::vector<uint32_t> stamp_;
   uint32_t stamp_value_ = 0;
   std::vector<KinematicBody*> kinematics_;

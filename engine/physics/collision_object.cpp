@@ -50,9 +50,7 @@ CollisionShape* CollisionObject::add_capsule_shape(double radius, double height,
 }
 
 bool CollisionObject::is_collision_active() const {
-  if (!world_ || !is_visible_in_tree()) return false;
-  return std::any_of(shapes_.begin(), shapes_.end(),
-                     [](const CollisionShape* s) { return !s->disabled(); });
+  return world_ && enabled_shapes_ > 0 && is_visible_in_tree();
 }
 
 void CollisionObject::_enter_tree() {
@@ -70,11 +68,12 @@ void CollisionObject::_exit_tree() {
 
 void CollisionObject::attach_shape(CollisionShape* shape) {
   shapes_.push_back(shape);
+  if (!shape->disabled()) ++enabled_shapes_;
   if (world_) world_->shapes_changed(this);
 }
 
 void CollisionObject::detach_shape(CollisionShape* shape) {
-  std::erase(shapes_, shape);
+  if (std::erase(shapes_, shape) > 0 && !shape->disabled()) --enabled_shapes_;
   if (world_) world_->shapes_changed(this);
 }
 

@@ -77,6 +77,7 @@ class CollisionObject : public Node2D {
   uint32_t layer_ = kCollisionLayer1;
   uint32_t mask_ = kCollisionLayer1;
   std::vector<CollisionShape*> shapes_;
+  int enabled_shapes_ = 0;  // of shapes_
   PhysicsWorld* world_ = nullptr;
   Node2D* parent_2d_ = nullptr;  // looked up once on entering the tree
   uint64_t order_ = 0;

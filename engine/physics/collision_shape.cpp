@@ -64,6 +64,13 @@ void CollisionShape::set_capsule(double radius, double height) {
 
 Vec2 CollisionShape::size() const { return size_; }
 
+void CollisionShape::set_disabled(bool disabled) {
+  if (disabled == disabled_) return;
+  disabled_ = disabled;
+  // The owner counts its enabled shapes (asked for every object in every physics pass).
+  if (owner_) owner_->enabled_shapes_ += disabled ? -1 : 1;
+}
+
 Rect CollisionShape::global_bounds() const { return PhysicsWorld::shape_box(*this).bounds(); }
 
 void CollisionShape::outline_changed() {

@@ -43,7 +43,7 @@ class CollisionShape : public Node2D {
   double height() const { return height_; }
 
   bool disabled() const { return disabled_; }
-  void set_disabled(bool disabled) { disabled_ = disabled; }
+  void set_disabled(bool disabled);
 
   // The body or area this shape belongs to while in the tree (null outside).
   CollisionObject* owner() const { return owner_; }

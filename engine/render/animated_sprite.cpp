@@ -34,13 +34,16 @@ void AnimatedSprite::load_pending() {
     log("AnimatedSprite load, no asset locator for {}", path);
     return;
   }
-  auto frames = SpriteFrames::load(*assets, path);
+  Context& ctx = *context();
+  auto* cache = ctx.find<SpriteFramesCache>();
+  if (!cache) cache = &ctx.emplace<SpriteFramesCache>();
+  auto frames = cache->load(*assets, path);
   if (!frames) {
     log("AnimatedSprite load, failed: {}", path);
     return;
   }
   bool was_playing = playing_;
-  set_frames(std::make_shared<const SpriteFrames>(std::move(*frames)));
+  set_frames(std::move(frames));
   if (was_playing && current()) playing_ = true;
 }
 

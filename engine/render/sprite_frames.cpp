@@ -62,6 +62,20 @@ std::optional<SpriteFrames> SpriteFrames::load(const AssetLocator& assets, std::
   return parse(*text, path);
 }
 
+std::shared_ptr<const SpriteFrames> SpriteFramesCache::load(const AssetLocator& assets,
+                                                            const std::string& path) {
+  if (assets_ != &assets) {
+    loaded_.clear();
+    assets_ = &assets;
+  }
+  if (auto it = loaded_.find(path); it != loaded_.end()) return it->second;
+  auto frames = SpriteFrames::load(assets, path);
+  if (!frames) return nullptr;
+  auto shared = std::make_shared<const SpriteFrames>(std::move(*frames));
+  loaded_.emplace(path, shared);
+  return shared;
+}
+
 void SpriteFrames::add(std::string name, Animation animation) {
   animations_[std::move(name)] = std::move(animation);
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,18 @@ class SpriteFrames {
 
  private:
   std::map<std::string, Animation, std::less<>> animations_;
+};
+
+// Frames files read once per game: every sprite that loads one (a monster born, a player back in
+// play) shares the parsed animations. Kept in the game's Context; failed loads are not kept, so
+// each one is logged.
+class SpriteFramesCache {
+ public:
+  std::shared_ptr<const SpriteFrames> load(const AssetLocator& assets, const std::string& path);
+
+ private:
+  const AssetLocator* assets_ = nullptr;  // what the entries were read through
+  std::unordered_map<std::string, std::shared_ptr<const SpriteFrames>> loaded_;
 };
 
 }  // namespace zk

@@ -7,7 +7,8 @@ namespace zk {
 Tween::Id Tween::interpolate(Setter setter, double from, double to, double duration, Trans trans,
                              Ease ease, double delay) {
   Id id = next_id_++;
-  items_.push_back(Item{id, std::move(setter), nullptr, from, to, std::max(0.0, duration),
+  items_.push_back(Item{id, std::make_shared<const Setter>(std::move(setter)), nullptr, from, to,
+                        std::max(0.0, duration),
                         std::max(0.0, delay), 0.0, trans, ease});
   return id;
 }
@@ -53,7 +54,7 @@ void Tween::advance(double delta) {
     double v = lerp(it.from, it.to, ease(t, it.trans, it.ease));
     Id id = it.id;
     auto setter = it.setter;  // the setter may add interpolations, reallocating items_
-    setter(v);
+    (*setter)(v);
     if (finished) done.push_back(id);
   }
   if (done.empty()) return;

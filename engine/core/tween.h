@@ -3,6 +3,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/easing.h"
@@ -83,7 +84,9 @@ class Tween : public Node {
  private:
   struct Item {
     Id id;
-    Setter setter;
+    // Shared so a step can hold it while it runs (it may add interpolations and move items_)
+    // without copying the function each frame.
+    std::shared_ptr<const Setter> setter;
     std::function<void()> callback;
     double from, to, duration, delay;
     double elapsed = 0.0;

@@ -145,6 +145,10 @@ struct Command {
   Canvas::TextStyle style;
   int64_t stamp = 0;  // the image file's modification time
   int key = 0;        // the raster a picture is drawn from
+  // A picture copied pixel for pixel: where it lands in the frame and from where in its raster.
+  // What it shows then depends on these alone, not on where exactly the node is.
+  bool placed = false;
+  SDL_Rect at{}, from{};
 };
 
 struct DrawItem {
@@ -172,6 +176,23 @@ struct Shown {
   SDL_Rect box;
 };
 
+// A see-through fill of one colour over the whole frame, on top of everything (a fade): kept
+// out of the frame and laid over it where it is shown, so what is under it is not drawn again
+// for each step of the fade. Each channel becomes c * keep / 255 + add, as blending would.
+struct Veil {
+  bool on = false;
+  Uint8 keep = 255;
+  Uint8 add[3] = {0, 0, 0};
+  bool operator==(const Veil& o) const {
+    return on == o.on && (!on || (keep == o.keep && add[0] == o.add[0] && add[1] == o.add[1] && add[2] == o.add[2]));
+  }
+  void apply(std::vector<uint8_t>& rgba) const {
+    if (!on) return;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+      for (size_t c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint8_t>(rgba[i + c] * keep / 255 + add[c]);
+  }
+};
+
 // A texture the tree is drawn into, with what it holds.
 struct Target {
   SDL_Texture* tex = nullptr;
@@ -180,6 +201,7 @@ struct Target {
   bool valid = false;  // holds the frame described by `shown`
   Color clear;
   std::vector<Shown> shown;
+  Veil veil;  // laid over what `tex` holds
   // The leading items that have not changed for a while (the backdrop, mostly), drawn once over
   // the clear colour into an opaque copy that redrawn regions start from.
   SDL_Texture* base = nullptr;
@@ -279,14 +301,22 @@ SDL_Rect pixel_box(double minx, double miny, double maxx, double maxy) {
   return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-// Adds a region to redraw, merged with those it touches or nearly touches.
-void add_region(std::vector<SDL_Rect>& regions, SDL_Rect r) {
+double area(const SDL_Rect& r) { return empty(r) ? 0.0 : static_cast<double>(r.w) * r.h; }
+
+// Adds a region to redraw, merged with those it touches or nearly touches. When `tight`, two
+// that overlap stay apart where one rectangle round both would cover much more than they do
+// (things side by side, a diagonal apart): the pixels they share are drawn twice instead.
+void add_region(std::vector<SDL_Rect>& regions, SDL_Rect r, bool tight) {
   if (empty(r)) return;
   for (bool merged = true; merged;) {
     merged = false;
     SDL_Rect grown{r.x - 16, r.y - 16, r.w + 32, r.h + 32};
     for (size_t i = 0; i < regions.size(); ++i) {
       if (SDL_HasIntersection(&grown, &regions[i])) {
+        if (tight) {
+          double covered = area(r) + area(regions[i]) - area(intersect(r, regions[i]));
+          if (area(unite(r, regions[i])) > 1.25 * covered + 4096.0) continue;
+        }
         r = unite(r, regions[i]);
         regions.erase(regions.begin() + static_cast<long>(i));
         merged = true;
@@ -345,6 +375,7 @@ struct Renderer::Impl {
   std::vector<SDL_Rect> unpresented;
   bool unpresented_all = true;
   int partial_presents = 0;
+  Veil presented_veil;  // laid over the frame the window shows
   int output_w = 0, output_h = 0;
   double anchor = 1.0;  // scale of the frame being drawn: raster sizes are steps from it
 
@@ -378,6 +409,8 @@ struct Renderer::Impl {
   SDL_Rect rec_box{};
   bool rec_whole = false;
   std::vector<SDL_Rect> regions;
+  std::vector<SDL_Rect> changed_boxes;  // where items changed, before they become regions
+  bool tight = true;                    // regions kept apart where one round them is wasteful
   std::unordered_map<const Node*, size_t> shown_index;
 
   // Current drawing state: local -> frame pixels, tint.
@@ -399,6 +432,24 @@ struct Renderer::Impl {
   std::vector<ClipState> clip_out;  // by item seq
   std::unordered_map<std::string, FileImage> files;
 
+  // The part of a tw x th raster that a picture's `src` (in picture pixels) is drawn from. A
+  // raster mirrored already is copied as it is, from the mirrored place of the source.
+  static SDL_Rect source_px(const Rect& src, double nw, double nh, int tw, int th, int mirror) {
+    double sx = tw / nw, sy = th / nh;
+    double sx0 = std::min(src.x, src.x + src.w), sy0 = std::min(src.y, src.y + src.h);
+    SDL_Rect sr{static_cast<int>(std::lround(sx0 * sx)), static_cast<int>(std::lround(sy0 * sy)),
+                static_cast<int>(std::lround(std::abs(src.w) * sx)),
+                static_cast<int>(std::lround(std::abs(src.h) * sy))};
+    if (mirror & 1) sr.x = tw - sr.x - sr.w;
+    if (mirror & 2) sr.y = th - sr.y - sr.h;
+    return sr;
+  }
+  // Whole frame pixels drawn by a primitive being recorded: cut to the clip and the frame.
+  void touch_px(const SDL_Rect& px) {
+    SDL_Rect r = intersect(px, SDL_Rect{0, 0, frame_w, frame_h});
+    if (!clips.empty()) r = intersect(r, clips.back());
+    rec_box = unite(rec_box, r);
+  }
   // Frame pixels drawn by a primitive being recorded: cut to the clip and the frame.
   void touch(double minx, double miny, double maxx, double maxy) {
     SDL_Rect r = intersect(pixel_box(minx, miny, maxx, maxy), SDL_Rect{0, 0, frame_w, frame_h});
@@ -416,7 +467,7 @@ struct Renderer::Impl {
     touch(minx, miny, maxx, maxy);
   }
   Command& record(Op op) {
-    commands.push_back(Command{op, {}, {}, {}, 0, 0, {}, {}, 0, 0});
+    commands.push_back(Command{op, {}, {}, {}, 0, 0, {}, {}, 0, 0, false, {}, {}});
     return commands.back();
   }
 
@@ -735,12 +786,18 @@ void Renderer::draw_at(Node* root, double scale) {
     out.clipped = !m.clips.empty();
     if (out.clipped) out.rect = m.clips.back();
     Hasher h;
-    h.pod(it.xf), h.color(it.mod), h.pod(it.clipped);
+    // Where everything the node draws is placed in whole pixels, moving it by less than a pixel
+    // changes nothing drawn: its place is not part of the digest.
+    bool placed = it.cmd_begin < it.cmd_end;
+    for (uint32_t i = it.cmd_begin; i < it.cmd_end && placed; ++i) placed = m.commands[i].placed;
+    if (!placed) h.pod(it.xf);
+    h.color(it.mod), h.pod(it.clipped);
     if (it.clipped) h.pod(it.clip);
     for (uint32_t i = it.cmd_begin; i < it.cmd_end; ++i) {
       const Command& c = m.commands[i];
       h.pod(c.op), h.rect(c.r1), h.rect(c.r2), h.color(c.color), h.str(c.str), h.pod(c.stamp);
       h.pod(c.key);
+      if (c.placed) h.pod(c.at), h.pod(c.from);
       h.bytes(m.points.data() + c.first, sizeof(Vec2) * c.count);
       if (c.op == Op::kText) {
         const TextStyle& st = c.style;
@@ -752,6 +809,33 @@ void Renderer::draw_at(Node* root, double scale) {
   }
   m.recording = false;
 
+  // A fade over everything is laid over the frame instead of drawn into it (software renderer).
+  t.veil = Veil{};
+  if (m.turn_pictures) {
+    size_t n = m.items.size();
+    while (n > 0 && m.items[n - 1].cmd_begin == m.items[n - 1].cmd_end) --n;
+    if (n > 0) {
+      const DrawItem& it = m.items[n - 1];
+      const Command* c = it.cmd_end - it.cmd_begin == 1 ? &m.commands[it.cmd_begin] : nullptr;
+      if (c && c->op == Op::kFillRect && !it.clipped && it.xf.b == 0.0 && it.xf.c == 0.0) {
+        Vec2 p0 = it.xf.apply({c->r1.x, c->r1.y}), p1 = it.xf.apply({c->r1.right(), c->r1.bottom()});
+        Color k = it.mod * c->color;
+        Uint8 a = to8(k.a);
+        bool covers = std::min(p0.x, p1.x) <= 0.0 && std::min(p0.y, p1.y) <= 0.0 &&
+                      std::max(p0.x, p1.x) >= fw && std::max(p0.y, p1.y) >= fh;
+        if (covers && a > 0) {
+          // As the software renderer blends a fill: the colour scaled by alpha, added to what is
+          // below scaled by what alpha leaves.
+          t.veil.on = true;
+          t.veil.keep = static_cast<Uint8>(255 - a);
+          Uint8 rgb[3] = {to8(k.r), to8(k.g), to8(k.b)};
+          for (int i = 0; i < 3; ++i) t.veil.add[i] = static_cast<Uint8>(rgb[i] * a / 255);
+          m.items.erase(m.items.begin() + static_cast<long>(n - 1));
+        }
+      }
+    }
+  }
+
   // Where this frame differs from the one the target holds.
   SDL_Rect whole{0, 0, fw, fh};
   m.regions.clear();
@@ -762,10 +846,12 @@ void Renderer::draw_at(Node* root, double scale) {
     std::vector<bool> kept(t.shown.size(), false);
     size_t last_index = 0;
     bool in_order = true;
+    std::vector<SDL_Rect>& changed = m.changed_boxes;
+    changed.clear();
     for (const DrawItem& it : m.items) {
       auto f = m.shown_index.find(it.node);
       if (f == m.shown_index.end()) {
-        add_region(m.regions, it.box);
+        changed.push_back(it.box);
         continue;
       }
       const Shown& was = t.shown[f->second];
@@ -774,13 +860,20 @@ void Renderer::draw_at(Node* root, double scale) {
       if (f->second < last_index) in_order = false;
       last_index = f->second;
       if (was.hash != it.hash || !SDL_RectEquals(&was.box, &it.box)) {
-        add_region(m.regions, was.box);
-        add_region(m.regions, it.box);
+        changed.push_back(was.box);
+        changed.push_back(it.box);
         t.changed[it.node] = m.frame_no;
       }
     }
     for (size_t i = 0; i < t.shown.size(); ++i)
-      if (!kept[i]) add_region(m.regions, t.shown[i].box);
+      if (!kept[i]) changed.push_back(t.shown[i].box);
+    // Tight regions where there are few enough of them, else each merged with all it touches.
+    for (const SDL_Rect& b : changed) add_region(m.regions, b, true);
+    m.tight = m.regions.size() <= kMaxDirtyRegions;
+    if (!m.tight) {
+      m.regions.clear();
+      for (const SDL_Rect& b : changed) add_region(m.regions, b, false);
+    }
     double area = 0.0;
     for (auto& r : m.regions) area += static_cast<double>(r.w) * r.h;
     if (!in_order || m.regions.size() > kMaxDirtyRegions ||
@@ -868,7 +961,7 @@ void Renderer::draw_at(Node* root, double scale) {
         if (SDL_HasIntersection(&m.regions[i], &it.box) && !SDL_RectEquals(&both, &m.regions[i])) {
           SDL_Rect r = both;
           m.regions.erase(m.regions.begin() + static_cast<long>(i));
-          add_region(m.regions, r);
+          add_region(m.regions, r, m.tight);
           grown = true;
         }
       }
@@ -998,7 +1091,22 @@ void Renderer::present() {
   // The software renderer sends the window only what changed, shown pixel for pixel, and the
   // whole frame twice a second (in case the window lost what it showed).
   SDL_Window* window = SDL_RenderGetWindow(m.sdl);
-  if (m.turn_pictures && window && m.frame.tex && same_output && !m.unpresented_all &&
+  // The fade laid over the frame as it is copied out: the frame's colours scaled, then the
+  // fade's colour added.
+  const Veil& veil = m.frame.veil;
+  if (m.frame.tex) {
+    Uint8 k = veil.on ? veil.keep : 255;
+    SDL_SetTextureColorMod(m.frame.tex, k, k, k);
+  }
+  auto lay_veil = [&](const SDL_Rect& d) {
+    if (!veil.on) return;
+    SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_ADD);
+    SDL_SetRenderDrawColor(m.sdl, veil.add[0], veil.add[1], veil.add[2], 255);
+    SDL_RenderFillRect(m.sdl, &d);
+  };
+  bool same_veil = veil == m.presented_veil;
+  m.presented_veil = veil;
+  if (m.turn_pictures && window && m.frame.tex && same_output && same_veil && !m.unpresented_all &&
       m.partial_presents < 30 && static_cast<int>(box.w) == m.frame.w &&
       static_cast<int>(box.h) == m.frame.h) {
     std::vector<SDL_Rect> out;
@@ -1007,6 +1115,7 @@ void Renderer::present() {
       if (empty(r)) continue;
       SDL_Rect d{r.x + static_cast<int>(box.x), r.y + static_cast<int>(box.y), r.w, r.h};
       SDL_RenderCopy(m.sdl, m.frame.tex, &r, &d);
+      lay_veil(d);
       out.push_back(d);
     }
     SDL_RenderFlush(m.sdl);
@@ -1028,6 +1137,7 @@ void Renderer::present() {
     SDL_Rect dst{static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.w),
                  static_cast<int>(box.h)};
     SDL_RenderCopy(m.sdl, m.frame.tex, nullptr, &dst);
+    lay_veil(dst);
   }
   SDL_RenderPresent(m.sdl);
 }
@@ -1057,6 +1167,7 @@ std::vector<uint8_t> Renderer::read_shown_frame(int& width, int& height) {
     log("Renderer read_shown_frame, failed: {}", SDL_GetError());
     return {};
   }
+  m.frame.veil.apply(px);
   width = m.frame.w;
   height = m.frame.h;
   return px;
@@ -1087,6 +1198,7 @@ std::vector<uint8_t> Renderer::read_frame(int& width, int& height) {
     } else {
       width = t->w;
       height = t->h;
+      t->veil.apply(px);
     }
   }
   if (t == &m.capture) {
@@ -1406,13 +1518,25 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
     cmd.r2 = dest;
     cmd.color = tint;
     cmd.key = key;
-    m.touch(minx, miny, maxx, maxy);
     if (it != p.rasters.end()) it->second.used = m.frame_no;
     if (axis) {
       double tw = std::ceil(nw * raster_scale - 1e-6), th = std::ceil(nh * raster_scale - 1e-6);
       double sw = std::lround(std::abs(src.w) * tw / nw), sh = std::lround(std::abs(src.h) * th / nh);
-      if (std::abs(maxx - minx - sw) >= 1.0 || std::abs(maxy - miny - sh) >= 1.0) m.rec_whole = true;
+      if (std::abs(maxx - minx - sw) >= 1.0 || std::abs(maxy - miny - sh) >= 1.0) {
+        m.rec_whole = true;
+      } else if (own && tw >= 1.0 && th >= 1.0 && tw <= 8192.0 && th <= 8192.0) {
+        // Placed as blit() will place it, from the raster's size (known before it is made).
+        SDL_Rect sr = m.source_px(src, nw, nh, static_cast<int>(tw), static_cast<int>(th), mirror);
+        double w = maxx - minx, h = maxy - miny;
+        cmd.placed = true;
+        cmd.from = sr;
+        cmd.at = SDL_Rect{static_cast<int>(std::lround(minx + (w - sr.w) * 0.5)),
+                          static_cast<int>(std::lround(miny + (h - sr.h) * 0.5)), sr.w, sr.h};
+        m.touch_px(cmd.at);
+        return;
+      }
     }
+    m.touch(minx, miny, maxx, maxy);
     return;
   }
   if (it == p.rasters.end()) {
@@ -1430,16 +1554,9 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
   else
     SDL_SetTextureColorMod(t.tex, to8(k.r), to8(k.g), to8(k.b));
   SDL_SetTextureAlphaMod(t.tex, to8(a));
-  double sx = t.w / nw, sy = t.h / nh;
   ++stats_.draw_calls;
   if (axis) {
-    double sx0 = std::min(src.x, src.x + src.w), sy0 = std::min(src.y, src.y + src.h);
-    SDL_Rect sr{static_cast<int>(std::lround(sx0 * sx)), static_cast<int>(std::lround(sy0 * sy)),
-                static_cast<int>(std::lround(std::abs(src.w) * sx)),
-                static_cast<int>(std::lround(std::abs(src.h) * sy))};
-    // A raster mirrored already is copied as it is, from the mirrored place of the source.
-    if (mirror & 1) sr.x = t.w - sr.x - sr.w;
-    if (mirror & 2) sr.y = t.h - sr.y - sr.h;
+    SDL_Rect sr = m.source_px(src, nw, nh, t.w, t.h, mirror);
     int flip = (fx && !(mirror & 1) ? SDL_FLIP_HORIZONTAL : 0) | (fy && !(mirror & 2) ? SDL_FLIP_VERTICAL : 0);
     blit(t.tex, sr, minx, miny, maxx - minx, maxy - miny, flip);
     return;

@@ -98,6 +98,52 @@ TEST(SoftwareRaster, PictureHeldAtOneSizeKeepsItsPlaceWhenRasterisedAtThatSize) 
   EXPECT_LT(static_cast<double>(total) / count, 3.0) << "the sharper raster shows the same picture";
 }
 
+// A see-through fill over the whole frame, on top (a fade), is laid over the kept frame rather
+// than drawn into it: what shows must be what blending it in would give.
+TEST(SoftwareRaster, FadeOverTheFrameLooksAsTheFillBlendedIn) {
+  Pictures f;
+  Sprite* bear = f.add({700, 500});
+  f.add({1500, 800}, 1.37)->set_flip_h(true);
+  auto* fade = f.root->add<ColorRect>("Fade");
+  fade->set_color(Color::rgb8(29, 35, 64));
+  // Something drawn above the fill makes it an ordinary fill, drawn into the frame.
+  auto* speck = f.root->add<ColorRect>("Speck");
+  speck->set_size({4, 4});
+  speck->set_color(Color{1, 1, 1, 0.02});
+  for (double opacity : {0.0, 0.25, 0.6, 1.0}) {
+    fade->set_opacity(opacity);
+    speck->show();
+    f.tree.step();
+    f.draw();
+    std::vector<uint8_t> blended = f.pixels;
+    f.renderer->present();
+    int ww = 0, wh = 0;
+    std::vector<uint8_t> blended_window = f.renderer->read_window(ww, wh);
+    speck->hide();
+    f.tree.step();
+    EXPECT_EQ(f.differs_from_full_redraw(), 0u) << opacity;
+    // Compared away from the speck, in the frame and in the window it is presented to.
+    auto worst = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width) {
+      int most = 0;
+      for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (i % 4 != 3 && (i / 4) % static_cast<size_t>(width) >= 8) most = std::max(most, std::abs(a[i] - b[i]));
+      return most;
+    };
+    EXPECT_LE(worst(blended, f.pixels, f.width), 1) << "frame, opacity " << opacity;
+    f.renderer->present();
+    std::vector<uint8_t> window = f.renderer->read_window(ww, wh);
+    ASSERT_EQ(window.size(), blended_window.size());
+    EXPECT_LE(worst(blended_window, window, ww), 2) << "window, opacity " << opacity;
+  }
+  // What moves under the fade is drawn again under it.
+  fade->set_opacity(0.5);
+  f.tree.step();
+  f.draw();
+  bear->set_position({760, 540});
+  f.tree.step();
+  EXPECT_EQ(f.differs_from_full_redraw(), 0u) << "a picture moves under the fade";
+}
+
 TEST(GlProbe, RasterisersOnTheCpuAreKnownByName) {
   struct Case {
     const char* name;

@@ -35,9 +35,11 @@ bool Window::open(const Options& o) {
   // OpenGL would draw with: where that is a rasteriser on the CPU, the software renderer is
   // both faster and smaller, and none of that rasteriser is loaded here.
   const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const char* video = std::getenv("SDL_VIDEODRIVER");
+  bool no_gl = video && (std::strcmp(video, "dummy") == 0 || std::strcmp(video, "offscreen") == 0);
   GlProbe probe;
-  bool probing = !o.hidden && !o.software && !(named && named[0]) && !SDL_WasInit(SDL_INIT_VIDEO) &&
-                 probe.start();
+  bool probing = !o.hidden && !o.software && !(named && named[0]) && !no_gl &&
+                 !SDL_WasInit(SDL_INIT_VIDEO) && probe.start();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     no_display_ = !o.hidden && !display_named();
     log("Window open, failed: {}", SDL_GetError());

@@ -557,9 +557,9 @@ bool Renderer::Impl::draw_turned(Picture& p, const Rect& src, const Rect& d, con
              : (std::abs(la - ld) > eps || std::abs(lb + lc) > eps))
     return false;
   double angle = mirror ? std::atan2(-lb, -la) : std::atan2(lb, la);
-  // Scale steps of 1/64 octave, and turns in steps that move the picture's corners by a pixel at
-  // most (a quarter of a degree for large pictures): no more than its place, kept to whole
-  // pixels, moves when it slides.
+  // Scale steps of 1/64 octave, and turns in steps that move the picture's corners by about a
+  // pixel (a quarter of a degree for large pictures, more for small ones): about as much as its
+  // place, kept to whole pixels, moves when it slides.
   constexpr double kStep = M_PI / 720.0;
   int si = static_cast<int>(std::lround(std::log2(scale) * 64.0));
   if (std::abs(si) > 2000) return false;
@@ -1017,7 +1017,8 @@ void Renderer::draw_at(Node* root, double scale) {
   // Drop what has not been shown for a while, and the oldest beyond the budget.
   for (auto& [k, p] : m.pictures)
     std::erase_if(p.rasters, [&](auto& e) {
-      bool stepped = p.exact_step != Picture::kNoStep && (e.first & (kExactBit | 1 << 29)) == 0;
+      // Keys from kExactBit up are of exact sizes or turned; those below are scale steps.
+      bool stepped = p.exact_step != Picture::kNoStep && e.first < kExactBit;
       bool old = m.frame_no - e.second.used > (stepped ? kSteppedKeepFrames : kPictureKeepFrames);
       if (old) SDL_DestroyTexture(e.second.tex);
       return old;

@@ -346,6 +346,7 @@ int GameApp::run_render_bench() {
   std::vector<double> update, draw, present;
   size_t regions = 0, full = 0;
   double share = 0.0;
+  uint64_t rasterised_before = 0, text_before = 0;
   for (int64_t i = 0; i < warm_up + frames; ++i) {
     if (!window_->pump_events()) break;
     auto t0 = clock::now();
@@ -358,7 +359,11 @@ int GameApp::run_render_bench() {
     auto t2 = clock::now();
     renderer_->present();
     auto t3 = clock::now();
-    if (i < warm_up) continue;
+    if (i < warm_up) {
+      rasterised_before = renderer_->stats().pictures_rasterised;
+      text_before = renderer_->stats().text_lines_rendered;
+      continue;
+    }
     regions += renderer_->stats().regions_drawn;
     full += renderer_->stats().full_redraw ? 1 : 0;
     share += renderer_->stats().drawn_share;
@@ -366,6 +371,8 @@ int GameApp::run_render_bench() {
     draw.push_back(ms(t2 - t1));
     present.push_back(ms(t3 - t2));
   }
+  uint64_t rasterised = renderer_->stats().pictures_rasterised;
+  uint64_t texts = renderer_->stats().text_lines_rendered;
   // Memory before the screenshot and the check below, which hold frames of their own.
   double peak_mb = proc_status_mb("VmHWM"), rss_mb = proc_status_mb("VmRSS");
   // The window's own frame as last drawn, kept from frame to frame (not a fresh screenshot).
@@ -410,6 +417,7 @@ int GameApp::run_render_bench() {
       "  frame    median %6.2f ms  p95 %6.2f ms  (draw + present)\n"
       "  regions  %.1f per frame covering %.0f%% of it, %zu frames drawn whole, %zu nodes kept drawn\n"
       "  memory   peak RSS %.1f MB, RSS now %.1f MB, textures %.1f MB\n"
+      "  rasters  %llu pictures and %llu text lines rasterised in the timed frames\n"
       "  check    kept frame differs from the frame drawn whole in %zu bytes, the window from"
       " the frame in %zu\n",
       options_.scene.empty() ? "home" : options_.scene.c_str(), w, h, driver ? driver : "default",
@@ -418,7 +426,8 @@ int GameApp::run_render_bench() {
       total.empty() ? 0.0 : 100.0 * share / static_cast<double>(total.size()), full,
       renderer_->stats().base_items,
       peak_mb, rss_mb, static_cast<double>(renderer_->texture_bytes()) / (1024.0 * 1024.0),
-      differing, window_differing);
+      static_cast<unsigned long long>(rasterised - rasterised_before),
+      static_cast<unsigned long long>(texts - text_before), differing, window_differing);
   std::fflush(stdout);
   log("GameApp quit, frames: {}", tree_->frame_count());
   return 0;

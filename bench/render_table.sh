@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the frame table of the renderer: each scene in a real 1920x1080 window under Xvfb,
-# with the software renderer and with OpenGL (llvmpipe under Xvfb), for every binary given.
+# with the software renderer, with OpenGL (llvmpipe under Xvfb) and with the renderer the game
+# chooses itself, for every binary given.
 #   bash bench/render_table.sh [FRAMES] BINARY [BINARY...]
 # Binaries are run in turn for each row, so a before and an after build share the machine's load.
 set -u
@@ -11,11 +12,14 @@ data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 scenes=("home" "level3_3 --players 0 --bots 4" "level_boss" "lobby")
 for scene in "${scenes[@]}"; do
-  for driver in software opengl; do
+  for driver in software opengl default; do
     for bin in "$@"; do
+      # "default": no renderer named, as a player runs the game.
+      named=(env SDL_RENDER_DRIVER="$driver")
+      [ "$driver" = default ] && named=(env -u SDL_RENDER_DRIVER)
       # shellcheck disable=SC2086
       # A real X11 window: a dummy video driver left in the environment would measure nothing.
-      out=$(SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=$driver SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1920x1080x24" \
+      out=$("${named[@]}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1920x1080x24" \
             "$bin" --bench render --scene $scene --cutscene off --frames "$frames" \
             --window 1920x1080 --data-dir "$data/$RANDOM" 2>&1)
       frame=$(grep -m1 '^  frame' <<<"$out" | awk '{print $3, "/", $6}')

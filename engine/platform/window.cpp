@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/platform/gpu_probe.h"
 
 namespace zk {
 
@@ -30,6 +31,15 @@ bool Window::open(const Options& o) {
     log("Window open, failed: no display named (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER)");
     return false;
   }
+  // With no renderer named, ask (from a child process, while this one opens its window) what
+  // OpenGL would draw with: where that is a rasteriser on the CPU, the software renderer is
+  // both faster and smaller, and none of that rasteriser is loaded here.
+  const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const char* video = std::getenv("SDL_VIDEODRIVER");
+  bool no_gl = video && (std::strcmp(video, "dummy") == 0 || std::strcmp(video, "offscreen") == 0);
+  GlProbe probe;
+  bool probing = !o.hidden && !o.software && !(named && named[0]) && !no_gl &&
+                 !SDL_WasInit(SDL_INIT_VIDEO) && probe.start();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     no_display_ = !o.hidden && !display_named();
     log("Window open, failed: {}", SDL_GetError());
@@ -57,7 +67,20 @@ bool Window::open(const Options& o) {
   // The software renderer presents through the window's surface: shared memory on X11, not a
   // second, OpenGL renderer that would load a software rasteriser of its own.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  if (o.software) {
+  bool software = o.software;
+  if (probing && !blind) {
+    auto asked = std::chrono::steady_clock::now();
+    std::string gl = probe.answer(3000);
+    double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    if (software_gl_renderer(gl)) {
+      log("Window open, OpenGL draws on the CPU here ({}, waited {:.0f} ms): the software renderer "
+          "draws instead (SDL_RENDER_DRIVER names another)", gl, waited);
+      software = true;
+    } else {
+      log("Window open, OpenGL renderer: {} (waited {:.0f} ms)", gl.empty() ? "unknown" : gl, waited);
+    }
+  }
+  if (software) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   } else {
     Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;

@@ -33,6 +33,8 @@ namespace {
 
 constexpr uint64_t kPictureKeepFrames = 1800;  // unused raster sizes are dropped after this
 constexpr uint64_t kTextKeepFrames = 300;
+// A scale step's raster of a picture that has one of its own size (software renderer).
+constexpr uint64_t kSteppedKeepFrames = 60;
 // Pictures and text lines kept as textures, in bytes; the least recently shown go first.
 constexpr size_t kTextureBudgetBytes = size_t{36} << 20;
 // More separate regions to redraw than this, or more than this share of the frame, and the
@@ -67,7 +69,67 @@ struct Picture {
   // Parsed only while new sizes are rasterised: the parsed tree is larger than most rasters.
   std::unique_ptr<SvgDocument> doc;
   std::unordered_map<int, Texture> rasters;  // by raster key (scale bucket)
+  // The software renderer resamples slowly: a picture shown at one size frame after frame gets
+  // a raster of that very size, drawn pixel for pixel. The size it was last shown at (in steps
+  // of 1/4096 octave), how many times running, and the size that has its own raster.
+  int last_step = 0;
+  int same_count = 0;
+  int exact_step = kNoStep;
+  static constexpr int kNoStep = 1 << 30;
 };
+
+// Shown this many times running at one size, a picture is rasterised at that size.
+constexpr int kSteadyShows = 3;
+// Raster keys: scale buckets near 0, mirrored rasters in bits 22-23 (25-26 for exact sizes),
+// exact sizes with bit 27, turned rasters with bit 29.
+constexpr int kMirrorShift = 22;
+constexpr int kExactBit = 1 << 27;
+constexpr int kExactMirrorShift = 25;
+int size_step(double scale) { return static_cast<int>(std::lround(std::log2(std::max(scale, 1e-6)) * 4096.0)); }
+
+// Cuts the fully transparent rows and columns off an image's edges, moving its origin with them.
+void crop_transparent(SvgDocument::Image& img, int& origin_x, int& origin_y) {
+  int w = img.width, h = img.height;
+  if (w <= 0 || h <= 0 || img.pixels.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return;
+  int x0 = w, x1 = -1, y0 = h, y1 = -1;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = img.pixels.data() + static_cast<size_t>(y) * w;
+    int first = 0;
+    while (first < w && (row[first] >> 24) == 0) ++first;
+    if (first == w) continue;
+    int last = w - 1;
+    while ((row[last] >> 24) == 0) --last;
+    x0 = std::min(x0, first), x1 = std::max(x1, last);
+    y0 = std::min(y0, y), y1 = y;
+  }
+  if (x1 < 0) {  // nothing shows: one clear pixel stands for it
+    img.width = img.height = 1;
+    img.pixels.assign(1, 0);
+    return;
+  }
+  if (x0 == 0 && y0 == 0 && x1 == w - 1 && y1 == h - 1) return;
+  int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+  std::vector<uint32_t> out(static_cast<size_t>(cw) * static_cast<size_t>(ch));
+  for (int y = 0; y < ch; ++y)
+    std::copy_n(img.pixels.data() + static_cast<size_t>(y0 + y) * w + x0, cw, out.data() + static_cast<size_t>(y) * cw);
+  img.pixels = std::move(out);
+  img.width = cw;
+  img.height = ch;
+  origin_x += x0;
+  origin_y += y0;
+}
+
+// Mirrors ARGB rows in place: left to right (bit 1) and top to bottom (bit 2).
+void mirror_pixels(std::vector<uint32_t>& px, int w, int h, int mirror) {
+  if (w <= 0 || h <= 0 || px.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return;
+  if (mirror & 1)
+    for (int y = 0; y < h; ++y)
+      std::reverse(px.begin() + static_cast<long>(y) * w, px.begin() + static_cast<long>(y + 1) * w);
+  if (mirror & 2)
+    for (int y = 0; y < h / 2; ++y)
+      std::swap_ranges(px.begin() + static_cast<long>(y) * w, px.begin() + static_cast<long>(y + 1) * w,
+                       px.begin() + static_cast<long>(h - 1 - y) * w);
+}
 
 // What a node's draw() asked for, in its local coordinates, replayed when its part of the frame
 // is drawn again.
@@ -82,6 +144,11 @@ struct Command {
   std::string str;                // picture, text or file path
   Canvas::TextStyle style;
   int64_t stamp = 0;  // the image file's modification time
+  int key = 0;        // the raster a picture is drawn from
+  // A picture copied pixel for pixel: where it lands in the frame and from where in its raster.
+  // What it shows then depends on these alone, not on where exactly the node is.
+  bool placed = false;
+  SDL_Rect at{}, from{};
 };
 
 struct DrawItem {
@@ -109,6 +176,23 @@ struct Shown {
   SDL_Rect box;
 };
 
+// A see-through fill of one colour over the whole frame, on top of everything (a fade): kept
+// out of the frame and laid over it where it is shown, so what is under it is not drawn again
+// for each step of the fade. Each channel becomes c * keep / 255 + add, as blending would.
+struct Veil {
+  bool on = false;
+  Uint8 keep = 255;
+  Uint8 add[3] = {0, 0, 0};
+  bool operator==(const Veil& o) const {
+    return on == o.on && (!on || (keep == o.keep && add[0] == o.add[0] && add[1] == o.add[1] && add[2] == o.add[2]));
+  }
+  void apply(std::vector<uint8_t>& rgba) const {
+    if (!on) return;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+      for (size_t c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint8_t>(rgba[i + c] * keep / 255 + add[c]);
+  }
+};
+
 // A texture the tree is drawn into, with what it holds.
 struct Target {
   SDL_Texture* tex = nullptr;
@@ -117,6 +201,7 @@ struct Target {
   bool valid = false;  // holds the frame described by `shown`
   Color clear;
   std::vector<Shown> shown;
+  Veil veil;  // laid over what `tex` holds
   // The leading items that have not changed for a while (the backdrop, mostly), drawn once over
   // the clear colour into an opaque copy that redrawn regions start from.
   SDL_Texture* base = nullptr;
@@ -216,14 +301,22 @@ SDL_Rect pixel_box(double minx, double miny, double maxx, double maxy) {
   return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-// Adds a region to redraw, merged with those it touches or nearly touches.
-void add_region(std::vector<SDL_Rect>& regions, SDL_Rect r) {
+double area(const SDL_Rect& r) { return empty(r) ? 0.0 : static_cast<double>(r.w) * r.h; }
+
+// Adds a region to redraw, merged with those it touches or nearly touches. When `tight`, two
+// that overlap stay apart where one rectangle round both would cover much more than they do
+// (things side by side, a diagonal apart): the pixels they share are drawn twice instead.
+void add_region(std::vector<SDL_Rect>& regions, SDL_Rect r, bool tight) {
   if (empty(r)) return;
   for (bool merged = true; merged;) {
     merged = false;
     SDL_Rect grown{r.x - 16, r.y - 16, r.w + 32, r.h + 32};
     for (size_t i = 0; i < regions.size(); ++i) {
       if (SDL_HasIntersection(&grown, &regions[i])) {
+        if (tight) {
+          double covered = area(r) + area(regions[i]) - area(intersect(r, regions[i]));
+          if (area(unite(r, regions[i])) > 1.25 * covered + 4096.0) continue;
+        }
         r = unite(r, regions[i]);
         regions.erase(regions.begin() + static_cast<long>(i));
         merged = true;
@@ -282,6 +375,7 @@ struct Renderer::Impl {
   std::vector<SDL_Rect> unpresented;
   bool unpresented_all = true;
   int partial_presents = 0;
+  Veil presented_veil;  // laid over the frame the window shows
   int output_w = 0, output_h = 0;
   double anchor = 1.0;  // scale of the frame being drawn: raster sizes are steps from it
 
@@ -293,6 +387,20 @@ struct Renderer::Impl {
     raster_scale = anchor * bucket_scale(b);
     return b + (capturing ? 1 << 20 : 0);
   }
+  // The raster a picture shown at `shown` is drawn from: mirrored on the CPU by `mirror` (the
+  // software renderer flips a texture by turning a copy of it), of its own size when `exact`.
+  int key_for(double shown, int mirror, bool exact, double& raster_scale) const {
+    int key = raster_key(shown, raster_scale) + (mirror << kMirrorShift);
+    int step = size_step(shown);
+    // Shown at a step's own size, the step's raster is drawn pixel for pixel already.
+    if (!exact || size_step(raster_scale) == step) return key;
+    raster_scale = std::exp2(step / 4096.0);
+    return kExactBit | (mirror << kExactMirrorShift) | ((step + (1 << 20)) & 0x1fffff);
+  }
+  // Whether a picture shown at `shown` is drawn from a raster of that size (software renderer).
+  bool exact_for(const Picture& p, double shown) const {
+    return turn_pictures && !capturing && p.exact_step == size_step(shown);
+  }
 
   // Recording: the primitives append to `commands` instead of drawing.
   bool recording = false;
@@ -301,6 +409,8 @@ struct Renderer::Impl {
   SDL_Rect rec_box{};
   bool rec_whole = false;
   std::vector<SDL_Rect> regions;
+  std::vector<SDL_Rect> changed_boxes;  // where items changed, before they become regions
+  bool tight = true;                    // regions kept apart where one round them is wasteful
   std::unordered_map<const Node*, size_t> shown_index;
 
   // Current drawing state: local -> frame pixels, tint.
@@ -322,6 +432,24 @@ struct Renderer::Impl {
   std::vector<ClipState> clip_out;  // by item seq
   std::unordered_map<std::string, FileImage> files;
 
+  // The part of a tw x th raster that a picture's `src` (in picture pixels) is drawn from. A
+  // raster mirrored already is copied as it is, from the mirrored place of the source.
+  static SDL_Rect source_px(const Rect& src, double nw, double nh, int tw, int th, int mirror) {
+    double sx = tw / nw, sy = th / nh;
+    double sx0 = std::min(src.x, src.x + src.w), sy0 = std::min(src.y, src.y + src.h);
+    SDL_Rect sr{static_cast<int>(std::lround(sx0 * sx)), static_cast<int>(std::lround(sy0 * sy)),
+                static_cast<int>(std::lround(std::abs(src.w) * sx)),
+                static_cast<int>(std::lround(std::abs(src.h) * sy))};
+    if (mirror & 1) sr.x = tw - sr.x - sr.w;
+    if (mirror & 2) sr.y = th - sr.y - sr.h;
+    return sr;
+  }
+  // Whole frame pixels drawn by a primitive being recorded: cut to the clip and the frame.
+  void touch_px(const SDL_Rect& px) {
+    SDL_Rect r = intersect(px, SDL_Rect{0, 0, frame_w, frame_h});
+    if (!clips.empty()) r = intersect(r, clips.back());
+    rec_box = unite(rec_box, r);
+  }
   // Frame pixels drawn by a primitive being recorded: cut to the clip and the frame.
   void touch(double minx, double miny, double maxx, double maxy) {
     SDL_Rect r = intersect(pixel_box(minx, miny, maxx, maxy), SDL_Rect{0, 0, frame_w, frame_h});
@@ -339,7 +467,7 @@ struct Renderer::Impl {
     touch(minx, miny, maxx, maxy);
   }
   Command& record(Op op) {
-    commands.push_back(Command{op, {}, {}, {}, 0, 0, {}, {}, 0});
+    commands.push_back(Command{op, {}, {}, {}, 0, 0, {}, {}, 0, 0, false, {}, {}});
     return commands.back();
   }
 
@@ -429,11 +557,16 @@ bool Renderer::Impl::draw_turned(Picture& p, const Rect& src, const Rect& d, con
              : (std::abs(la - ld) > eps || std::abs(lb + lc) > eps))
     return false;
   double angle = mirror ? std::atan2(-lb, -la) : std::atan2(lb, la);
-  // Quarter-degree steps and scale steps of 1/64 octave: a turn barely shows the difference.
+  // Scale steps of 1/64 octave, and turns in steps that move the picture's corners by about a
+  // pixel (a quarter of a degree for large pictures, more for small ones): about as much as its
+  // place, kept to whole pixels, moves when it slides.
   constexpr double kStep = M_PI / 720.0;
-  int n = static_cast<int>(std::lround(angle / kStep));
   int si = static_cast<int>(std::lround(std::log2(scale) * 64.0));
   if (std::abs(si) > 2000) return false;
+  double radius = 0.5 * std::exp2(si / 64.0) * std::hypot(p.w, p.h);
+  double step = kStep * std::clamp(std::round(1.0 / (std::max(radius, 1.0) * kStep)), 1.0, 8.0);
+  int n = static_cast<int>(std::lround(angle / step));
+  if (std::abs(n) > 2000) return false;
   int key = (1 << 29) | (mirror ? 1 << 28 : 0) | ((n + 2048) << 12) | (si + 2048);
   auto it = p.rasters.find(key);
   if (it == p.rasters.end()) {
@@ -447,9 +580,14 @@ bool Renderer::Impl::draw_turned(Picture& p, const Rect& src, const Rect& d, con
     // Mirrored, it is the picture turned the other way and copied mirrored (librsvg leaves
     // parts out when it draws into a mirrored cairo context).
     SvgDocument::Image img =
-        p.doc->rasterise_turned(std::exp2(si / 64.0), mirror ? -n * kStep : n * kStep,
+        p.doc->rasterise_turned(std::exp2(si / 64.0), mirror ? -n * step : n * step,
                                 !premultiplied, t.origin_x, t.origin_y);
-    if (mirror) t.origin_x = -(t.origin_x + img.width);
+    if (mirror) {
+      t.origin_x = -(t.origin_x + img.width);
+      // Mirrored here once: the software renderer flips a texture by turning a copy each time.
+      mirror_pixels(img.pixels, img.width, img.height, 1);
+    }
+    crop_transparent(img, t.origin_x, t.origin_y);
     t.tex = m.upload(img, premultiplied);
     t.w = img.width;
     t.h = img.height;
@@ -469,8 +607,7 @@ bool Renderer::Impl::draw_turned(Picture& p, const Rect& src, const Rect& d, con
   Vec2 corner = m.xf.apply({d.x - src.x * kx, d.y - src.y * ky});
   SDL_Rect dr{static_cast<int>(std::lround(corner.x)) + t.origin_x,
               static_cast<int>(std::lround(corner.y)) + t.origin_y, t.w, t.h};
-  SDL_RenderCopyEx(m.sdl, t.tex, nullptr, &dr, 0.0, nullptr,
-                   mirror ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  SDL_RenderCopy(m.sdl, t.tex, nullptr, &dr);
   return true;
 }
 
@@ -649,11 +786,18 @@ void Renderer::draw_at(Node* root, double scale) {
     out.clipped = !m.clips.empty();
     if (out.clipped) out.rect = m.clips.back();
     Hasher h;
-    h.pod(it.xf), h.color(it.mod), h.pod(it.clipped);
+    // Where everything the node draws is placed in whole pixels, moving it by less than a pixel
+    // changes nothing drawn: its place is not part of the digest.
+    bool placed = it.cmd_begin < it.cmd_end;
+    for (uint32_t i = it.cmd_begin; i < it.cmd_end && placed; ++i) placed = m.commands[i].placed;
+    if (!placed) h.pod(it.xf);
+    h.color(it.mod), h.pod(it.clipped);
     if (it.clipped) h.pod(it.clip);
     for (uint32_t i = it.cmd_begin; i < it.cmd_end; ++i) {
       const Command& c = m.commands[i];
       h.pod(c.op), h.rect(c.r1), h.rect(c.r2), h.color(c.color), h.str(c.str), h.pod(c.stamp);
+      h.pod(c.key);
+      if (c.placed) h.pod(c.at), h.pod(c.from);
       h.bytes(m.points.data() + c.first, sizeof(Vec2) * c.count);
       if (c.op == Op::kText) {
         const TextStyle& st = c.style;
@@ -665,6 +809,33 @@ void Renderer::draw_at(Node* root, double scale) {
   }
   m.recording = false;
 
+  // A fade over everything is laid over the frame instead of drawn into it (software renderer).
+  t.veil = Veil{};
+  if (m.turn_pictures) {
+    size_t n = m.items.size();
+    while (n > 0 && m.items[n - 1].cmd_begin == m.items[n - 1].cmd_end) --n;
+    if (n > 0) {
+      const DrawItem& it = m.items[n - 1];
+      const Command* c = it.cmd_end - it.cmd_begin == 1 ? &m.commands[it.cmd_begin] : nullptr;
+      if (c && c->op == Op::kFillRect && !it.clipped && it.xf.b == 0.0 && it.xf.c == 0.0) {
+        Vec2 p0 = it.xf.apply({c->r1.x, c->r1.y}), p1 = it.xf.apply({c->r1.right(), c->r1.bottom()});
+        Color k = it.mod * c->color;
+        Uint8 a = to8(k.a);
+        bool covers = std::min(p0.x, p1.x) <= 0.0 && std::min(p0.y, p1.y) <= 0.0 &&
+                      std::max(p0.x, p1.x) >= fw && std::max(p0.y, p1.y) >= fh;
+        if (covers && a > 0) {
+          // As the software renderer blends a fill: the colour scaled by alpha, added to what is
+          // below scaled by what alpha leaves.
+          t.veil.on = true;
+          t.veil.keep = static_cast<Uint8>(255 - a);
+          Uint8 rgb[3] = {to8(k.r), to8(k.g), to8(k.b)};
+          for (int i = 0; i < 3; ++i) t.veil.add[i] = static_cast<Uint8>(rgb[i] * a / 255);
+          m.items.erase(m.items.begin() + static_cast<long>(n - 1));
+        }
+      }
+    }
+  }
+
   // Where this frame differs from the one the target holds.
   SDL_Rect whole{0, 0, fw, fh};
   m.regions.clear();
@@ -675,10 +846,12 @@ void Renderer::draw_at(Node* root, double scale) {
     std::vector<bool> kept(t.shown.size(), false);
     size_t last_index = 0;
     bool in_order = true;
+    std::vector<SDL_Rect>& changed = m.changed_boxes;
+    changed.clear();
     for (const DrawItem& it : m.items) {
       auto f = m.shown_index.find(it.node);
       if (f == m.shown_index.end()) {
-        add_region(m.regions, it.box);
+        changed.push_back(it.box);
         continue;
       }
       const Shown& was = t.shown[f->second];
@@ -687,13 +860,20 @@ void Renderer::draw_at(Node* root, double scale) {
       if (f->second < last_index) in_order = false;
       last_index = f->second;
       if (was.hash != it.hash || !SDL_RectEquals(&was.box, &it.box)) {
-        add_region(m.regions, was.box);
-        add_region(m.regions, it.box);
+        changed.push_back(was.box);
+        changed.push_back(it.box);
         t.changed[it.node] = m.frame_no;
       }
     }
     for (size_t i = 0; i < t.shown.size(); ++i)
-      if (!kept[i]) add_region(m.regions, t.shown[i].box);
+      if (!kept[i]) changed.push_back(t.shown[i].box);
+    // Tight regions where there are few enough of them, else each merged with all it touches.
+    for (const SDL_Rect& b : changed) add_region(m.regions, b, true);
+    m.tight = m.regions.size() <= kMaxDirtyRegions;
+    if (!m.tight) {
+      m.regions.clear();
+      for (const SDL_Rect& b : changed) add_region(m.regions, b, false);
+    }
     double area = 0.0;
     for (auto& r : m.regions) area += static_cast<double>(r.w) * r.h;
     if (!in_order || m.regions.size() > kMaxDirtyRegions ||
@@ -781,7 +961,7 @@ void Renderer::draw_at(Node* root, double scale) {
         if (SDL_HasIntersection(&m.regions[i], &it.box) && !SDL_RectEquals(&both, &m.regions[i])) {
           SDL_Rect r = both;
           m.regions.erase(m.regions.begin() + static_cast<long>(i));
-          add_region(m.regions, r);
+          add_region(m.regions, r, m.tight);
           grown = true;
         }
       }
@@ -825,10 +1005,21 @@ void Renderer::draw_at(Node* root, double scale) {
   stats_.drawn_share = fw > 0 && fh > 0 ? drawn_area / (static_cast<double>(fw) * fh) : 0.0;
   stats_.full_redraw = full;
 
+  // Pictures shown at one size for a while get a raster of that size from the next frame on;
+  // the steps they were drawn from before soon go.
+  if (m.turn_pictures && !m.capturing)
+    for (auto& [k, p] : m.pictures)
+      if (p.same_count >= kSteadyShows) {
+        double bucket = 0.0;
+        m.raster_key(std::exp2(p.last_step / 4096.0), bucket);
+        p.exact_step = size_step(bucket) == p.last_step ? Picture::kNoStep : p.last_step;
+      }
   // Drop what has not been shown for a while, and the oldest beyond the budget.
   for (auto& [k, p] : m.pictures)
     std::erase_if(p.rasters, [&](auto& e) {
-      bool old = m.frame_no - e.second.used > kPictureKeepFrames;
+      // Keys from kExactBit up are of exact sizes or turned; those below are scale steps.
+      bool stepped = p.exact_step != Picture::kNoStep && e.first < kExactBit;
+      bool old = m.frame_no - e.second.used > (stepped ? kSteppedKeepFrames : kPictureKeepFrames);
       if (old) SDL_DestroyTexture(e.second.tex);
       return old;
     });
@@ -901,7 +1092,22 @@ void Renderer::present() {
   // The software renderer sends the window only what changed, shown pixel for pixel, and the
   // whole frame twice a second (in case the window lost what it showed).
   SDL_Window* window = SDL_RenderGetWindow(m.sdl);
-  if (m.turn_pictures && window && m.frame.tex && same_output && !m.unpresented_all &&
+  // The fade laid over the frame as it is copied out: the frame's colours scaled, then the
+  // fade's colour added.
+  const Veil& veil = m.frame.veil;
+  if (m.frame.tex) {
+    Uint8 k = veil.on ? veil.keep : 255;
+    SDL_SetTextureColorMod(m.frame.tex, k, k, k);
+  }
+  auto lay_veil = [&](const SDL_Rect& d) {
+    if (!veil.on) return;
+    SDL_SetRenderDrawBlendMode(m.sdl, SDL_BLENDMODE_ADD);
+    SDL_SetRenderDrawColor(m.sdl, veil.add[0], veil.add[1], veil.add[2], 255);
+    SDL_RenderFillRect(m.sdl, &d);
+  };
+  bool same_veil = veil == m.presented_veil;
+  m.presented_veil = veil;
+  if (m.turn_pictures && window && m.frame.tex && same_output && same_veil && !m.unpresented_all &&
       m.partial_presents < 30 && static_cast<int>(box.w) == m.frame.w &&
       static_cast<int>(box.h) == m.frame.h) {
     std::vector<SDL_Rect> out;
@@ -910,6 +1116,7 @@ void Renderer::present() {
       if (empty(r)) continue;
       SDL_Rect d{r.x + static_cast<int>(box.x), r.y + static_cast<int>(box.y), r.w, r.h};
       SDL_RenderCopy(m.sdl, m.frame.tex, &r, &d);
+      lay_veil(d);
       out.push_back(d);
     }
     SDL_RenderFlush(m.sdl);
@@ -931,6 +1138,7 @@ void Renderer::present() {
     SDL_Rect dst{static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.w),
                  static_cast<int>(box.h)};
     SDL_RenderCopy(m.sdl, m.frame.tex, nullptr, &dst);
+    lay_veil(dst);
   }
   SDL_RenderPresent(m.sdl);
 }
@@ -960,6 +1168,7 @@ std::vector<uint8_t> Renderer::read_shown_frame(int& width, int& height) {
     log("Renderer read_shown_frame, failed: {}", SDL_GetError());
     return {};
   }
+  m.frame.veil.apply(px);
   width = m.frame.w;
   height = m.frame.h;
   return px;
@@ -990,6 +1199,7 @@ std::vector<uint8_t> Renderer::read_frame(int& width, int& height) {
     } else {
       width = t->w;
       height = t->h;
+      t->veil.apply(px);
     }
   }
   if (t == &m.capture) {
@@ -1062,17 +1272,16 @@ bool write_png_scaled(const uint8_t* rgba, int width, int height, const std::str
 // --- Pictures -----------------------------------------------------------------------------
 
 void Renderer::preload(const std::vector<std::string>& asset_paths) {
-  std::vector<std::pair<std::string, double>> wanted;
-  for (auto& p : asset_paths) wanted.emplace_back(p, scale_);
+  std::vector<RasterWant> wanted;
+  for (auto& p : asset_paths) wanted.push_back({p, scale_});
   rasterise_all(wanted);
 }
 
 void Renderer::preload_branch(Node* root, double scale) {
   if (!root) return;
-  std::vector<std::pair<std::string, double>> wanted;
+  std::vector<RasterWant> wanted;
   struct Walk {
-    static void visit(Node* n, const Transform2D& xf, double scale,
-                      std::vector<std::pair<std::string, double>>& out) {
+    static void visit(Node* n, const Transform2D& xf, double scale, std::vector<RasterWant>& out) {
       // What is hidden (panels for later, the transition's pictures) waits until it is shown.
       if (!n->visible()) return;
       Transform2D t = xf;
@@ -1083,11 +1292,11 @@ void Renderer::preload_branch(Node* root, double scale) {
           for (auto& name : f->names()) {
             const auto* a = f->find(name);
             for (auto& frame : a->frames)
-              out.emplace_back(frame, as->size().x > 0 ? 0.0 : s * a->scale);
+              out.push_back({frame, as->size().x > 0 ? 0.0 : s * a->scale});
           }
         }
       } else if (auto* sp = dynamic_cast<Sprite*>(n)) {
-        if (!sp->picture().empty()) out.emplace_back(sp->picture(), sp->size().x > 0 ? 0.0 : s);
+        if (!sp->picture().empty()) out.push_back({sp->picture(), sp->size().x > 0 ? 0.0 : s});
       }
       for (auto& c : n->children()) visit(c.get(), t, scale, out);
     }
@@ -1096,7 +1305,7 @@ void Renderer::preload_branch(Node* root, double scale) {
   rasterise_all(wanted);
 }
 
-void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& wanted) {
+void Renderer::rasterise_all(const std::vector<RasterWant>& wanted) {
   Impl& m = *impl_;
   // Open documents and work out what is missing, on this thread (the cache is not shared).
   struct Job {
@@ -1104,18 +1313,20 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
     SvgDocument* doc;
     double scale;
     Texture* slot;
+    int mirror;
     SvgDocument::Image image;
   };
   std::vector<std::string> to_open;
   // What is rasterised already is only marked as shown; the rest is parsed first.
-  std::vector<const std::pair<std::string, double>*> needed;
+  std::vector<const RasterWant*> needed;
   for (auto& want : wanted) {
-    auto it = m.pictures.find(want.first);
+    auto it = m.pictures.find(want.path);
     if (it != m.pictures.end() && it->second.opened) {
       Picture& p = it->second;
       if (p.missing) continue;
       double raster_scale = 0.0;
-      auto have = p.rasters.find(m.raster_key(want.second > 0.0 ? want.second : m.anchor, raster_scale));
+      auto have = p.rasters.find(
+          m.key_for(want.scale > 0.0 ? want.scale : m.anchor, want.mirror, want.exact, raster_scale));
       if (have != p.rasters.end() && have->second.scale == raster_scale) {
         have->second.used = p.used = m.frame_no;
         continue;
@@ -1125,7 +1336,7 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
         continue;
       }
     }
-    to_open.push_back(want.first);
+    to_open.push_back(want.path);
     needed.push_back(&want);
   }
   std::sort(to_open.begin(), to_open.end());
@@ -1165,11 +1376,10 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
   }
   std::vector<Job> jobs;
   for (auto* want : needed) {
-    const auto& [path, s] = *want;
-    Picture& p = m.picture(path);
+    Picture& p = m.picture(want->path);
     if (!p.doc) continue;
     double raster_scale = 0.0;
-    int key = m.raster_key(s > 0.0 ? s : m.anchor, raster_scale);
+    int key = m.key_for(want->scale > 0.0 ? want->scale : m.anchor, want->mirror, want->exact, raster_scale);
     p.used = m.frame_no;
     auto have = p.rasters.find(key);
     if (have != p.rasters.end() && have->second.scale == raster_scale) {
@@ -1184,7 +1394,7 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
     // Asked twice in one batch: rasterised once.
     bool queued = false;
     for (const Job& j : jobs) queued = queued || j.slot == &slot;
-    if (!queued) jobs.push_back({&p, p.doc.get(), raster_scale, &slot, {}});
+    if (!queued) jobs.push_back({&p, p.doc.get(), raster_scale, &slot, want->mirror, {}});
   }
   bool straight = !premultiplied_;
   // A document is not safe to render from two threads at once, so all the sizes wanted of one
@@ -1207,6 +1417,7 @@ void Renderer::rasterise_all(const std::vector<std::pair<std::string, double>>& 
     });
     for (size_t i = group_starts[first]; i < group_starts[first + count]; ++i) {
       Job& j = jobs[i];
+      mirror_pixels(j.image.pixels, j.image.width, j.image.height, j.mirror);
       j.slot->tex = m.upload(j.image, !straight);
       j.slot->w = j.image.width;
       j.slot->h = j.image.height;
@@ -1240,7 +1451,7 @@ void Renderer::blit(SDL_Texture* tex, const SDL_Rect& source, double x, double y
   if (std::abs(w - source.w) < sx && std::abs(h - source.h) < sy) {
     SDL_Rect dr{static_cast<int>(std::lround(x + (w - source.w) * 0.5)),
                 static_cast<int>(std::lround(y + (h - source.h) * 0.5)), source.w, source.h};
-    SDL_RenderCopyEx(m.sdl, tex, &source, &dr, 0.0, nullptr, rf);
+  SDL_RenderCopyEx(m.sdl, tex, &source, &dr, 0.0, nullptr, rf);
     return;
   }
   SDL_FRect dr{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
@@ -1286,8 +1497,18 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
   if (maxx < 0 || maxy < 0 || minx > m.frame_w || miny > m.frame_h) return;
   // Rasterise at the size shown: frame pixels per picture pixel.
   double shown = m.px_scale * std::sqrt(std::abs(d.w * d.h / (src.w * src.h)));
+  bool axis = m.xf.b == 0.0 && m.xf.c == 0.0;
+  bool fx = (m.xf.a < 0) != (src.w < 0), fy = (m.xf.d < 0) != (src.h < 0);
+  bool own = axis && m.turn_pictures && !m.capturing;
+  int mirror = own ? (fx ? 1 : 0) | (fy ? 2 : 0) : 0;
+  bool exact = own && m.exact_for(p, shown);
+  if (own && m.recording) {
+    int step = size_step(shown);
+    p.same_count = step == p.last_step ? p.same_count + 1 : 1;
+    p.last_step = step;
+  }
   double raster_scale = 0.0;
-  int key = m.raster_key(shown, raster_scale);
+  int key = m.key_for(shown, mirror, exact, raster_scale);
   p.used = m.frame_no;
   auto it = p.rasters.find(key);
   if (it != p.rasters.end() && it->second.scale != raster_scale) it = p.rasters.end();
@@ -1297,17 +1518,30 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
     cmd.r1 = source;
     cmd.r2 = dest;
     cmd.color = tint;
-    m.touch(minx, miny, maxx, maxy);
+    cmd.key = key;
     if (it != p.rasters.end()) it->second.used = m.frame_no;
-    if (m.xf.b == 0.0 && m.xf.c == 0.0) {
+    if (axis) {
       double tw = std::ceil(nw * raster_scale - 1e-6), th = std::ceil(nh * raster_scale - 1e-6);
       double sw = std::lround(std::abs(src.w) * tw / nw), sh = std::lround(std::abs(src.h) * th / nh);
-      if (std::abs(maxx - minx - sw) >= 1.0 || std::abs(maxy - miny - sh) >= 1.0) m.rec_whole = true;
+      if (std::abs(maxx - minx - sw) >= 1.0 || std::abs(maxy - miny - sh) >= 1.0) {
+        m.rec_whole = true;
+      } else if (own && tw >= 1.0 && th >= 1.0 && tw <= 8192.0 && th <= 8192.0) {
+        // Placed as blit() will place it, from the raster's size (known before it is made).
+        SDL_Rect sr = m.source_px(src, nw, nh, static_cast<int>(tw), static_cast<int>(th), mirror);
+        double w = maxx - minx, h = maxy - miny;
+        cmd.placed = true;
+        cmd.from = sr;
+        cmd.at = SDL_Rect{static_cast<int>(std::lround(minx + (w - sr.w) * 0.5)),
+                          static_cast<int>(std::lround(miny + (h - sr.h) * 0.5)), sr.w, sr.h};
+        m.touch_px(cmd.at);
+        return;
+      }
     }
+    m.touch(minx, miny, maxx, maxy);
     return;
   }
   if (it == p.rasters.end()) {
-    rasterise_all({{std::string(asset_path), raster_scale}});
+    rasterise_all({{std::string(asset_path), shown, mirror, exact}});
     it = p.rasters.find(key);
     if (it == p.rasters.end()) return;
   }
@@ -1321,15 +1555,10 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
   else
     SDL_SetTextureColorMod(t.tex, to8(k.r), to8(k.g), to8(k.b));
   SDL_SetTextureAlphaMod(t.tex, to8(a));
-  double sx = t.w / nw, sy = t.h / nh;
   ++stats_.draw_calls;
-  if (m.xf.b == 0.0 && m.xf.c == 0.0) {
-    bool fx = (m.xf.a < 0) != (src.w < 0), fy = (m.xf.d < 0) != (src.h < 0);
-    double sx0 = std::min(src.x, src.x + src.w), sy0 = std::min(src.y, src.y + src.h);
-    SDL_Rect sr{static_cast<int>(std::lround(sx0 * sx)), static_cast<int>(std::lround(sy0 * sy)),
-                static_cast<int>(std::lround(std::abs(src.w) * sx)),
-                static_cast<int>(std::lround(std::abs(src.h) * sy))};
-    int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
+  if (axis) {
+    SDL_Rect sr = m.source_px(src, nw, nh, t.w, t.h, mirror);
+    int flip = (fx && !(mirror & 1) ? SDL_FLIP_HORIZONTAL : 0) | (fy && !(mirror & 2) ? SDL_FLIP_VERTICAL : 0);
     blit(t.tex, sr, minx, miny, maxx - minx, maxy - miny, flip);
     return;
   }

@@ -116,7 +116,15 @@ class Renderer : public Canvas, public FrameCapture {
   struct Impl;
   void draw_at(Node* root, double scale);
   void preload_branch(Node* root, double scale);
-  void rasterise_all(const std::vector<std::pair<std::string, double>>& wanted);
+  // A picture wanted at `scale` frame pixels per picture pixel (0: the frame's scale),
+  // mirrored by `mirror` (bit 1 left to right, bit 2 top to bottom), of that very size if `exact`.
+  struct RasterWant {
+    std::string path;
+    double scale = 0.0;
+    int mirror = 0;
+    bool exact = false;
+  };
+  void rasterise_all(const std::vector<RasterWant>& wanted);
   void trim_to_budget();
   // Copies `source` of a texture into the frame at x, y, w x h (frame pixels), mirrored by `flip`.
   void blit(SDL_Texture* tex, const SDL_Rect& source, double x, double y, double w, double h,

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/context.h"
 #include "engine/core/easing.h"
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
@@ -378,6 +379,25 @@ TEST(RandomTest, ReseedRepeatsAndRangesHoldTheirEnds) {
     ASSERT_LT(d, 1.0);
   }
   EXPECT_TRUE(lo && hi);
+}
+
+// Services by type: each context holds its own, a removed one is gone, and a type nobody has
+// registered anywhere is simply not found.
+TEST(ContextTest, ServicesByTypePerContext) {
+  struct Service {
+    int value = 0;
+  };
+  struct Unregistered {};
+  Context a, b;
+  Service& in_a = a.emplace<Service>(Service{1});
+  Service elsewhere{2};
+  b.provide(&elsewhere);
+  EXPECT_EQ(a.find<Service>(), &in_a);
+  EXPECT_EQ(b.find<Service>(), &elsewhere);
+  EXPECT_EQ(a.find<Unregistered>(), nullptr);
+  b.provide<Service>(nullptr);
+  EXPECT_EQ(b.find<Service>(), nullptr);
+  EXPECT_EQ(a.get<Service>().value, 1);
 }
 
 }  // namespace

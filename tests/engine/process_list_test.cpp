@@ -96,6 +96,75 @@ TEST(ProcessListTest, WatchedNodesReportTheirMovesOnceUntilTaken) {
   watched->set_position({7, 8});
   f.tree.take_moved_nodes(moved);
   EXPECT_TRUE(moved.empty());
+  // Setting what it already has is no move.
+  watched->add_transform_watch();
+  watched->set_position({7, 8});
+  watched->set_scale({2, 2});
+  watched->set_rotation(0.5);
+  watched->set_flip_h(true);
+  f.tree.take_moved_nodes(moved);
+  EXPECT_TRUE(moved.empty());
+  watched->set_flip_h(false);
+  f.tree.take_moved_nodes(moved);
+  EXPECT_EQ(moved.size(), 1u);
+}
+
+// Nodes whose class keeps the empty hooks cost nothing per frame, but their children still run
+// and a class that has its own hook is called as before.
+TEST(ProcessListTest, PlainNodesAreLeftOutAndTheirChildrenStillRun) {
+  TreeFixture f;
+  std::vector<std::string> log;
+  Node* scene = f.scene();
+  auto* plain = scene->add<Node2D>("Plain");
+  plain->add<Logger>("Under", &log);
+  scene->add<Logger>("After", &log);
+  for (int i = 0; i < 3; ++i) {
+    log.clear();
+    f.tree.step();
+    std::string s;
+    for (auto& e : log) s += e + " ";
+    EXPECT_EQ(s, "Under:p After:p Under:f After:f ") << i;
+  }
+  // A plain node moved or switched keeps being left out; the others keep their order.
+  plain->set_process(false);
+  plain->set_process(true);
+  scene->move_child(plain, 1);
+  log.clear();
+  f.tree.step();
+  std::string s;
+  for (auto& e : log) s += e + " ";
+  EXPECT_EQ(s, "After:p Under:p After:f Under:f ");
+}
+
+// Whether a node shows is kept between questions, and must follow every show, hide, move to
+// another parent and leaving of the tree.
+TEST(ProcessListTest, VisibleInTreeFollowsShowsHidesAndMoves) {
+  TreeFixture f;
+  Node* scene = f.scene();
+  auto* top = scene->add<Node2D>("Top");
+  auto* mid = top->add<Node2D>("Mid");
+  auto* leaf = mid->add<Node2D>("Leaf");
+  auto* hidden = scene->add<Node2D>("Hidden");
+  hidden->hide();
+  EXPECT_TRUE(leaf->is_visible_in_tree());
+  top->hide();
+  EXPECT_FALSE(leaf->is_visible_in_tree());
+  EXPECT_FALSE(mid->is_visible_in_tree());
+  top->show();
+  EXPECT_TRUE(leaf->is_visible_in_tree());
+  mid->hide();
+  EXPECT_FALSE(leaf->is_visible_in_tree());
+  EXPECT_TRUE(top->is_visible_in_tree());
+  mid->show();
+  // Moved under a hidden parent and back, and asked while out of the tree.
+  auto owned = mid->remove_child(leaf);
+  EXPECT_TRUE(leaf->is_visible_in_tree());
+  hidden->add_child(std::move(owned));
+  EXPECT_FALSE(leaf->is_visible_in_tree());
+  hidden->show();
+  EXPECT_TRUE(leaf->is_visible_in_tree());
+  leaf->hide();
+  EXPECT_FALSE(leaf->is_visible_in_tree());
 }
 
 }  // namespace

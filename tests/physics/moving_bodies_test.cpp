@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/node2d.h"
+#include "engine/physics/area.h"
 #include "engine/physics/collision_shape.h"
 #include "engine/physics/kinematic_body.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/static_body.h"
 #include "tests/engine/tree_fixture.h"
 
 namespace zk {
@@ -135,6 +138,57 @@ TEST(MovingBodiesTest, ACrowdMeetsTheNeighbourInItsWayOnly) {
     }
     c.tree.step();
   }
+}
+
+// Level geometry is filed once and kept; every way it can change must still count at once, for
+// movers and for areas: sliding a little (within its cells), sliding far (into other cells),
+// moved by a parent, its shape switched off and on, its layer changed.
+TEST(MovingBodiesTest, LevelGeometryIsMetWhereItIsNowHoweverItGotThere) {
+  Crowd c;
+  auto* probe = c.body(c.level, {0, 0}, {20, 20}, "Probe");
+  auto* holder = c.level->add<Node2D>("Holder");
+  auto* bar = holder->add<StaticBody>("Bar");
+  bar->set_position({150, 0});
+  auto* shape = bar->add_rect_shape({40, 40});
+  auto* area = c.level->add<Area>("Watch");
+  area->add_rect_shape({60, 60});
+  area->set_collision_mask(bar->collision_layer());
+  auto area_holds_bar = [&](Vec2 at) {
+    area->set_position(at);
+    c.tree.step();
+    auto held = area->get_overlapping_bodies();
+    return std::find(held.begin(), held.end(), bar) != held.end();
+  };
+  EXPECT_EQ(Crowd::met(probe, {0, 0}), "Bar");
+  EXPECT_TRUE(area_holds_bar({150, 0}));
+  // A little, within its cells: kept in place.
+  bar->set_position({160, 0});
+  EXPECT_EQ(Crowd::met(probe, {-40, 0}), "Bar");
+  EXPECT_TRUE(area_holds_bar({160, 0}));
+  // Far, in steps that cross cells, each step met at once.
+  for (double x : {420.0, 700.0, 1300.0, -900.0}) {
+    bar->set_position({x, 0});
+    EXPECT_EQ(Crowd::met(probe, {x - 150, 0}), "Bar") << x;
+    EXPECT_EQ(Crowd::met(probe, {x + 100, 0}), "") << x;
+    EXPECT_TRUE(area_holds_bar({x, 0})) << x;
+    EXPECT_FALSE(area_holds_bar({x + 400, 0})) << x;
+  }
+  // Moved by its parent, then back.
+  holder->set_position({0, 600});
+  EXPECT_EQ(Crowd::met(probe, {-1050, 0}), "");
+  EXPECT_EQ(Crowd::met(probe, {-1050, 600}), "Bar");
+  EXPECT_TRUE(area_holds_bar({-900, 600}));
+  holder->set_position({0, 0});
+  EXPECT_EQ(Crowd::met(probe, {-1050, 0}), "Bar");
+  // Switched off and on; then on a layer the area and the probe do not look at.
+  shape->set_disabled(true);
+  EXPECT_EQ(Crowd::met(probe, {-1050, 0}), "");
+  EXPECT_FALSE(area_holds_bar({-900, 0}));
+  shape->set_disabled(false);
+  EXPECT_TRUE(area_holds_bar({-900, 0}));
+  bar->set_collision_layer(1u << 20);
+  EXPECT_EQ(Crowd::met(probe, {-1050, 0}), "");
+  EXPECT_FALSE(area_holds_bar({-900, 0}));
 }
 
 }  // namespace

@@ -404,23 +404,15 @@ void PhysicsWorld::resolve_overlaps() {
       for (uint32_t pi = ranges_[i].first; pi < ranges_[i].second && (mask & static_layers_);
            ++pi) {
         const Proxy& pa = proxies_[pi];
-        int c0, r0, c1, r1;
-        static_grid_.cell_range(pa.aabb, c0, r0, c1, r1);
-        for (int y = r0; y <= r1; ++y) {
-          for (int x = c0; x <= c1; ++x) {
-            const size_t cell = static_cast<size_t>(y * static_grid_.cols + x);
-            for (uint32_t k = static_grid_.starts[cell]; k < static_grid_.starts[cell + 1]; ++k) {
-              const uint32_t idx = static_grid_.items[k];
-              if (static_stamp_[idx] == static_stamp_value_) continue;
-              const Proxy& pb = static_proxies_[idx];
-              if (!(mask & pb.object->layer_) || pb.shape->disabled()) continue;
-              if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box)) continue;
-              if (!pb.object->is_visible_in_tree()) continue;
-              static_stamp_[idx] = static_stamp_value_;
-              a->next_.push_back(pb.object);
-            }
-          }
-        }
+        visit_static_cells(pa.aabb, [&](uint32_t idx) {
+          if (static_stamp_[idx] == static_stamp_value_) return;
+          const Proxy& pb = static_proxies_[idx];
+          if (!(mask & pb.object->layer_) || pb.shape->disabled()) return;
+          if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box)) return;
+          if (!pb.object->is_visible_in_tree()) return;
+          static_stamp_[idx] = static_stamp_value_;
+          a->next_.push_back(pb.object);
+        });
       }
       // Moving bodies and detectable areas: from the cells where the mask finds something, or,
       // for a shape that covers more cells than there are shapes its mask can meet, from those.
@@ -638,28 +630,21 @@ void PhysicsWorld::collect_obstacles(Mover& m, const Rect& region) {
     std::fill(static_stamp_.begin(), static_stamp_.end(), 0);
     static_stamp_value_ = 1;
   }
-  int c0, r0, c1, r1;
-  static_grid_.cell_range(region, c0, r0, c1, r1);
-  for (int y = r0; y <= r1; ++y) {
-    for (int x = c0; x <= c1; ++x) {
-      const size_t cell = static_cast<size_t>(y * static_grid_.cols + x);
-      for (uint32_t k = static_grid_.starts[cell]; k < static_grid_.starts[cell + 1]; ++k) {
-        const uint32_t idx = static_grid_.items[k];
-        if (static_stamp_[idx] == static_stamp_value_) continue;
-        static_stamp_[idx] = static_stamp_value_;
-        const Proxy& p = static_proxies_[idx];
-        if (!(mask & p.object->layer_) || p.shape->disabled() || !touches(p.aabb, region)) continue;
-        if (!p.object->is_visible_in_tree()) continue;
-        m.obstacles.push_back(p);
-      }
-    }
-  }
+  visit_static_cells(region, [&](uint32_t idx) {
+    if (static_stamp_[idx] == static_stamp_value_) return;
+    static_stamp_[idx] = static_stamp_value_;
+    const Proxy& p = static_proxies_[idx];
+    if (!(mask & p.object->layer_) || p.shape->disabled() || !touches(p.aabb, region)) return;
+    if (!p.object->is_visible_in_tree()) return;
+    m.obstacles.push_back(p);
+  });
   // Moving bodies near the region, in the order they entered the world and their shapes' order.
   if (++moving_stamp_value_ == 0) {
     std::fill(moving_stamp_.begin(), moving_stamp_.end(), 0);
     moving_stamp_value_ = 1;
   }
   candidates_.clear();
+  int c0, r0, c1, r1;
   moving_grid_.cell_range(region, c0, r0, c1, r1);
   for (int y = r0; y <= r1; ++y) {
     for (int x = c0; x <= c1; ++x) {

@@ -138,6 +138,19 @@ class PhysicsWorld {
   };
 
   void rebuild_static();
+  // Calls fn with the index of each static proxy filed in the cells `r` covers (a proxy in
+  // several of them comes once per cell).
+  template <class Fn>
+  void visit_static_cells(const Rect& r, Fn&& fn) const {
+    int c0, r0, c1, r1;
+    static_grid_.cell_range(r, c0, r0, c1, r1);
+    for (int y = r0; y <= r1; ++y)
+      for (int x = c0; x <= c1; ++x) {
+        const size_t cell = static_cast<size_t>(y * static_grid_.cols + x);
+        for (uint32_t k = static_grid_.starts[cell]; k < static_grid_.starts[cell + 1]; ++k)
+          fn(static_grid_.items[k]);
+      }
+  }
   // Takes in the moves since the last query and files the level geometry again where needed.
   void refresh_static();
   // Global transforms with the ancestors' shared for the length of one pass.

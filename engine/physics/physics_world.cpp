@@ -44,9 +44,18 @@ Transform2D local_transform(const Node2D& n) {
   return Transform2D::make(n.position(), n.rotation(), sc);
 }
 
+// At the origin, unturned, unscaled and unmirrored (a level, most holders): composing with it
+// changes nothing, so it is passed over.
+bool is_plain(const Node2D& n) {
+  const Vec2 p = n.position(), sc = n.scale();
+  return p.x == 0.0 && p.y == 0.0 && sc.x == 1.0 && sc.y == 1.0 && n.rotation() == 0.0 &&
+         !n.flip_h();
+}
+
 Transform2D global_of(const Node2D& n) {
   Transform2D t = local_transform(n);
-  for (const Node2D* p = n.parent_2d(); p; p = p->parent_2d()) t = local_transform(*p) * t;
+  for (const Node2D* p = n.parent_2d(); p; p = p->parent_2d())
+    if (!is_plain(*p)) t = local_transform(*p) * t;
   return t;
 }
 

@@ -208,6 +208,23 @@ TEST(AreaTest, OverlapsWaitWhileTheGameIsPaused) {
   EXPECT_EQ(w.journal.take(), (Lines{"Zone+Bear"}));
 }
 
+// An area of several shapes holds whatever any one of them touches, also a neighbour that lies in
+// the same cells as its first shape without touching it (and one that a wide shape reaches
+// through the short list of what its mask can meet).
+TEST(AreaTest, EveryShapeOfAnAreaCounts) {
+  World w;
+  auto* pair = w.area("Pair", {0, 0}, {20, 20});
+  pair->add_rect_shape({20, 20}, {60, 0});
+  w.body("Near", {60, 0});
+  auto* wide = w.area("Wide", {2000, 0}, {20, 20});
+  wide->add_rect_shape({1500, 900}, {0, 700});
+  w.body("Far", {2000, 700});
+  w.journal.watch(pair);
+  w.journal.watch(wide);
+  w.tree.step();
+  EXPECT_EQ(w.journal.take(), (Lines{"Pair+Near", "Wide+Far"}));
+}
+
 TEST(AreaTest, MirroredAreaDetectsOnItsMirroredSide) {
   World w;
   auto* monster = w.level->add<KinematicBody>("Monster");

@@ -20,9 +20,9 @@ inline void sprite_like(AnimatedSprite* to, const AnimatedSprite* from) {
   const std::string& anim = from->animation();
   if (!anim.empty()) {
     if (from->is_playing()) {
-      if (!to->is_playing() || to->animation() != anim) to->play(anim);
+      if (!to->is_playing() || !to->same_animation_as(*from)) to->play(anim);
     } else {
-      if (to->animation() != anim) to->set_animation(anim);
+      if (!to->same_animation_as(*from)) to->set_animation(anim);
       to->stop();
     }
   }

@@ -47,6 +47,14 @@ void AnimatedSprite::load_pending() {
   if (was_playing && current()) playing_ = true;
 }
 
+bool AnimatedSprite::same_animation_as(const AnimatedSprite& other) const {
+  if (frames_ && frames_ == other.frames_) {
+    const SpriteFrames::Animation* mine = current();
+    if (mine && mine == other.current()) return true;
+  }
+  return animation_ == other.animation_;
+}
+
 const SpriteFrames::Animation* AnimatedSprite::current() const {
   // Looked up once per change of frames or animation: sprites advance every frame.
   if (!current_valid_) {

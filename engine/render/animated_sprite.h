@@ -31,6 +31,9 @@ class AnimatedSprite : public Sprite {
   void stop() { playing_ = false; }
   bool is_playing() const { return playing_; }
   const std::string& animation() const { return animation_; }
+  // Whether both show the same animation (cheap when they share their frames, as sprites loaded
+  // from one file do).
+  bool same_animation_as(const AnimatedSprite& other) const;
   // Selects an animation without playing it (shows its first frame).
   void set_animation(const std::string& name);
   int frame() const { return frame_; }

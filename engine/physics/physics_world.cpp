@@ -708,8 +708,10 @@ void PhysicsWorld::mark_moved_below(Node* node) {
   }
   for (const auto& c : node->children()) {
     Node* n = c.get();
-    // Only branches that hold a followed shape; plain nodes carry no transform of their own.
-    if (n->is_node2d() && static_cast<Node2D*>(n)->transform_watchers() == 0) continue;
+    // Only branches that hold a followed shape; plain nodes carry no transform of their own
+    // (a plain node without children holds nothing).
+    if (n->is_node2d() ? static_cast<Node2D*>(n)->transform_watchers() == 0 : n->children().empty())
+      continue;
     mark_moved_below(n);
   }
 }

@@ -24,6 +24,20 @@ double step_frames_us(SceneTree& tree, int frames) {
          frames;
 }
 
+// A fresh game of the arena with four bots, stepped once so it is in play.
+struct ArenaGame {
+  Context ctx;
+  SceneTree tree{ctx, std::make_unique<SimulatedClock>(), 7};
+  explicit ArenaGame(ArenaLevel::Options o) {
+    install_presentation(ctx, compiled_asset_dir(), "en");
+    o.humans = 0;
+    o.bots = 4;
+    tree.change_scene(std::make_unique<ArenaLevel>(o));
+    tree.step();
+  }
+  ArenaLevel* arena() { return static_cast<ArenaLevel*>(tree.current_scene()); }
+};
+
 // The arena headless with 4 bot players, 12 monsters (replaced when killed), 10 props and 12
 // throwables kept in flight, stepped 10,000 physics frames.
 void BM_ArenaStep10kFrames(benchmark::State& state) {
@@ -31,24 +45,18 @@ void BM_ArenaStep10kFrames(benchmark::State& state) {
   double per_frame_us = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
-    Context ctx;
-    install_presentation(ctx, compiled_asset_dir(), "en");
-    SceneTree tree(ctx, std::make_unique<SimulatedClock>(), 7);
     ArenaLevel::Options o;
-    o.humans = 0;
-    o.bots = 4;
     o.monsters = 12;
     o.props = 10;
     o.keep_props = true;
     o.keep_monsters = true;
     o.keep_throwables = 12;
     o.prop_timer = false;
-    tree.change_scene(std::make_unique<ArenaLevel>(o));
-    tree.step();
+    ArenaGame game(o);
     state.ResumeTiming();
-    per_frame_us = step_frames_us(tree, 10000);
+    per_frame_us = step_frames_us(game.tree, 10000);
     state.PauseTiming();
-    auto* arena = static_cast<ArenaLevel*>(tree.current_scene());
+    ArenaLevel* arena = game.arena();
     state.counters["monsters_killed"] = arena->monstersKilled();
     state.counters["throwables_in_flight"] = static_cast<double>(arena->throwable_node_map.size());
     state.ResumeTiming();
@@ -66,18 +74,12 @@ void BM_ArenaCrowd(benchmark::State& state) {
   double per_frame_us = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
-    Context ctx;
-    install_presentation(ctx, compiled_asset_dir(), "en");
-    SceneTree tree(ctx, std::make_unique<SimulatedClock>(), 7);
     ArenaLevel::Options o;
-    o.humans = 0;
-    o.bots = 4;
     o.monsters = monsters;
     o.prop_timer = false;
-    tree.change_scene(std::make_unique<ArenaLevel>(o));
-    tree.step();
+    ArenaGame game(o);
     state.ResumeTiming();
-    per_frame_us = step_frames_us(tree, 3000);
+    per_frame_us = step_frames_us(game.tree, 3000);
   }
   state.counters["us_per_frame"] = per_frame_us;
   Log::set_stdout_enabled(true);

@@ -62,16 +62,6 @@ struct Stage : RenderFixture {
     n->set_color(c);
     return n;
   }
-  // Bytes that differ between this frame and the same tree drawn whole.
-  size_t differs_from_full_redraw() {
-    draw();
-    std::vector<uint8_t> kept = pixels;
-    renderer->invalidate();
-    draw();
-    size_t n = 0;
-    for (size_t i = 0; i < kept.size() && i < pixels.size(); ++i) n += kept[i] != pixels[i];
-    return kept.size() == pixels.size() ? n : kept.size();
-  }
 };
 
 TEST(RendererRedraw, FrameKeptBetweenDrawsMatchesAFrameDrawnWhole) {

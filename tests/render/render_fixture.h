@@ -39,6 +39,16 @@ struct RenderFixture : TreeFixture {
     renderer->draw_tree(tree);
     pixels = renderer->read_frame(width, height);
   }
+  // Bytes that differ between this frame (kept from the last draw) and the same tree drawn whole.
+  size_t differs_from_full_redraw() {
+    draw();
+    std::vector<uint8_t> kept = pixels;
+    renderer->invalidate();
+    draw();
+    size_t n = 0;
+    for (size_t i = 0; i < kept.size() && i < pixels.size(); ++i) n += kept[i] != pixels[i];
+    return kept.size() == pixels.size() ? n : kept.size();
+  }
   // One channel (0 = red, 1 = green, 2 = blue, 3 = alpha) of a frame pixel.
   int at(int x, int y, int channel) const {
     return pixels[(static_cast<size_t>(y) * width + x) * 4 + channel];

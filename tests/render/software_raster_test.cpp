@@ -38,15 +38,6 @@ struct Pictures : RenderFixture {
         }
     return worst;
   }
-  size_t differs_from_full_redraw() {
-    draw();
-    std::vector<uint8_t> kept = pixels;
-    renderer->invalidate();
-    draw();
-    size_t n = 0;
-    for (size_t i = 0; i < kept.size() && i < pixels.size(); ++i) n += kept[i] != pixels[i];
-    return kept.size() == pixels.size() ? n : kept.size();
-  }
 };
 
 // The software renderer mirrors pictures once when it rasterises them; what shows must be the

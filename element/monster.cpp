@@ -130,17 +130,17 @@ void Monster::setLevelPosition(Vec2 p) {
 
 // --- One simulation -----------------------------------------------------------------------------
 
-MonsterPivot* Monster::wrapper() const {
+MonsterPivot* Monster::pivot() const {
   return tree() ? pivot_ : dynamic_cast<MonsterPivot*>(parent());
 }
 
 Monster* Monster::actor() {
-  if (MonsterPivot* w = wrapper()) return w->lead();
+  if (MonsterPivot* w = pivot()) return w->lead();
   return this;
 }
 
 bool Monster::isLead() const {
-  const MonsterPivot* w = wrapper();
+  const MonsterPivot* w = pivot();
   return !w || w->lead() == this;
 }
 

@@ -125,9 +125,8 @@ class Monster : public KinematicBody, public ActorBody {
   void _entered_tree() override;
   void _exiting_tree() override;
   ActorLevel* level() const { return level_; }
-  MonsterPivot* pivot() const { return pivot_; }
-  // The wrapper, in the tree or not.
-  MonsterPivot* wrapper() const;
+  // The wrapper (known from entering the tree; looked up when out of it).
+  MonsterPivot* pivot() const;
   void on_balloon_area_entered(Area* area);
   void on_chase_area_body_entered(PhysicsBody* body);
   void on_chase_area_body_exited(PhysicsBody* body);

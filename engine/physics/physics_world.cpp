@@ -98,21 +98,6 @@ constexpr uint64_t kKeptStamp = ~uint64_t{0};
 
 // --- Grid ------------------------------------------------------------------------------
 
-void PhysicsWorld::Grid::cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const {
-  // Clamped first, so the cast truncates a non-negative value; a place that is not a number
-  // (a corrupt snapshot) lands in the first cell rather than anywhere.
-  auto clamp_to = [](double v, int last) {
-    if (!(v >= 0.0)) return 0;
-    return v > last ? last : static_cast<int>(v);
-  };
-  auto clamp_col = [&](double x) { return clamp_to((x - bounds.x) * inv_cell, cols - 1); };
-  auto clamp_row = [&](double y) { return clamp_to((y - bounds.y) * inv_cell, rows - 1); };
-  c0 = clamp_col(r.left());
-  c1 = clamp_col(r.right());
-  r0 = clamp_row(r.top());
-  r1 = clamp_row(r.bottom());
-}
-
 void PhysicsWorld::Grid::build(const Rect& b, std::vector<Proxy>& proxies) {
   bounds = b;
   inv_cell = 1.0 / cell;
@@ -143,18 +128,6 @@ void PhysicsWorld::MovingGrid::reset(const Rect& b, double cell) {
   cells.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), {});
 }
 
-void PhysicsWorld::MovingGrid::cell_range(const Rect& r, int& c0, int& r0, int& c1,
-                                          int& r1) const {
-  auto clamp_to = [](double v, int last) {
-    if (!(v >= 0.0)) return 0;
-    return v > last ? last : static_cast<int>(v);
-  };
-  c0 = clamp_to((r.left() - bounds.x) * inv_cell, cols - 1);
-  c1 = clamp_to((r.right() - bounds.x) * inv_cell, cols - 1);
-  r0 = clamp_to((r.top() - bounds.y) * inv_cell, rows - 1);
-  r1 = clamp_to((r.bottom() - bounds.y) * inv_cell, rows - 1);
-}
-
 void PhysicsWorld::Grid::shape(const Rect& b) {
   bounds = b;
   inv_cell = 1.0 / cell;
@@ -162,26 +135,16 @@ void PhysicsWorld::Grid::shape(const Rect& b) {
   rows = std::max(1, static_cast<int>(std::ceil(b.h / cell)));
 }
 
-void PhysicsWorld::SparseCells::begin(size_t cells) {
-  if (head.size() != cells) {
-    head.assign(cells, kEnd);
-    layers.assign(cells, 0);
-    stamp.assign(cells, 0);
+void PhysicsWorld::SparseCells::begin(size_t count) {
+  if (cells.size() != count) {
+    cells.assign(count, Cell{});
     now = 0;
   }
   if (++now == 0) {
-    std::fill(stamp.begin(), stamp.end(), 0);
+    for (Cell& c : cells) c.stamp = 0;
     now = 1;
   }
   links.clear();
-}
-
-void PhysicsWorld::SparseCells::add(size_t cell, uint32_t proxy, uint32_t layer) {
-  const uint32_t next = first(cell);
-  layers[cell] = next == kEnd ? layer : layers[cell] | layer;
-  stamp[cell] = now;
-  head[cell] = static_cast<uint32_t>(links.size());
-  links.push_back(Link{proxy, next});
 }
 
 // --- World -----------------------------------------------------------------------------
@@ -347,6 +310,9 @@ void PhysicsWorld::resolve_overlaps() {
     last_parent_ = nullptr;
     ranges_.assign(objects_.size(), {0, 0});
     area_slots_.clear();
+    // The moving bodies' grid has the same cells (see refresh_moving).
+    grid_.cell = kMovingCell;
+    grid_.shape(bounds_);
     for (size_t i = 0; i < objects_.size(); ++i) {
       CollisionObject* o = objects_[i];
       if (!o || o->kind() == CollisionObject::Kind::kStatic) continue;
@@ -356,29 +322,44 @@ void PhysicsWorld::resolve_overlaps() {
         if (!a->monitoring_ && !a->monitorable_) continue;
       }
       if (!o->is_collision_active()) continue;
-      const Transform2D t = cached_transform(*o);
       const auto begin = static_cast<uint32_t>(proxies_.size());
-      for (CollisionShape* s : o->shapes_) {
-        if (s->disabled()) continue;
-        Proxy p;
-        p.box = box_from(shape_transform(t, o, *s), *s);
-        p.aabb = p.box.bounds();
-        p.object = o;
-        p.shape = s;
-        p.layer = o->layer_;
-        p.detectable = o->is_body() || static_cast<Area*>(o)->monitorable_;
-        proxies_.push_back(p);
+      if (o->kind() == CollisionObject::Kind::kKinematic) {
+        // A moving body is filed where it is now (its moves were taken in above): its boxes and
+        // cells are ready, in the order of its shapes.
+        for (uint32_t id : static_cast<KinematicBody*>(o)->moving_ids_) {
+          const Moving& mv = moving_[id];
+          if (mv.shape->disabled()) continue;
+          Proxy& p = proxies_.emplace_back();
+          p.box = mv.box;
+          p.aabb = mv.aabb;
+          p.object = o;
+          p.shape = mv.shape;
+          p.c0 = mv.c0, p.r0 = mv.r0, p.c1 = mv.c1, p.r1 = mv.r1;
+          p.layer = o->layer_;
+          p.detectable = true;
+        }
+      } else {
+        const Transform2D t = cached_transform(*o);
+        const bool detectable = static_cast<Area*>(o)->monitorable_;
+        for (CollisionShape* s : o->shapes_) {
+          if (s->disabled()) continue;
+          Proxy& p = proxies_.emplace_back();
+          p.box = box_from(shape_transform(t, o, *s), *s);
+          p.aabb = p.box.bounds();
+          p.object = o;
+          p.shape = s;
+          grid_.cell_range(p.aabb, p.c0, p.r0, p.c1, p.r1);
+          p.layer = o->layer_;
+          p.detectable = detectable;
+        }
       }
       ranges_[i] = {begin, static_cast<uint32_t>(proxies_.size())};
     }
-    grid_.cell = kMovingCell;
-    grid_.shape(bounds_);
     const size_t cell_count = static_cast<size_t>(grid_.cols) * static_cast<size_t>(grid_.rows);
     detect_cells_.begin(cell_count);
     for (LayerList& l : layer_lists_) l.members.clear();
     for (uint32_t pi = 0; pi < proxies_.size(); ++pi) {
-      Proxy& p = proxies_[pi];
-      grid_.cell_range(p.aabb, p.c0, p.r0, p.c1, p.r1);
+      const Proxy& p = proxies_[pi];
       if (!p.detectable) continue;
       auto l = std::find_if(layer_lists_.begin(), layer_lists_.end(),
                             [&](const LayerList& x) { return x.layer == p.layer; });
@@ -615,16 +596,28 @@ void PhysicsWorld::begin_motion(KinematicBody& body, Vec2 reach) {
   m.offset = {};
   m.solid = false;
   if (!body.is_collision_active()) return;
-  const Transform2D t = global_of(body);
-  m.start = t.origin();
   m.extent = {1e18, 1e18};
-  for (CollisionShape* s : body.shapes_) {
-    if (s->disabled()) continue;
-    RoundedBox b = box_from(shape_transform(t, &body, *s), *s);
+  auto take = [&m](const RoundedBox& b) {
     const Rect r = b.bounds();
     m.bounds = m.boxes.empty() ? r : unite(m.bounds, r);
     m.extent = {std::min(m.extent.x, r.w), std::min(m.extent.y, r.h)};
     m.boxes.push_back(b);
+  };
+  // Filed where it is now once the moves so far are taken in: its entries hold its boxes.
+  refresh_static();
+  const Node2D::PassTransform& kept = body.pass_transform();
+  if (body.world_ == this && kept.pass == this && kept.stamp == kKeptStamp &&
+      body.moving_ids_.size() == body.shapes_.size()) {
+    m.start = kept.value.origin();
+    for (uint32_t id : body.moving_ids_) {
+      const Moving& mv = moving_[id];
+      if (!mv.shape->disabled()) take(mv.box);
+    }
+  } else {
+    const Transform2D t = global_of(body);
+    m.start = t.origin();
+    for (CollisionShape* s : body.shapes_)
+      if (!s->disabled()) take(box_from(shape_transform(t, &body, *s), *s));
   }
   if (m.boxes.empty()) return;
   collect_obstacles(m, grow(m.bounds, std::abs(reach.x) + 1.0, std::abs(reach.y) + 1.0));

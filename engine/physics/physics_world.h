@@ -93,6 +93,19 @@ class PhysicsWorld {
     uint32_t layer;
     bool detectable;  // a body, or an area others may detect
   };
+  // The cells of a grid laid over `b` that the box `r` covers. Clamped before the cast, which then
+  // truncates a non-negative value; a place that is not a number (a corrupt snapshot) lands in the
+  // first cell rather than anywhere.
+  static int cell_index(double v, int last) {
+    return v > 0.0 ? (v < last ? static_cast<int>(v) : last) : 0;
+  }
+  static void cells_covering(const Rect& b, double inv_cell, int cols, int rows, const Rect& r,
+                             int& c0, int& r0, int& c1, int& r1) {
+    c0 = cell_index((r.x - b.x) * inv_cell, cols - 1);
+    c1 = cell_index((r.x + r.w - b.x) * inv_cell, cols - 1);
+    r0 = cell_index((r.y - b.y) * inv_cell, rows - 1);
+    r1 = cell_index((r.y + r.h - b.y) * inv_cell, rows - 1);
+  }
   struct Grid {
     Rect bounds;
     double cell = 256.0;
@@ -105,7 +118,9 @@ class PhysicsWorld {
     void build(const Rect& b, std::vector<Proxy>& proxies);
     // Takes the bounds and works out the cells without filing anything.
     void shape(const Rect& b);
-    void cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const;
+    void cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const {
+      cells_covering(bounds, inv_cell, cols, rows, r, c0, r0, c1, r1);
+    }
   };
   // A shape of a kinematic body where it is now, filed in the moving grid. Kept up to date as the
   // body (or anything above its shapes) moves, instead of being worked out for every motion.
@@ -123,7 +138,9 @@ class PhysicsWorld {
     int cols = 0, rows = 0;
     std::vector<std::vector<uint32_t>> cells;  // ids into `moving_`, in no order
     void reset(const Rect& b, double cell);
-    void cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const;
+    void cell_range(const Rect& r, int& c0, int& r0, int& c1, int& r1) const {
+      cells_covering(bounds, inv_cell, cols, rows, r, c0, r0, c1, r1);
+    }
   };
   struct Mover {
     KinematicBody* body = nullptr;
@@ -193,15 +210,32 @@ class PhysicsWorld {
       uint32_t proxy;
       uint32_t next;
     };
-    std::vector<uint32_t> head;    // per cell, into `links`; valid while `stamp` is `now`
-    std::vector<uint32_t> layers;  // per cell: every layer filed there (so a mask skips a cell)
-    std::vector<uint32_t> stamp;   // per cell
+    struct Cell {
+      uint32_t head = kEnd;  // into `links`; valid while `stamp` is `now`
+      uint32_t layers = 0;   // every layer filed there (so a mask skips a cell)
+      uint32_t stamp = 0;
+    };
+    std::vector<Cell> cells;
     uint32_t now = 0;
     std::vector<Link> links;
-    void begin(size_t cells);
-    void add(size_t cell, uint32_t proxy, uint32_t layer);
-    uint32_t first(size_t cell) const { return stamp[cell] == now ? head[cell] : kEnd; }
-    uint32_t layers_in(size_t cell) const { return stamp[cell] == now ? layers[cell] : 0; }
+    void begin(size_t count);
+    void add(size_t cell, uint32_t proxy, uint32_t layer) {
+      Cell& c = cells[cell];
+      uint32_t next = kEnd;
+      if (c.stamp == now) {
+        next = c.head;
+        layer |= c.layers;
+      } else {
+        c.stamp = now;
+      }
+      c.layers = layer;
+      c.head = static_cast<uint32_t>(links.size());
+      links.push_back(Link{proxy, next});
+    }
+    uint32_t first(size_t cell) const { return cells[cell].stamp == now ? cells[cell].head : kEnd; }
+    uint32_t layers_in(size_t cell) const {
+      return cells[cell].stamp == now ? cells[cell].layers : 0;
+    }
   };
   // Detectable shapes of areas and moving bodies, by cell and by collision layer.
   SparseCells detect_cells_;

@@ -10,15 +10,14 @@ void Node2D::note_moved() {
   tree()->moved_nodes_.push_back(this);
 }
 
-Node2D* Node2D::parent_2d() const {
-  for (Node* p = parent(); p; p = p->parent())
-    if (p->is_node2d_) return static_cast<Node2D*>(p);
-  return nullptr;
-}
-
 Transform2D Node2D::transform() const {
   Vec2 s = scale_;
   if (flip_h_) s.x = -s.x;
+  // Unturned (most nodes): what make() gives with cos 1 and sin the zero itself, to the bit.
+  if (rotation_ == 0.0) {
+    const double sn = rotation_;
+    return {s.x, sn * s.x, -sn * s.y, s.y, position_.x, position_.y};
+  }
   return Transform2D::make(position_, rotation_, s);
 }
 

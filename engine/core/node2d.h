@@ -70,7 +70,11 @@ class Node2D : public Node {
   virtual void draw(Canvas& /*canvas*/) {}
 
   // The nearest 2D ancestor, skipping plain nodes.
-  Node2D* parent_2d() const;
+  Node2D* parent_2d() const {
+    for (Node* p = parent(); p; p = p->parent())
+      if (p->is_node2d()) return static_cast<Node2D*>(p);
+    return nullptr;
+  }
 
   // Someone (the physics world) follows where this node and the nodes below it are: while
   // watched, a change of its position, rotation, scale or mirroring inside a tree files the node

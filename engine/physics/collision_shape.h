@@ -57,6 +57,7 @@ class CollisionShape : public Node2D {
 
  private:
   friend class CollisionObject;
+  friend class PhysicsWorld;
   ShapeKind kind_ = ShapeKind::kRect;
   Vec2 size_{0.0, 0.0};
   double radius_ = 0.0;

@@ -313,7 +313,12 @@ void PhysicsWorld::resolve_overlaps() {
     // The moving bodies' grid has the same cells (see refresh_moving).
     grid_.cell = kMovingCell;
     grid_.shape(bounds_);
-    for (size_t i = 0; i < objects_.size(); ++i) {
+    const size_t count = objects_.size();
+    for (size_t i = 0; i < count; ++i) {
+      // The objects and their shapes lie all over the heap: ask for the next ones early.
+      if (i + 8 < count && objects_[i + 8]) __builtin_prefetch(&objects_[i + 8]->layer_);
+      if (i + 4 < count && objects_[i + 4] && !objects_[i + 4]->shapes_.empty())
+        __builtin_prefetch(&objects_[i + 4]->shapes_.front()->disabled_);
       CollisionObject* o = objects_[i];
       if (!o || o->kind() == CollisionObject::Kind::kStatic) continue;
       if (o->is_area()) {
@@ -488,20 +493,25 @@ void PhysicsWorld::resolve_overlaps() {
 
 // --- Kinematic motion --------------------------------------------------------------------
 
+const Transform2D& PhysicsWorld::known_global(const Node2D& node) {
+  Node2D::PassTransform& known = node.pass_transform();
+  // A watched node's transform holds until it or an ancestor moves (mark_moved_below forgets
+  // it); anything else holds for this pass only.
+  const bool watched = node.transform_watchers() > 0;
+  const uint64_t stamp = watched ? kKeptStamp : pass_stamp_;
+  if (known.pass != this || known.stamp != stamp) known = {this, stamp, global_of(node)};
+  return known.value;
+}
+
+Transform2D PhysicsWorld::global_now(const Node2D& node) {
+  return node.transform_watchers() > 0 ? known_global(node) : global_of(node);
+}
+
 Transform2D PhysicsWorld::cached_transform(const CollisionObject& object) {
   const Node2D* parent = object.parent_2d_;
   if (!parent) return local_transform(object);
   if (parent != last_parent_) {
-    Node2D::PassTransform& known = parent->pass_transform();
-    // A watched node's transform holds until it or an ancestor moves (mark_moved_below forgets
-    // it); anything else holds for this pass only.
-    const bool watched = parent->transform_watchers() > 0;
-    if (known.pass == this && known.stamp == (watched ? kKeptStamp : pass_stamp_)) {
-      last_parent_transform_ = known.value;
-    } else {
-      last_parent_transform_ = global_of(*parent);
-      known = {this, watched ? kKeptStamp : pass_stamp_, last_parent_transform_};
-    }
+    last_parent_transform_ = known_global(*parent);
     last_parent_ = parent;
   }
   return last_parent_transform_ * local_transform(object);
@@ -759,7 +769,10 @@ void PhysicsWorld::file_moving(KinematicBody& body) {
   // Same shapes as last time (the usual case: the body moved): the entries stay, and only those
   // that crossed into other cells change cells.
   if (body.moving_ids_.size() != body.shapes_.size()) unfile_moving(body);
-  const Transform2D t = global_of(body);
+  // The moves so far are taken in (the caller saw to it), so what is known of the parent holds.
+  const Node2D* parent = body.parent_2d_;
+  const Transform2D t =
+      parent ? global_now(*parent) * local_transform(body) : local_transform(body);
   // Kept for the areas below the body, until it moves again.
   body.pass_transform() = {this, kKeptStamp, t};
   const bool kept = !body.moving_ids_.empty();
@@ -795,8 +808,9 @@ void PhysicsWorld::file_moving(KinematicBody& body) {
 void PhysicsWorld::apply_offset(KinematicBody& body, Vec2 offset) {
   if (offset.x == 0.0 && offset.y == 0.0) return;
   Vec2 local = offset;
-  if (Node2D* parent = body.parent_2d()) {
-    const Transform2D inv = global_of(*parent).inverse();
+  // Nothing moved since the motion began, when the moves were taken in.
+  if (const Node2D* parent = body.parent_2d_) {
+    const Transform2D inv = global_now(*parent).inverse();
     local = {inv.a * offset.x + inv.c * offset.y, inv.b * offset.x + inv.d * offset.y};
   }
   body.set_position(body.position() + local);

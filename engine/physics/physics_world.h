@@ -172,6 +172,12 @@ class PhysicsWorld {
   void refresh_static();
   // Global transforms with the ancestors' shared for the length of one pass.
   Transform2D cached_transform(const CollisionObject& object);
+  // A node's global transform: kept on a watched node until it or an ancestor moves, worked out
+  // once per pass for any other.
+  const Transform2D& known_global(const Node2D& node);
+  // Where a node is now, once the moves so far are taken in: kept for a watched node, worked out
+  // for any other.
+  Transform2D global_now(const Node2D& node);
   void collect_obstacles(Mover& m, const Rect& region);
   // Moving shapes: bodies are marked stale when they (or their shapes' ancestors) move, come or
   // change shapes, and are filed again before the next query.
@@ -182,7 +188,7 @@ class PhysicsWorld {
   void unfile_moving(KinematicBody& body);
   void file_cells(uint32_t id);
   void unfile_cells(uint32_t id);
-  static void apply_offset(KinematicBody& body, Vec2 offset);
+  void apply_offset(KinematicBody& body, Vec2 offset);
   void compact();
 
   SceneTree& tree_;

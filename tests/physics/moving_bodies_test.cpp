@@ -72,6 +72,53 @@ TEST(MovingBodiesTest, MoversMeetBodiesWhereTheirParentsPutThemNow) {
   EXPECT_EQ(Crowd::met(probe, {-150, 0}), "Target");
 }
 
+// The mover itself under parents that move, scale and mirror between its motions (with and
+// without a step between): it starts where it is now, its motion lands in its parent's space,
+// and an area meets it where it ends up.
+TEST(MovingBodiesTest, AMoverStartsWhereItsParentsPutItAndEndsInTheirSpace) {
+  Crowd c;
+  auto* wall = c.level->add<StaticBody>("Wall");
+  wall->set_position({300, 0});
+  wall->add_rect_shape({20, 400});
+  auto* group = c.level->add<Node2D>("Group");
+  auto* pivot = group->add<Node2D>("Pivot");
+  auto* mover = c.body(pivot, {0, 0}, {20, 20}, "Mover");
+  auto* area = c.level->add<Area>("Watch");
+  area->add_rect_shape({30, 30});
+  auto stops_at = [&](bool step_first) {
+    if (step_first) c.tree.step();
+    mover->set_position({0, 0});
+    auto hit = mover->move_and_collide({1000, 0});
+    return hit && hit->get_collider() == wall ? mover->global_position().x : 1e9;
+  };
+  struct Case {
+    Vec2 group_at, pivot_at, pivot_scale;
+    bool flip;
+    double local_x;  // where the mover ends in its parent's space
+  };
+  // The wall's face is at 290: a 20 px mover stops with its centre at 280, a doubled one at 270.
+  const Case cases[] = {
+      {{0, 0}, {0, 0}, {1, 1}, false, 280},    {{0, 0}, {-100, 0}, {1, 1}, false, 380},
+      {{-50, 0}, {-100, 0}, {1, 1}, false, 430}, {{0, 0}, {-100, 0}, {2, 2}, false, 185},
+      {{0, 0}, {-100, 0}, {1, 1}, true, -380},
+  };
+  for (bool step_first : {false, true}) {
+    for (const Case& k : cases) {
+      group->set_position(k.group_at);
+      pivot->set_position(k.pivot_at);
+      pivot->set_scale(k.pivot_scale);
+      pivot->set_flip_h(k.flip);
+      const double want = 290 - 10 * k.pivot_scale.x;
+      EXPECT_NEAR(stops_at(step_first), want, 1e-6) << k.local_x << " " << step_first;
+      EXPECT_NEAR(mover->position().x, k.local_x, 1e-6) << k.local_x << " " << step_first;
+      area->set_position({want, 0});
+      c.tree.step();
+      auto held = area->get_overlapping_bodies();
+      EXPECT_TRUE(std::find(held.begin(), held.end(), mover) != held.end()) << k.local_x;
+    }
+  }
+}
+
 TEST(MovingBodiesTest, OutlinesShapesVisibilityAndLeavingCountAtOnce) {
   Crowd c;
   auto* probe = c.body(c.level, {0, 0}, {20, 20}, "Probe");

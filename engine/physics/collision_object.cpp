@@ -9,7 +9,9 @@
 namespace zk {
 
 CollisionObject::CollisionObject(std::string name, Kind kind)
-    : Node2D(std::move(name)), kind_(kind) {}
+    : Node2D(std::move(name)), kind_(kind) {
+  set_kind_tag(kKindTag);
+}
 
 CollisionObject::~CollisionObject() {
   for (CollisionShape* s : shapes_) s->owner_ = nullptr;

@@ -27,6 +27,7 @@ inline constexpr uint32_t kCollisionLayer1 = 1u;
 class CollisionObject : public Node2D {
  public:
   enum class Kind { kStatic, kKinematic, kArea };
+  static constexpr uint8_t kKindTag = 2;  // Node::kind_tag() of every body and area
 
   CollisionObject(std::string name, Kind kind);
   ~CollisionObject() override;

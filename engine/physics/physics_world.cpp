@@ -696,17 +696,32 @@ void PhysicsWorld::mark_stale(KinematicBody* body) {
   stale_.push_back(body);
 }
 
+void PhysicsWorld::mark_shapes_moved(CollisionObject* o) {
+  if (!o || o->world_ != this) return;
+  if (o->kind() == CollisionObject::Kind::kKinematic) {
+    mark_stale(static_cast<KinematicBody*>(o));
+  } else if (o->kind() == CollisionObject::Kind::kStatic && !o->static_moved_) {
+    o->static_moved_ = true;
+    moved_statics_.push_back(o);
+  }
+}
+
 void PhysicsWorld::mark_moved_below(Node* node) {
   if (node->is_node2d()) static_cast<Node2D*>(node)->pass_transform().stamp = 0;
-  if (node->kind_tag() == CollisionShape::kKindTag) {
-    CollisionObject* o = static_cast<CollisionShape*>(node)->owner();
-    if (o && o->world_ == this) {
-      if (o->kind() == CollisionObject::Kind::kKinematic) {
-        mark_stale(static_cast<KinematicBody*>(o));
-      } else if (o->kind() == CollisionObject::Kind::kStatic && !o->static_moved_) {
-        o->static_moved_ = true;
-        moved_statics_.push_back(o);
-      }
+  const uint8_t tag = node->kind_tag();
+  if (tag == CollisionShape::kKindTag) {
+    mark_shapes_moved(static_cast<CollisionShape*>(node)->owner());
+  } else if (tag == CollisionObject::kKindTag) {
+    // A body whose only watched nodes below are its own shapes, each right under it (a
+    // character, a monster): those are the branches to follow, without a look at the rest of
+    // its children (sprites, areas, timers).
+    auto* o = static_cast<CollisionObject*>(node);
+    if (o->is_body() && o->transform_watchers() == o->shapes_.size() &&
+        std::all_of(o->shapes_.begin(), o->shapes_.end(),
+                    [o](const CollisionShape* s) { return s->parent() == o && s->children().empty(); })) {
+      for (CollisionShape* s : o->shapes_) s->pass_transform().stamp = 0;
+      if (!o->shapes_.empty()) mark_shapes_moved(o);
+      return;
     }
   }
   for (const auto& c : node->children()) {

@@ -183,6 +183,7 @@ class PhysicsWorld {
   // change shapes, and are filed again before the next query.
   void mark_stale(KinematicBody* body);
   void mark_moved_below(Node* node);
+  void mark_shapes_moved(CollisionObject* owner);
   void refresh_moving();
   void file_moving(KinematicBody& body);
   void unfile_moving(KinematicBody& body);

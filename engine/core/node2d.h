@@ -96,22 +96,25 @@ class Node2D : public Node {
     Transform2D value;
   };
   PassTransform& pass_transform() const { return pass_transform_; }
+  // Asks the processor for this node's own transform ahead of a pass over many scattered nodes.
+  void prefetch_transform() const { __builtin_prefetch(&position_); }
 
  private:
   friend class SceneTree;
   void note_moved();
 
-  mutable PassTransform pass_transform_;
-  uint32_t watchers_ = 0;
-  bool moved_ = false;  // filed in the tree's list of moved nodes
+  // What a pass over many nodes reads first lies together.
   Vec2 position_;
   double rotation_ = 0.0;
   Vec2 scale_{1.0, 1.0};
+  bool flip_h_ = false;
+  bool moved_ = false;  // filed in the tree's list of moved nodes
+  uint32_t watchers_ = 0;
+  mutable PassTransform pass_transform_;
   Color modulate_;
   Color self_modulate_;
   int z_index_ = 0;
   bool z_as_relative_ = true;
-  bool flip_h_ = false;
 };
 
 }  // namespace zk

@@ -57,6 +57,14 @@ class CollisionObject : public Node2D {
   // In the tree, visible in the tree and with an enabled shape.
   bool is_collision_active() const;
 
+  // Asks the processor for what the physics pass reads of the object itself.
+  void prefetch() const {
+    __builtin_prefetch(static_cast<const void*>(this));  // the tree and visibility
+    prefetch_transform();
+    __builtin_prefetch(&layer_);
+    __builtin_prefetch(&parent_2d_);
+  }
+
   // The tree's physics world while inside a tree.
   PhysicsWorld* world() const { return world_; }
   // Registration order in the world; decides the order of overlap notifications.

@@ -62,8 +62,6 @@ void CollisionShape::set_capsule(double radius, double height) {
   outline_changed();
 }
 
-Vec2 CollisionShape::size() const { return size_; }
-
 void CollisionShape::set_disabled(bool disabled) {
   if (disabled == disabled_) return;
   disabled_ = disabled;
@@ -82,6 +80,7 @@ void CollisionShape::_enter_tree() {
   for (Node* p = parent(); p; p = p->parent()) {
     if (auto* o = dynamic_cast<CollisionObject*>(p)) {
       owner_ = o;
+      under_owner_ = p == parent();
       // The world learns of every move of a body's shapes, their own or an ancestor's.
       if (o->is_body()) {
         watching_ = true;
@@ -100,6 +99,7 @@ void CollisionShape::_exit_tree() {
   }
   if (owner_) owner_->detach_shape(this);
   owner_ = nullptr;
+  under_owner_ = false;
 }
 
 }  // namespace zk

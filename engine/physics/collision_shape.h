@@ -38,7 +38,7 @@ class CollisionShape : public Node2D {
   void set_capsule(double radius, double height);
   ShapeKind kind() const { return kind_; }
   // The shape's local bounding size (for a circle 2r x 2r).
-  Vec2 size() const;
+  Vec2 size() const { return size_; }
   double radius() const { return radius_; }
   double height() const { return height_; }
 
@@ -47,6 +47,15 @@ class CollisionShape : public Node2D {
 
   // The body or area this shape belongs to while in the tree (null outside).
   CollisionObject* owner() const { return owner_; }
+  // Whether the owner is the shape's parent (the usual case), so the shape's place is its own
+  // transform under the owner's.
+  bool under_owner() const { return under_owner_; }
+
+  // Asks the processor for what the physics pass reads of the shape.
+  void prefetch() const {
+    prefetch_transform();
+    __builtin_prefetch(&kind_);
+  }
 
   // Where the shape lies in the level now: its box, with the ancestors' mirroring and scale.
   Rect global_bounds() const;
@@ -57,12 +66,12 @@ class CollisionShape : public Node2D {
 
  private:
   friend class CollisionObject;
-  friend class PhysicsWorld;
   ShapeKind kind_ = ShapeKind::kRect;
   Vec2 size_{0.0, 0.0};
   double radius_ = 0.0;
   double height_ = 0.0;
   bool disabled_ = false;
+  bool under_owner_ = false;
   CollisionObject* owner_ = nullptr;
   bool watching_ = false;  // the physics world follows this shape's moves (a kinematic body's)
   void outline_changed();

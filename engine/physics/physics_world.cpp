@@ -61,7 +61,7 @@ Transform2D global_of(const Node2D& n) {
 
 Transform2D shape_transform(const Transform2D& owner, const CollisionObject* o,
                             const CollisionShape& s) {
-  return s.parent() == o ? owner * local_transform(s) : global_of(s);
+  return s.under_owner() && s.owner() == o ? owner * local_transform(s) : global_of(s);
 }
 
 bool by_order(const CollisionObject* a, const CollisionObject* b) {
@@ -316,9 +316,9 @@ void PhysicsWorld::resolve_overlaps() {
     const size_t count = objects_.size();
     for (size_t i = 0; i < count; ++i) {
       // The objects and their shapes lie all over the heap: ask for the next ones early.
-      if (i + 8 < count && objects_[i + 8]) __builtin_prefetch(&objects_[i + 8]->layer_);
-      if (i + 4 < count && objects_[i + 4] && !objects_[i + 4]->shapes_.empty())
-        __builtin_prefetch(&objects_[i + 4]->shapes_.front()->disabled_);
+      if (i + 16 < count && objects_[i + 16]) objects_[i + 16]->prefetch();
+      if (i + 8 < count && objects_[i + 8])
+        for (const CollisionShape* s : objects_[i + 8]->shapes_) s->prefetch();
       CollisionObject* o = objects_[i];
       if (!o || o->kind() == CollisionObject::Kind::kStatic) continue;
       if (o->is_area()) {

@@ -104,7 +104,12 @@ void SceneTree::for_each_processing(bool physics, Fn&& fn) {
   // the pass wait for the next one, nodes that leave are skipped.
   auto visit = [&](const std::vector<Node*>& list) {
     ++iterating_;
-    for (Node* n : list) {
+    const size_t count = list.size();
+    for (size_t i = 0; i < count; ++i) {
+      // The nodes lie all over the heap: ask for the next ones early (a prefetch never faults,
+      // so one that is gone by then does no harm).
+      if (i + 8 < count) __builtin_prefetch(list[i + 8]);
+      Node* n = list[i];
       // A node that left the tree during this pass may be gone: skip it without touching it.
       if (!exited_.empty() && std::find(exited_.begin(), exited_.end(), n) != exited_.end())
         continue;

@@ -20,8 +20,10 @@ CollisionObject::~CollisionObject() {
 void CollisionObject::set_collision_layer(uint32_t bits) {
   if (layer_ == bits) return;
   layer_ = bits;
-  // The level geometry's grid knows which layers it holds.
+  // The level geometry's grid knows which layers it holds; a moving body's shapes are filed
+  // with its layer.
   if (world_ && kind_ == Kind::kStatic) world_->invalidate_static();
+  if (world_ && kind_ == Kind::kKinematic) world_->shapes_changed(this);
 }
 
 void CollisionObject::set_collision_layer_bit(int bit, bool on) {

@@ -65,8 +65,13 @@ void CollisionShape::set_capsule(double radius, double height) {
 void CollisionShape::set_disabled(bool disabled) {
   if (disabled == disabled_) return;
   disabled_ = disabled;
-  // The owner counts its enabled shapes (asked for every object in every physics pass).
-  if (owner_) owner_->enabled_shapes_ += disabled ? -1 : 1;
+  // The owner counts its enabled shapes (asked for every object in every physics pass); a moving
+  // body's shapes are filed with the switch.
+  if (owner_) {
+    owner_->enabled_shapes_ += disabled ? -1 : 1;
+    if (owner_->kind() == CollisionObject::Kind::kKinematic && owner_->world())
+      owner_->world()->shapes_changed(owner_);
+  }
 }
 
 Rect CollisionShape::global_bounds() const { return PhysicsWorld::shape_box(*this).bounds(); }

@@ -333,14 +333,14 @@ void PhysicsWorld::resolve_overlaps() {
         // cells are ready, in the order of its shapes.
         for (uint32_t id : static_cast<KinematicBody*>(o)->moving_ids_) {
           const Moving& mv = moving_[id];
-          if (mv.shape->disabled()) continue;
+          if (mv.disabled) continue;
           Proxy& p = proxies_.emplace_back();
           p.box = mv.box;
           p.aabb = mv.aabb;
           p.object = o;
           p.shape = mv.shape;
           p.c0 = mv.c0, p.r0 = mv.r0, p.c1 = mv.c1, p.r1 = mv.r1;
-          p.layer = o->layer_;
+          p.layer = mv.layer;
           p.detectable = true;
         }
       } else {
@@ -402,7 +402,7 @@ void PhysicsWorld::resolve_overlaps() {
         visit_static_cells(pa.aabb, [&](uint32_t idx) {
           if (static_stamp_[idx] == static_stamp_value_) return;
           const Proxy& pb = static_proxies_[idx];
-          if (!(mask & pb.object->layer_) || pb.shape->disabled()) return;
+          if (!(mask & pb.layer) || pb.shape->disabled()) return;
           if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box)) return;
           if (!pb.object->is_visible_in_tree()) return;
           static_stamp_[idx] = static_stamp_value_;
@@ -621,7 +621,7 @@ void PhysicsWorld::begin_motion(KinematicBody& body, Vec2 reach) {
     m.start = kept.value.origin();
     for (uint32_t id : body.moving_ids_) {
       const Moving& mv = moving_[id];
-      if (!mv.shape->disabled()) take(mv.box);
+      if (!mv.disabled) take(mv.box);
     }
   } else {
     const Transform2D t = global_of(body);
@@ -646,7 +646,7 @@ void PhysicsWorld::collect_obstacles(Mover& m, const Rect& region) {
     if (static_stamp_[idx] == static_stamp_value_) return;
     static_stamp_[idx] = static_stamp_value_;
     const Proxy& p = static_proxies_[idx];
-    if (!(mask & p.object->layer_) || p.shape->disabled() || !touches(p.aabb, region)) return;
+    if (!(mask & p.layer) || p.shape->disabled() || !touches(p.aabb, region)) return;
     if (!p.object->is_visible_in_tree()) return;
     m.obstacles.push_back(p);
   });
@@ -664,8 +664,8 @@ void PhysicsWorld::collect_obstacles(Mover& m, const Rect& region) {
         if (moving_stamp_[id] == moving_stamp_value_) continue;
         moving_stamp_[id] = moving_stamp_value_;
         const Moving& mv = moving_[id];
-        if (mv.body == m.body || !(mask & mv.body->layer_)) continue;
-        if (mv.shape->disabled() || !touches(mv.aabb, region)) continue;
+        if (mv.body == m.body || !(mask & mv.layer)) continue;
+        if (mv.disabled || !touches(mv.aabb, region)) continue;
         candidates_.push_back(id);
       }
     }
@@ -673,7 +673,7 @@ void PhysicsWorld::collect_obstacles(Mover& m, const Rect& region) {
   std::sort(candidates_.begin(), candidates_.end(), [this](uint32_t a, uint32_t b) {
     const Moving& x = moving_[a];
     const Moving& y = moving_[b];
-    if (x.body != y.body) return x.body->order_ < y.body->order_;
+    if (x.body != y.body) return x.order < y.order;
     return x.shape_index < y.shape_index;
   });
   for (uint32_t id : candidates_) {
@@ -684,7 +684,7 @@ void PhysicsWorld::collect_obstacles(Mover& m, const Rect& region) {
     p.aabb = mv.aabb;
     p.object = mv.body;
     p.shape = mv.shape;
-    p.layer = mv.body->layer_;
+    p.layer = mv.layer;
     p.detectable = true;
     m.obstacles.push_back(p);
   }
@@ -809,7 +809,10 @@ void PhysicsWorld::file_moving(KinematicBody& body) {
     mv.aabb = mv.box.bounds();
     mv.body = &body;
     mv.shape = s;
+    mv.order = body.order_;
     mv.shape_index = i;
+    mv.layer = body.layer_;
+    mv.disabled = s->disabled();
     int c0, r0, c1, r1;
     moving_grid_.cell_range(mv.aabb, c0, r0, c1, r1);
     if (kept && c0 == mv.c0 && r0 == mv.r0 && c1 == mv.c1 && r1 == mv.r1) continue;

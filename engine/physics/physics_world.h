@@ -129,7 +129,10 @@ class PhysicsWorld {
     Rect aabb;
     KinematicBody* body = nullptr;
     CollisionShape* shape = nullptr;
+    uint64_t order = 0;  // the body's
     uint32_t shape_index = 0;
+    uint32_t layer = 0;  // the body's
+    bool disabled = false;
     int c0 = 0, r0 = 0, c1 = -1, r1 = -1;  // grid cells covered
   };
   struct MovingGrid {

@@ -149,6 +149,27 @@ TEST(MovingBodiesTest, OutlinesShapesVisibilityAndLeavingCountAtOnce) {
   EXPECT_EQ(Crowd::met(probe, {0, 0}), "");
 }
 
+TEST(MovingBodiesTest, OneOfTwoShapesSwitchedCountsAtOnceForMoversAndAreas) {
+  Crowd c;
+  auto* probe = c.body(c.level, {0, 0}, {20, 20}, "Probe");
+  auto* target = c.body(c.level, {150, 0}, {40, 40}, "Target");
+  auto* in_the_way = target->shapes().front();
+  target->add_rect_shape({40, 40}, {0, 2000});  // stays on, far from both
+  auto* area = c.level->add<Area>("Watch");
+  area->add_rect_shape({30, 30});
+  area->set_position({150, 0});
+  auto area_holds_target = [&] {
+    c.tree.step();
+    auto held = area->get_overlapping_bodies();
+    return std::find(held.begin(), held.end(), target) != held.end();
+  };
+  for (bool off : {false, true, false}) {
+    in_the_way->set_disabled(off);
+    EXPECT_EQ(Crowd::met(probe, {0, 0}), off ? "" : "Target") << off;
+    EXPECT_EQ(area_holds_target(), !off) << off;
+  }
+}
+
 TEST(MovingBodiesTest, EqualContactsGoToTheBodyThatCameFirst) {
   // Two bodies side by side stop the probe at the same depth: the first to enter the tree is
   // the collider, wherever the two sit in the grid (the later one here lies in an earlier row).

@@ -230,7 +230,7 @@ void Player::mirrorFrom(const Player& o) {
   emoji_serial_ = o.emoji_serial_;
   label_serial_ = o.label_serial_;
 
-  shape_->set_disabled(o.shape_->disabled());
+  if (shape_->disabled() != o.shape_->disabled()) shape_->set_disabled(o.shape_->disabled());
   using actor_mirror::area_like;
   using actor_mirror::sprite_like;
   area_like(left_area_, o.left_area_);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "element/actor_mirror.h"
+#include "element/actor_wrap.h"
 #include "element/monster_pivot.h"
 #include "element/net_sender.h"
 #include "element/player.h"
@@ -161,7 +162,7 @@ void Monster::mirrorFrom(const Monster& o) {
   on_floor_ = o.on_floor_;
   last_hit_frame_ = o.last_hit_frame_;
   if (last_hit_by_ != o.last_hit_by_) last_hit_by_ = o.last_hit_by_;
-  set_collision_layer(o.collision_layer());
+  if (collision_layer() != o.collision_layer()) set_collision_layer(o.collision_layer());
   set_collision_mask(o.collision_mask());
   shape_->set_flip_h(o.shape_->flip_h());
   actor_mirror::area_like(balloon_area_, o.balloon_area_);
@@ -169,6 +170,13 @@ void Monster::mirrorFrom(const Monster& o) {
   actor_mirror::area_like(chase_area_, o.chase_area_);
   actor_mirror::sprite_like(sprite_, o.sprite_);
   actor_mirror::sprite_like(balloon_sprite_, o.balloon_sprite_);
+}
+
+void Monster::placeAsMirrorOf(const Monster& lead) {
+  mirrorFrom(lead);
+  const Vec2 at = lead.levelPosition();
+  setLevelPosition({actor_wrap::twin_x(at.x), at.y});
+  updateState();
 }
 
 void Monster::_ready() {

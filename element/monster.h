@@ -60,6 +60,9 @@ class Monster : public KinematicBody, public ActorBody {
   bool isLead() const;
   // Takes everything the lead decides, but not the place, the id or the control settings.
   void mirrorFrom(const Monster& lead);
+  // The wrapper's placing of its mirror: takes the lead's state, stands one view width from it
+  // and brings the snapshot up to date.
+  void placeAsMirrorOf(const Monster& lead);
 
   // One patrol decision (the move-adjust timer's tick).
   void on_move_adjust_timeout();

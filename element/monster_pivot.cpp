@@ -46,11 +46,7 @@ void MonsterPivot::_ready() {
 }
 
 void MonsterPivot::placeMirror() {
-  Monster* m = mirror();
-  m->mirrorFrom(*lead_);
-  const Vec2 at = lead_->levelPosition();
-  m->setLevelPosition({actor_wrap::twin_x(at.x), at.y});
-  m->updateState();
+  mirror()->placeAsMirrorOf(*lead_);
 }
 
 void MonsterPivot::keepInStep() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "element/actor_mirror.h"
+#include "element/actor_wrap.h"
 #include "element/net_sender.h"
 #include "element/player_pivot.h"
 #include "engine/core/context.h"
@@ -21,6 +22,11 @@
 namespace zk {
 
 namespace {
+
+// Texts that are mostly one and the same in memory: equal places answer at once.
+bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.data() == b.data() || a == b);
+}
 
 constexpr const char* kCharacterFrames[] = {"actor/bear.frames.json", "actor/fox.frames.json",
                                             "actor/pig.frames.json"};
@@ -224,14 +230,14 @@ void Player::mirrorFrom(const Player& o) {
   emoji_serial_ = o.emoji_serial_;
   label_serial_ = o.label_serial_;
 
-  shape_->set_disabled(o.shape_->disabled());
+  if (shape_->disabled() != o.shape_->disabled()) shape_->set_disabled(o.shape_->disabled());
   using actor_mirror::area_like;
   using actor_mirror::sprite_like;
   area_like(left_area_, o.left_area_);
   area_like(right_area_, o.right_area_);
   area_like(trample_area_, o.trample_area_);
 
-  if (frames_character_ != o.frames_character_) {
+  if (!same_text(frames_character_, o.frames_character_)) {
     frames_character_ = o.frames_character_;
     pose_names_ = o.pose_names_;
     sprite_->set_frames_path(kCharacterFrames[to_int(character_type)]);
@@ -248,6 +254,14 @@ void Player::mirrorFrom(const Player& o) {
   }
   // The mirror is silent: only the lead's sounds are heard.
   if (loop_player_->is_playing()) loop_player_->stop();
+}
+
+void Player::placeAsMirrorOf(const Player& lead, const Node2D& wrapper) {
+  mirrorFrom(lead);
+  const Vec2 origin = wrapper.position();
+  const double x = origin.x + lead.position().x;
+  set_position({actor_wrap::twin_x(x) - origin.x, lead.position().y});
+  buildState();
 }
 
 // --- Start-up ------------------------------------------------------------------------------------
@@ -344,8 +358,8 @@ Task Player::fadeOutThenHide() {
 
 void Player::playCharacter(Pose pose) {
   std::string_view character = characterName(character_type);
-  if (frames_character_ != character) {
-    frames_character_ = std::string(character);
+  if (!same_text(frames_character_, character)) {
+    frames_character_ = character;
     sprite_->set_frames_path(kCharacterFrames[to_int(character_type)]);
     for (size_t i = 0; i < pose_names_.size(); ++i)
       pose_names_[i] = fmt::format("{}_{}", character, kPoseNames[i]);

@@ -157,6 +157,9 @@ class Player : public KinematicBody, public ActorBody {
   // Takes everything the lead decides (counters, action, facing, speed, flags, shapes, areas,
   // pictures, the snapshot), but not the place, the id or the control settings.
   void mirrorFrom(const Player& lead);
+  // The wrapper's placing of its mirror: takes the lead's state, stands one view width from it
+  // (the wrapper's place plus one view width, wrapped) and brings the snapshot up to date.
+  void placeAsMirrorOf(const Player& lead, const Node2D& wrapper);
   // Whether the last motion ended on a floor (kept for the copy that takes over at the edge).
   bool wasOnFloor() const { return on_floor_; }
 
@@ -239,7 +242,9 @@ class Player : public KinematicBody, public ActorBody {
   SoundPlayer* effect_player_ = nullptr;
   SoundPlayer* loop_player_ = nullptr;
   Timer* behaviour_timer_ = nullptr;
-  std::string frames_character_;
+  // The character whose frames the sprite has: a name from characterName(), which hands out the
+  // same text for the same character, so a change shows as a change of place.
+  std::string_view frames_character_;
   // The character's animation names by pose, made once per character.
   std::array<std::string, 5> pose_names_;
   bool on_floor_ = false;

@@ -50,12 +50,7 @@ void PlayerPivot::_exit_tree() { tree_connections_.clear(); }
 void PlayerPivot::_ready() { keepInStep(); }
 
 void PlayerPivot::placeMirror() {
-  Player* m = mirror();
-  m->mirrorFrom(*lead_);
-  const Vec2 origin = position();
-  const double x = origin.x + lead_->position().x;
-  m->set_position({actor_wrap::twin_x(x) - origin.x, lead_->position().y});
-  m->buildState();
+  mirror()->placeAsMirrorOf(*lead_, *this);
 }
 
 void PlayerPivot::keepInStep() {

@@ -47,7 +47,7 @@ void AnimatedSprite::load_pending() {
   if (was_playing && current()) playing_ = true;
 }
 
-bool AnimatedSprite::same_animation_as(const AnimatedSprite& other) const {
+bool AnimatedSprite::same_animation_looked_up(const AnimatedSprite& other) const {
   if (frames_ && frames_ == other.frames_) {
     const SpriteFrames::Animation* mine = current();
     if (mine && mine == other.current()) return true;

@@ -32,8 +32,15 @@ class AnimatedSprite : public Sprite {
   bool is_playing() const { return playing_; }
   const std::string& animation() const { return animation_; }
   // Whether both show the same animation (cheap when they share their frames, as sprites loaded
-  // from one file do).
-  bool same_animation_as(const AnimatedSprite& other) const;
+  // from one file do, and both have looked their animation up already).
+  bool same_animation_as(const AnimatedSprite& other) const {
+    // A looked-up animation is never null for an empty name, and belongs to the frames it was
+    // found in: the same one on both sides is the same animation.
+    if (current_valid_ && other.current_valid_ && current_ && current_ == other.current_ &&
+        frames_ == other.frames_)
+      return true;
+    return same_animation_looked_up(other);
+  }
   // Selects an animation without playing it (shows its first frame).
   void set_animation(const std::string& name);
   int frame() const { return frame_; }
@@ -70,18 +77,20 @@ class AnimatedSprite : public Sprite {
 
  private:
   const SpriteFrames::Animation* current() const;
+  bool same_animation_looked_up(const AnimatedSprite& other) const;
   void load_pending();
 
+  // What a mirror compares every frame sits together, ahead of the rest.
   std::shared_ptr<const SpriteFrames> frames_;
-  std::string pending_path_;
-  std::string animation_;
   mutable const SpriteFrames::Animation* current_ = nullptr;
-  mutable bool current_valid_ = false;
   int frame_ = 0;
-  double elapsed_ = 0.0;  // time spent on the current frame
-  double speed_scale_ = 1.0;
+  mutable bool current_valid_ = false;
   bool playing_ = false;
   bool backwards_ = false;
+  std::string animation_;
+  double elapsed_ = 0.0;  // time spent on the current frame
+  double speed_scale_ = 1.0;
+  std::string pending_path_;
 };
 
 }  // namespace zk

@@ -72,12 +72,14 @@ void CollisionObject::_exit_tree() {
 
 void CollisionObject::attach_shape(CollisionShape* shape) {
   shapes_.push_back(shape);
+  under_valid_ = false;
   if (!shape->disabled()) ++enabled_shapes_;
   if (world_) world_->shapes_changed(this);
 }
 
 void CollisionObject::detach_shape(CollisionShape* shape) {
   if (std::erase(shapes_, shape) > 0 && !shape->disabled()) --enabled_shapes_;
+  under_valid_ = false;
   if (world_) world_->shapes_changed(this);
 }
 

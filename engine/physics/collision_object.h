@@ -91,6 +91,21 @@ class CollisionObject : public Node2D {
   Node2D* parent_2d_ = nullptr;  // looked up once on entering the tree
   uint64_t order_ = 0;
   size_t slot_ = 0;
+  // The shapes as they lie under this object, kept until one of them comes, goes, moves under it,
+  // changes its outline or is switched, so the overlap pass finds an area's outlines in one place
+  // (usable when every shape lies right under it).
+  struct ShapeUnder {
+    CollisionShape* shape = nullptr;
+    Transform2D local;
+    Vec2 size;
+    double radius = 0.0;
+    double height = 0.0;
+    ShapeKind kind = ShapeKind::kRect;
+    bool disabled = false;
+  };
+  std::vector<ShapeUnder> under_;
+  bool under_valid_ = false;
+  bool under_usable_ = false;
   // A static body's place among the world's filed level geometry, and whether it moved since.
   uint32_t static_first_ = 0;
   uint32_t static_count_ = 0;

@@ -69,6 +69,7 @@ void CollisionShape::set_disabled(bool disabled) {
   // body's shapes are filed with the switch.
   if (owner_) {
     owner_->enabled_shapes_ += disabled ? -1 : 1;
+    owner_->under_valid_ = false;
     if (owner_->kind() == CollisionObject::Kind::kKinematic && owner_->world())
       owner_->world()->shapes_changed(owner_);
   }
@@ -77,8 +78,10 @@ void CollisionShape::set_disabled(bool disabled) {
 Rect CollisionShape::global_bounds() const { return PhysicsWorld::shape_box(*this).bounds(); }
 
 void CollisionShape::outline_changed() {
-  // Bodies' shapes are kept filed between steps (areas' are read afresh every step).
-  if (owner_ && owner_->is_body() && owner_->world()) owner_->world()->shapes_changed(owner_);
+  // Bodies' shapes are kept filed between steps, areas' outlines under their area.
+  if (!owner_) return;
+  owner_->under_valid_ = false;
+  if (owner_->is_body() && owner_->world()) owner_->world()->shapes_changed(owner_);
 }
 
 void CollisionShape::_enter_tree() {
@@ -90,6 +93,11 @@ void CollisionShape::_enter_tree() {
       if (o->is_body()) {
         watching_ = true;
         for (Node2D* n = this; n; n = n->parent_2d()) n->add_transform_watch();
+      } else if (under_owner_) {
+        // An area's outline under it holds until the shape itself moves; the area's own moves
+        // and its ancestors' are read afresh every step.
+        watching_self_ = true;
+        add_transform_watch();
       }
       o->attach_shape(this);
       return;
@@ -101,6 +109,10 @@ void CollisionShape::_exit_tree() {
   if (watching_) {
     watching_ = false;
     for (Node2D* n = this; n; n = n->parent_2d()) n->remove_transform_watch();
+  }
+  if (watching_self_) {
+    watching_self_ = false;
+    remove_transform_watch();
   }
   if (owner_) owner_->detach_shape(this);
   owner_ = nullptr;

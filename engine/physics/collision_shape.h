@@ -74,6 +74,7 @@ class CollisionShape : public Node2D {
   bool under_owner_ = false;
   CollisionObject* owner_ = nullptr;
   bool watching_ = false;  // the physics world follows this shape's moves (a kinematic body's)
+  bool watching_self_ = false;  // it follows only the shape's own moves (an area's, for its outlines)
   void outline_changed();
 };
 

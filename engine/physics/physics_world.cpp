@@ -15,25 +15,29 @@ namespace zk {
 
 namespace {
 
-RoundedBox box_from(const Transform2D& t, const CollisionShape& s) {
+RoundedBox box_of(const Transform2D& t, ShapeKind kind, Vec2 size, double radius, double height) {
   const bool straight = t.b == 0.0 && t.c == 0.0;
   const double sx = straight ? std::abs(t.a) : std::sqrt(t.a * t.a + t.b * t.b);
   const double sy = straight ? std::abs(t.d) : std::sqrt(t.c * t.c + t.d * t.d);
   RoundedBox box;
   box.center = t.origin();
-  switch (s.kind()) {
+  switch (kind) {
     case ShapeKind::kRect:
-      box.half = {s.size().x * 0.5 * sx, s.size().y * 0.5 * sy};
+      box.half = {size.x * 0.5 * sx, size.y * 0.5 * sy};
       break;
     case ShapeKind::kCircle:
-      box.radius = s.radius() * std::min(sx, sy);
+      box.radius = radius * std::min(sx, sy);
       break;
     case ShapeKind::kCapsule:
-      box.radius = s.radius() * std::min(sx, sy);
-      box.half = {0.0, std::max(s.height() * 0.5 - s.radius(), 0.0) * sy};
+      box.radius = radius * std::min(sx, sy);
+      box.half = {0.0, std::max(height * 0.5 - radius, 0.0) * sy};
       break;
   }
   return box;
+}
+
+RoundedBox box_from(const Transform2D& t, const CollisionShape& s) {
+  return box_of(t, s.kind(), s.size(), s.radius(), s.height());
 }
 
 // Node2D::transform without the trigonometry for the usual unrotated node.
@@ -317,8 +321,13 @@ void PhysicsWorld::resolve_overlaps() {
     for (size_t i = 0; i < count; ++i) {
       // The objects and their shapes lie all over the heap: ask for the next ones early.
       if (i + 16 < count && objects_[i + 16]) objects_[i + 16]->prefetch();
-      if (i + 8 < count && objects_[i + 8])
-        for (const CollisionShape* s : objects_[i + 8]->shapes_) s->prefetch();
+      if (i + 8 < count && objects_[i + 8]) {
+        const CollisionObject* next = objects_[i + 8];
+        if (next->under_valid_ && next->under_usable_)
+          __builtin_prefetch(next->under_.data());
+        else
+          for (const CollisionShape* s : next->shapes_) s->prefetch();
+      }
       CollisionObject* o = objects_[i];
       if (!o || o->kind() == CollisionObject::Kind::kStatic) continue;
       if (o->is_area()) {
@@ -346,6 +355,22 @@ void PhysicsWorld::resolve_overlaps() {
       } else {
         const Transform2D t = cached_transform(*o);
         const bool detectable = static_cast<Area*>(o)->monitorable_;
+        if (!o->under_valid_) refresh_under(*o);
+        if (o->under_usable_) {
+          for (const CollisionObject::ShapeUnder& u : o->under_) {
+            if (u.disabled) continue;
+            Proxy& p = proxies_.emplace_back();
+            p.box = box_of(t * u.local, u.kind, u.size, u.radius, u.height);
+            p.aabb = p.box.bounds();
+            p.object = o;
+            p.shape = u.shape;
+            grid_.cell_range(p.aabb, p.c0, p.r0, p.c1, p.r1);
+            p.layer = o->layer_;
+            p.detectable = detectable;
+          }
+          ranges_[i] = {begin, static_cast<uint32_t>(proxies_.size())};
+          continue;
+        }
         for (CollisionShape* s : o->shapes_) {
           if (s->disabled()) continue;
           Proxy& p = proxies_.emplace_back();
@@ -696,8 +721,24 @@ void PhysicsWorld::mark_stale(KinematicBody* body) {
   stale_.push_back(body);
 }
 
+void PhysicsWorld::refresh_under(CollisionObject& o) {
+  o.under_.clear();
+  o.under_usable_ = true;
+  for (CollisionShape* s : o.shapes_) {
+    if (!s->under_owner() || s->owner() != &o) {
+      o.under_usable_ = false;
+      break;
+    }
+    o.under_.push_back({s, local_transform(*s), s->size(), s->radius(), s->height(), s->kind(),
+                        s->disabled()});
+  }
+  o.under_valid_ = true;
+}
+
 void PhysicsWorld::mark_shapes_moved(CollisionObject* o) {
-  if (!o || o->world_ != this) return;
+  if (!o) return;
+  o->under_valid_ = false;  // a shape moved under it
+  if (o->world_ != this) return;
   if (o->kind() == CollisionObject::Kind::kKinematic) {
     mark_stale(static_cast<KinematicBody*>(o));
   } else if (o->kind() == CollisionObject::Kind::kStatic && !o->static_moved_) {

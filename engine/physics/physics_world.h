@@ -187,6 +187,8 @@ class PhysicsWorld {
   void mark_stale(KinematicBody* body);
   void mark_moved_below(Node* node);
   void mark_shapes_moved(CollisionObject* owner);
+  // Takes in how an object's shapes lie under it (see CollisionObject::under_).
+  static void refresh_under(CollisionObject& object);
   void refresh_moving();
   void file_moving(KinematicBody& body);
   void unfile_moving(KinematicBody& body);

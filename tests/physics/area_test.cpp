@@ -225,6 +225,38 @@ TEST(AreaTest, EveryShapeOfAnAreaCounts) {
   EXPECT_EQ(w.journal.take(), (Lines{"Pair+Near", "Wide+Far"}));
 }
 
+// An area's outline counts at the next step however it changed: its shape moved, scaled,
+// switched off and on, resized, or moved below a holder inside the area that moves on its own.
+// A second shape far away keeps the area in play throughout.
+TEST(AreaTest, AnAreasOutlineCountsAtTheNextStepHoweverItChanged) {
+  World w;
+  auto* watch = w.area("Watch", {0, 0}, {20, 20});
+  auto* shape = watch->shapes().front();
+  auto* other = watch->add_rect_shape({20, 20}, {-500, 0});
+  w.body("Near", {200, 0});
+  w.body("Far", {-500, 0});
+  w.journal.watch(watch);
+  auto after = [&](auto change) {
+    change();
+    w.tree.step();
+    return w.journal.take();
+  };
+  EXPECT_EQ(after([] {}), Lines{"Watch+Far"});
+  EXPECT_EQ(after([&] { shape->set_position({200, 0}); }), Lines{"Watch+Near"});
+  // 10 px short of the body's edge, then grown into it.
+  EXPECT_EQ(after([&] { shape->set_position({150, 0}); }), Lines{"Watch-Near"});
+  EXPECT_EQ(after([&] { shape->set_scale({4, 4}); }), Lines{"Watch+Near"});
+  EXPECT_EQ(after([&] { shape->set_disabled(true); }), Lines{"Watch-Near"});
+  EXPECT_EQ(after([&] { shape->set_disabled(false); }), Lines{"Watch+Near"});
+  EXPECT_EQ(after([&] { shape->set_scale({1, 1}); }), Lines{"Watch-Near"});
+  EXPECT_EQ(after([&] { shape->set_rect({200, 20}); }), Lines{"Watch+Near"});
+  auto* holder = watch->add<Node2D>("Holder");
+  EXPECT_EQ(after([&] { holder->add_child(watch->remove_child(shape)); }), Lines{});
+  EXPECT_EQ(after([&] { holder->set_position({1000, 0}); }), Lines{"Watch-Near"});
+  EXPECT_EQ(after([&] { holder->set_position({0, 0}); }), Lines{"Watch+Near"});
+  EXPECT_EQ(after([&] { other->set_disabled(true); }), Lines{"Watch-Far"});
+}
+
 TEST(AreaTest, MirroredAreaDetectsOnItsMirroredSide) {
   World w;
   auto* monster = w.level->add<KinematicBody>("Monster");

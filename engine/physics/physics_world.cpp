@@ -309,7 +309,7 @@ void PhysicsWorld::resolve_overlaps() {
     refresh_static();
 
     // Every active shape of every area and moving body (the level geometry has its own grid).
-    proxies_.clear();
+    proxy_count_ = 0;
     ++pass_stamp_;
     last_parent_ = nullptr;
     ranges_.assign(objects_.size(), {0, 0});
@@ -336,14 +336,14 @@ void PhysicsWorld::resolve_overlaps() {
         if (!a->monitoring_ && !a->monitorable_) continue;
       }
       if (!o->is_collision_active()) continue;
-      const auto begin = static_cast<uint32_t>(proxies_.size());
+      const auto begin = static_cast<uint32_t>(proxy_count_);
       if (o->kind() == CollisionObject::Kind::kKinematic) {
         // A moving body is filed where it is now (its moves were taken in above): its boxes and
         // cells are ready, in the order of its shapes.
         for (uint32_t id : static_cast<KinematicBody*>(o)->moving_ids_) {
           const Moving& mv = moving_[id];
           if (mv.disabled) continue;
-          Proxy& p = proxies_.emplace_back();
+          Proxy& p = next_proxy();
           p.box = mv.box;
           p.aabb = mv.aabb;
           p.object = o;
@@ -359,7 +359,7 @@ void PhysicsWorld::resolve_overlaps() {
         if (o->under_usable_) {
           for (const CollisionObject::ShapeUnder& u : o->under_) {
             if (u.disabled) continue;
-            Proxy& p = proxies_.emplace_back();
+            Proxy& p = next_proxy();
             p.box = box_of(t * u.local, u.kind, u.size, u.radius, u.height);
             p.aabb = p.box.bounds();
             p.object = o;
@@ -368,12 +368,12 @@ void PhysicsWorld::resolve_overlaps() {
             p.layer = o->layer_;
             p.detectable = detectable;
           }
-          ranges_[i] = {begin, static_cast<uint32_t>(proxies_.size())};
+          ranges_[i] = {begin, static_cast<uint32_t>(proxy_count_)};
           continue;
         }
         for (CollisionShape* s : o->shapes_) {
           if (s->disabled()) continue;
-          Proxy& p = proxies_.emplace_back();
+          Proxy& p = next_proxy();
           p.box = box_from(shape_transform(t, o, *s), *s);
           p.aabb = p.box.bounds();
           p.object = o;
@@ -383,12 +383,12 @@ void PhysicsWorld::resolve_overlaps() {
           p.detectable = detectable;
         }
       }
-      ranges_[i] = {begin, static_cast<uint32_t>(proxies_.size())};
+      ranges_[i] = {begin, static_cast<uint32_t>(proxy_count_)};
     }
     const size_t cell_count = static_cast<size_t>(grid_.cols) * static_cast<size_t>(grid_.rows);
     detect_cells_.begin(cell_count);
     for (LayerList& l : layer_lists_) l.members.clear();
-    for (uint32_t pi = 0; pi < proxies_.size(); ++pi) {
+    for (uint32_t pi = 0; pi < proxy_count_; ++pi) {
       const Proxy& p = proxies_[pi];
       if (!p.detectable) continue;
       auto l = std::find_if(layer_lists_.begin(), layer_lists_.end(),
@@ -404,7 +404,7 @@ void PhysicsWorld::resolve_overlaps() {
         for (int x = p.c0; x <= p.c1; ++x)
           detect_cells_.add(static_cast<size_t>(y * grid_.cols + x), pi, p.layer);
     }
-    if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
+    if (stamp_.size() < proxy_count_) stamp_.resize(proxy_count_, 0);
 
     // What each detecting area holds now.
     for (uint32_t i : area_slots_) {
@@ -514,6 +514,12 @@ void PhysicsWorld::resolve_overlaps() {
   }
   --resolving_;
   compact();
+}
+
+PhysicsWorld::Proxy& PhysicsWorld::next_proxy() {
+  // Kept from pass to pass: every field is set by the caller.
+  if (proxy_count_ == proxies_.size()) proxies_.emplace_back();
+  return proxies_[proxy_count_++];
 }
 
 // --- Kinematic motion --------------------------------------------------------------------

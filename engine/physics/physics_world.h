@@ -211,8 +211,10 @@ class PhysicsWorld {
   std::vector<Proxy> static_proxies_;
   std::vector<Proxy> previous_static_;
   Grid static_grid_;
-  // Per-resolve scratch.
+  // Per-resolve scratch: the first proxy_count_ proxies are this pass's.
   std::vector<Proxy> proxies_;
+  size_t proxy_count_ = 0;
+  Proxy& next_proxy();
   Grid grid_;  // the cells' layout
   // Proxies filed by cell for one pass: only the cells something lands in are touched, so a
   // pass costs what is filed, not the size of the field.

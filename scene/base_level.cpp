@@ -65,7 +65,11 @@ BaseLevel::BaseLevel(std::string name, GameScene scene, std::string layout_path)
 BaseLevel::~BaseLevel() = default;
 
 GameWorkflow* BaseLevel::workflow() const {
-  return context() ? context()->find<GameWorkflow>() : nullptr;
+  const SceneTree* t = tree();
+  if (workflow_ && t == workflow_tree_) return workflow_;
+  workflow_ = t ? context()->find<GameWorkflow>() : nullptr;
+  workflow_tree_ = t;
+  return workflow_;
 }
 
 int64_t BaseLevel::now() const {

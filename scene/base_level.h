@@ -270,6 +270,10 @@ class BaseLevel : public Node2D, public ActorLevel {
   bool isGuardedLevel() const;
   bool isClueLevel() const;
 
+  // The workflow as last found, and the tree it was found through: the actors ask for it many
+  // times a step, and a context's workflow is provided once.
+  mutable const SceneTree* workflow_tree_ = nullptr;
+  mutable GameWorkflow* workflow_ = nullptr;
   GameScene scene_;
   std::string layout_path_;
   LevelLayout layout_;

@@ -64,9 +64,8 @@ BaseLevel::BaseLevel(std::string name, GameScene scene, std::string layout_path)
 
 BaseLevel::~BaseLevel() = default;
 
-GameWorkflow* BaseLevel::workflow() const {
+GameWorkflow* BaseLevel::findWorkflow() const {
   const SceneTree* t = tree();
-  if (workflow_ && t == workflow_tree_) return workflow_;
   workflow_ = t ? context()->find<GameWorkflow>() : nullptr;
   workflow_tree_ = t;
   return workflow_;

@@ -255,14 +255,20 @@ InputMap::Action* InputMap::action(std::string_view name) {
 }
 
 const InputMap::Action* InputMap::action(std::string_view name) const {
-  const auto at = reinterpret_cast<std::uintptr_t>(name.data());
-  Recent& r = recent_[((at >> 3) ^ (at >> 9) ^ name.size()) % recent_.size()];
-  // The letters are compared too: the same place may hold another name by now.
-  if (r.data == name.data() && r.size == name.size() && r.action->name == name) return r.action;
+  const auto at = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name.data()));
+  static_assert(sizeof(recent_) / sizeof(Recent) == 64);
+  Recent& r = recent_[((at ^ name.size()) * 0x9E3779B97F4A7C15ull) >> 58];
+  // The letters are compared too: the same place may hold another name by now. A name that
+  // named no action is trusted only while no action has been added.
+  if (r.data == name.data() && r.name == name && (r.action || r.actions == actions_.size()))
+    return r.action;
   auto it = by_name_.find(std::string(name));
-  if (it == by_name_.end()) return nullptr;
-  r = Recent{name.data(), name.size(), it->second};
-  return it->second;
+  Action* found = it == by_name_.end() ? nullptr : it->second;
+  r.data = name.data();
+  r.name.assign(name);
+  r.action = found;
+  r.actions = actions_.size();
+  return found;
 }
 
 // --- Reading -----------------------------------------------------------------------------------

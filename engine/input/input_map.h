@@ -192,8 +192,9 @@ class InputMap {
   // trusted), so a step's reads seldom hash a string.
   struct Recent {
     const char* data = nullptr;
-    size_t size = 0;
-    Action* action = nullptr;
+    std::string name;
+    Action* action = nullptr;  // null: no such action while there were `actions` of them
+    size_t actions = 0;
   };
   mutable std::array<Recent, 64> recent_{};
   // Counts changes of any action's raw state; a kind of step whose last sample changed nothing

@@ -54,11 +54,13 @@ TEST(InputMapReads, LongIdleStretchesStillSeeEveryChange) {
   m.input.sample_process();
   EXPECT_DOUBLE_EQ(m.input.get_action_strength("move_left"), 0.9);
   EXPECT_FALSE(m.input.is_action_just_pressed("move_left"));
-  // An action added after the map went still is read like the others.
-  m.input.add_action("late");
-  m.input.action_press("late");
+  // A name that named nothing names the action added under it later.
+  const std::string late = "late";
+  EXPECT_FALSE(m.input.is_action_pressed(late));
+  m.input.add_action(late);
+  m.input.action_press(late);
   m.input.sample_process();
-  EXPECT_TRUE(m.input.is_action_just_pressed("late"));
+  EXPECT_TRUE(m.input.is_action_just_pressed(late));
 }
 
 }  // namespace

@@ -73,7 +73,9 @@ class AnimatedSprite : public Sprite {
 
  protected:
   void _enter_tree() override;
-  void _process(double delta) override { advance(delta); }
+  void _process(double delta) override {
+    if (playing_) advance(delta);
+  }
 
  private:
   const SpriteFrames::Animation* current() const;

@@ -352,7 +352,7 @@ void Monster::applyFacing() {
 void Monster::_physics_process(double /*delta*/) {
   ActorLevel* l = level();
   // The mirror runs no step of its own: the lead's step ends by placing it.
-  if (!l || !l->isGamePlaying() || !isLead()) return;
+  if (!l || !isLead() || !l->isGamePlaying()) return;
   if (control_mode == ControlMode::LOCAL) {
     const double quarter = static_cast<double>(speed / 4);  // a whole-number quotient
     const double top = static_cast<double>(speed);

@@ -64,8 +64,11 @@ BaseLevel::BaseLevel(std::string name, GameScene scene, std::string layout_path)
 
 BaseLevel::~BaseLevel() = default;
 
-GameWorkflow* BaseLevel::workflow() const {
-  return context() ? context()->find<GameWorkflow>() : nullptr;
+GameWorkflow* BaseLevel::findWorkflow() const {
+  const SceneTree* t = tree();
+  workflow_ = t ? context()->find<GameWorkflow>() : nullptr;
+  workflow_tree_ = t;
+  return workflow_;
 }
 
 int64_t BaseLevel::now() const {

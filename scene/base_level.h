@@ -198,7 +198,10 @@ class BaseLevel : public Node2D, public ActorLevel {
   Tween* levelTween() const { return tween_; }
   AnimationPlayer* levelAnimationPlayer() const { return animation_player_; }
   Node2D* bornPlace(PlayerType type) const;
-  GameWorkflow* workflow() const;
+  GameWorkflow* workflow() const {
+    if (workflow_ && tree() == workflow_tree_) return workflow_;
+    return findWorkflow();
+  }
   // Whole Unix seconds of the game's clock.
   int64_t now() const;
   void playEffect(const std::string& sound);
@@ -270,6 +273,11 @@ class BaseLevel : public Node2D, public ActorLevel {
   bool isGuardedLevel() const;
   bool isClueLevel() const;
 
+  // The workflow as last found, and the tree it was found through: the actors ask for it many
+  // times a step, and a context's workflow is provided once.
+  GameWorkflow* findWorkflow() const;
+  mutable const SceneTree* workflow_tree_ = nullptr;
+  mutable GameWorkflow* workflow_ = nullptr;
   GameScene scene_;
   std::string layout_path_;
   LevelLayout layout_;

@@ -23,7 +23,15 @@ namespace zk {
 StoryDirector::StoryDirector(std::string story, bool with_pig)
     : Node("StoryDirector"), story_(std::move(story)), with_pig_(with_pig) {}
 
-BaseLevel* StoryDirector::level() const { return dynamic_cast<BaseLevel*>(parent()); }
+BaseLevel* StoryDirector::level() const {
+  Node* p = parent();
+  if (!p) return nullptr;
+  if (level_parent_.get() != p) {
+    level_parent_ = p->ref<Node>();
+    level_ = dynamic_cast<BaseLevel*>(p);
+  }
+  return level_;
+}
 
 Vec2 StoryDirector::startPlace(const char* npc, Vec2 fallback) const {
   if (BaseLevel* lv = level())

@@ -140,6 +140,10 @@ class StoryDirector : public Node {
   void _exit_tree() override;
 
  private:
+  // The parent as last cast (each frame asks): a live handle, so a parent freed and another
+  // made in its place is cast anew.
+  mutable NodeRef<Node> level_parent_;
+  mutable BaseLevel* level_ = nullptr;
   void markScripted();
   void endSkip();
   static bool nobodyTurnsPages(const BaseLevel& lv, const GameWorkflow& wf);

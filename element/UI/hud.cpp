@@ -394,9 +394,10 @@ void HUD::_process(double) {
   // up, and not in the frame the pause dialog opened (the same key opens it).
   auto* setting = context()->find<Setting>();
   bool overlay = setting && setting->visible();
-  bool back = input->is_action_just_pressed(actions::kUiCancel) ||
-              input->is_action_just_pressed("ui_pause");
-  if (back && !overlay && was_dialog_up_) {
+  // The keys are read only while a dialog stood in the last frame (they change nothing else).
+  if (was_dialog_up_ && !overlay &&
+      (input->is_action_just_pressed(actions::kUiCancel) ||
+       input->is_action_just_pressed(actions::kUiPause))) {
     if (confirm_dialog_->visible())
       confirm_no_->press();
     else if (pause_dialog_->visible())

@@ -97,12 +97,17 @@ class Signal {
   }
 
   void emit(Args... args) {
+    // Many signals (a sprite's frame_changed, a timer's timeout) are emitted every frame with
+    // nobody listening: that costs one test.
+    if (state_->slots.empty()) return;
     std::shared_ptr<State> keep = state_;  // survives the signal's owner being destroyed mid-emit
     State& st = *keep;
     size_t count = st.slots.size();
     ++st.emitting;
     for (size_t i = 0; i < count && st.alive; ++i) {
-      std::shared_ptr<Slot> slot = st.slots[i];
+      // Slots are only dropped by compact(), which waits for the outermost emission to end, and
+      // `keep` holds the state: the slot outlives this call without a counted handle of its own.
+      Slot* slot = st.slots[i].get();
       if (slot->removed) continue;
       if (slot->listener && !*slot->listener) {
         slot->removed = true;

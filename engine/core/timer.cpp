@@ -12,14 +12,6 @@ void Timer::start(double seconds) {
   running_ = true;
 }
 
-void Timer::_process(double delta) {
-  if (callback_ == Callback::kIdle) tick(delta);
-}
-
-void Timer::_physics_process(double delta) {
-  if (callback_ == Callback::kPhysics) tick(delta);
-}
-
 void Timer::tick(double delta) {
   if (!running_) return;
   time_left_ -= delta;

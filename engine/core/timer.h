@@ -33,8 +33,13 @@ class Timer : public Node {
 
  protected:
   void _ready() override;
-  void _process(double delta) override;
-  void _physics_process(double delta) override;
+  // A timer counts in one kind of step and only while it runs.
+  void _process(double delta) override {
+    if (running_ && callback_ == Callback::kIdle) tick(delta);
+  }
+  void _physics_process(double delta) override {
+    if (running_ && callback_ == Callback::kPhysics) tick(delta);
+  }
 
  private:
   void tick(double delta);

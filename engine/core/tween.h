@@ -79,7 +79,10 @@ class Tween : public Node {
   bool has(Id id) const;
 
  protected:
-  void _process(double delta) override { advance(delta); }
+  // Most tweens sit idle most of the time: that is told here, without a call.
+  void _process(double delta) override {
+    if (!stopped_ && !items_.empty()) advance(delta);
+  }
 
  private:
   struct Item {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -190,6 +191,7 @@ void InputMap::add_action(std::string_view name, double deadzone) {
   a->deadzone = deadzone;
   by_name_[a->name] = a.get();
   actions_.push_back(std::move(a));
+  ++raw_changes_;
 }
 
 bool InputMap::has_action(std::string_view name) const { return action(name) != nullptr; }
@@ -249,13 +251,24 @@ std::string InputMap::binding_label(const Binding& b) {
 }
 
 InputMap::Action* InputMap::action(std::string_view name) {
-  auto it = by_name_.find(std::string(name));
-  return it == by_name_.end() ? nullptr : it->second;
+  return const_cast<Action*>(std::as_const(*this).action(name));
 }
 
 const InputMap::Action* InputMap::action(std::string_view name) const {
+  const auto at = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name.data()));
+  static_assert(sizeof(recent_) / sizeof(Recent) == 64);
+  Recent& r = recent_[((at ^ name.size()) * 0x9E3779B97F4A7C15ull) >> 58];
+  // The letters are compared too: the same place may hold another name by now. A name that
+  // named no action is trusted only while no action has been added.
+  if (r.data == name.data() && r.name == name && (r.action || r.actions == actions_.size()))
+    return r.action;
   auto it = by_name_.find(std::string(name));
-  return it == by_name_.end() ? nullptr : it->second;
+  Action* found = it == by_name_.end() ? nullptr : it->second;
+  r.data = name.data();
+  r.name.assign(name);
+  r.action = found;
+  r.actions = actions_.size();
+  return found;
 }
 
 // --- Reading -----------------------------------------------------------------------------------
@@ -298,6 +311,7 @@ void InputMap::set_raw(Action& a) {
   bool raw = std::max(a.device_strength, a.code_strength) > 0.0;
   if (raw && !a.raw) ++a.presses;
   a.raw = raw;
+  ++raw_changes_;
 }
 
 void InputMap::action_press(std::string_view name, double strength) {
@@ -555,9 +569,15 @@ void InputMap::sample_physics() { sample(true); }
 void InputMap::sample_process() { sample(false); }
 
 void InputMap::sample(bool physics) {
+  // A sample is a function of the raw state and the last sample: once it gives back what it was
+  // given, it does so until the raw state changes.
+  uint64_t& settled = settled_at_[physics ? 1 : 0];
+  if (settled == raw_changes_) return;
+  bool changed = false;
   for (auto& ap : actions_) {
     Action& a = *ap;
     Action::View& v = physics ? a.physics : a.process;
+    const Action::View before = v;
     bool fresh = a.presses > v.presses_seen;
     v.presses_seen = a.presses;
     bool held = a.raw || fresh;  // a tap between two samples is held for one sample
@@ -565,7 +585,11 @@ void InputMap::sample(bool physics) {
     v.just_released = v.held && !held;
     v.held = held;
     v.strength = a.raw ? std::max(a.device_strength, a.code_strength) : (held ? 1.0 : 0.0);
+    changed = changed || v.held != before.held || v.just_pressed != before.just_pressed ||
+              v.just_released != before.just_released || v.strength != before.strength ||
+              v.presses_seen != before.presses_seen;
   }
+  settled = changed ? UINT64_MAX : raw_changes_;
 }
 
 }  // namespace zk

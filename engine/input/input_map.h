@@ -187,6 +187,20 @@ class InputMap {
 
   std::vector<std::unique_ptr<Action>> actions_;
   std::unordered_map<std::string, Action*> by_name_;
+  // Readers name their actions every step, mostly through the same few constants and members:
+  // a name seen at a place is remembered there (and checked by its letters before it is
+  // trusted), so a step's reads seldom hash a string.
+  struct Recent {
+    const char* data = nullptr;
+    std::string name;
+    Action* action = nullptr;  // null: no such action while there were `actions` of them
+    size_t actions = 0;
+  };
+  mutable std::array<Recent, 64> recent_{};
+  // Counts changes of any action's raw state; a kind of step whose last sample changed nothing
+  // and saw no change since has nothing to sample.
+  uint64_t raw_changes_ = 0;
+  std::array<uint64_t, 2> settled_at_{UINT64_MAX, UINT64_MAX};  // [process, physics]
   // Device state.
   std::vector<int> keys_down_;
   std::array<bool, 6> mouse_down_{};

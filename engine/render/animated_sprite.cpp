@@ -109,8 +109,9 @@ void AnimatedSprite::set_frame(int frame) {
 }
 
 void AnimatedSprite::advance(double delta) {
+  if (!playing_) return;  // most sprites of a level stand still
   const auto* a = current();
-  if (!playing_ || !a || a->fps <= 0.0) return;
+  if (!a || a->fps <= 0.0) return;
   double step = 1.0 / a->fps;
   elapsed_ += delta * speed_scale_;
   int n = static_cast<int>(a->frames.size());

@@ -73,23 +73,26 @@ class AnimatedSprite : public Sprite {
 
  protected:
   void _enter_tree() override;
-  void _process(double delta) override { advance(delta); }
+  void _process(double delta) override {
+    if (playing_) advance(delta);
+  }
 
  private:
   const SpriteFrames::Animation* current() const;
   bool same_animation_looked_up(const AnimatedSprite& other) const;
   void load_pending();
 
-  // What a mirror compares every frame sits together, ahead of the rest.
+  // What a mirror compares every frame sits together, ahead of the rest; what each step reads
+  // follows at once, so a step touches one stretch of the sprite.
   std::shared_ptr<const SpriteFrames> frames_;
   mutable const SpriteFrames::Animation* current_ = nullptr;
   int frame_ = 0;
   mutable bool current_valid_ = false;
   bool playing_ = false;
   bool backwards_ = false;
-  std::string animation_;
   double elapsed_ = 0.0;  // time spent on the current frame
   double speed_scale_ = 1.0;
+  std::string animation_;
   std::string pending_path_;
 };
 

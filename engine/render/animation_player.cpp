@@ -137,6 +137,7 @@ Animation& Animation::call(double time, std::string method) {
 Animation& AnimationPlayer::add_animation(const std::string& name, double length, bool loop) {
   auto& slot = animations_[name];
   slot = std::make_unique<Animation>(length, loop);
+  current_found_ = nullptr;
   return *slot;
 }
 
@@ -230,6 +231,7 @@ void AnimationPlayer::play(const std::string& name, bool backwards) {
     return;
   }
   current_ = name;
+  current_found_ = a;
   backwards_ = backwards;
   playing_ = true;
   position_ = backwards ? a->length() : 0.0;
@@ -280,12 +282,12 @@ void AnimationPlayer::fire_calls(Animation& a, double from, double to, bool incl
 
 void AnimationPlayer::advance(double delta) {
   if (!playing_) return;
-  Animation* a = animation(current_);
+  Animation* a = current_found_ ? current_found_ : animation(current_);
   if (!a) {
     playing_ = false;
     return;
   }
-  std::string name = current_;
+  current_found_ = a;
   double len = a->length();
   double step = delta * speed_scale_;
   double from = position_;
@@ -302,6 +304,9 @@ void AnimationPlayer::advance(double delta) {
     fire_calls(*a, backwards_ ? len : 0.0, position_, true);
     return;
   }
+  // The name is kept only for an ending: the calls may start another animation.
+  std::string name;
+  if (ended) name = current_;
   position_ = ended ? (backwards_ ? 0.0 : len) : to;
   apply(*a, position_);
   fire_calls(*a, from, position_, false);

@@ -154,7 +154,9 @@ class AnimationPlayer : public Node {
   FinishedAwaiter finished() { return FinishedAwaiter{this, {}}; }
 
  protected:
-  void _process(double delta) override { advance(delta); }
+  void _process(double delta) override {
+    if (playing_) advance(delta);
+  }
 
  private:
   void apply(Animation& a, double time);
@@ -166,6 +168,8 @@ class AnimationPlayer : public Node {
   NodeRef<Node> root_;
   std::vector<Animation::Setter> resolved_;  // the current animation's track setters
   std::string current_;
+  // current_'s animation as looked up (null: look it up again); dropped when animations change.
+  Animation* current_found_ = nullptr;
   double position_ = 0.0;
   double speed_scale_ = 1.0;
   bool playing_ = false;

@@ -14,8 +14,14 @@ constexpr double kBarWidth = 14.0;
 ScrollContainer::ScrollContainer(std::string name) : Control(std::move(name)) { set_mouse_filter(MouseFilter::kPass); }
 
 Control* ScrollContainer::content() const {
+  // Asked every frame; the content is nearly always the first child, as it was last time.
+  if (Control* last = last_content_.get(); last && !children().empty() && children().front().get() == last)
+    return last;
   for (auto& ch : children())
-    if (auto* c = dynamic_cast<Control*>(ch.get())) return c;
+    if (auto* c = dynamic_cast<Control*>(ch.get())) {
+      last_content_ = c->ref<Control>();
+      return c;
+    }
   return nullptr;
 }
 

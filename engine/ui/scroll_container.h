@@ -36,6 +36,7 @@ class ScrollContainer : public Control {
  private:
   void refresh();
 
+  mutable NodeRef<Control> last_content_;  // the content as last found
   double scroll_ = 0.0;
   bool follow_focus_ = true;
   bool refreshing_ = false;

@@ -13,7 +13,6 @@ void Timer::start(double seconds) {
 }
 
 void Timer::tick(double delta) {
-  if (!running_) return;
   time_left_ -= delta;
   if (time_left_ > 1e-6) return;
   if (one_shot_) {

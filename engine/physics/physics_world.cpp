@@ -355,32 +355,24 @@ void PhysicsWorld::resolve_overlaps() {
       } else {
         const Transform2D t = cached_transform(*o);
         const bool detectable = static_cast<Area*>(o)->monitorable_;
-        if (!o->under_valid_) refresh_under(*o);
-        if (o->under_usable_) {
-          for (const CollisionObject::ShapeUnder& u : o->under_) {
-            if (u.disabled) continue;
-            Proxy& p = next_proxy();
-            p.box = box_of(t * u.local, u.kind, u.size, u.radius, u.height);
-            p.aabb = p.box.bounds();
-            p.object = o;
-            p.shape = u.shape;
-            grid_.cell_range(p.aabb, p.c0, p.r0, p.c1, p.r1);
-            p.layer = o->layer_;
-            p.detectable = detectable;
-          }
-          ranges_[i] = {begin, static_cast<uint32_t>(proxy_count_)};
-          continue;
-        }
-        for (CollisionShape* s : o->shapes_) {
-          if (s->disabled()) continue;
+        auto file_area_shape = [&](const RoundedBox& box, CollisionShape* s) {
           Proxy& p = next_proxy();
-          p.box = box_from(shape_transform(t, o, *s), *s);
-          p.aabb = p.box.bounds();
+          p.box = box;
+          p.aabb = box.bounds();
           p.object = o;
           p.shape = s;
           grid_.cell_range(p.aabb, p.c0, p.r0, p.c1, p.r1);
           p.layer = o->layer_;
           p.detectable = detectable;
+        };
+        if (!o->under_valid_) refresh_under(*o);
+        if (o->under_usable_) {
+          for (const CollisionObject::ShapeUnder& u : o->under_)
+            if (!u.disabled)
+              file_area_shape(box_of(t * u.local, u.kind, u.size, u.radius, u.height), u.shape);
+        } else {
+          for (CollisionShape* s : o->shapes_)
+            if (!s->disabled()) file_area_shape(box_from(shape_transform(t, o, *s), *s), s);
         }
       }
       ranges_[i] = {begin, static_cast<uint32_t>(proxy_count_)};
@@ -647,18 +639,13 @@ void PhysicsWorld::begin_motion(KinematicBody& body, Vec2 reach) {
   // Filed where it is now once the moves so far are taken in: its entries hold its boxes.
   refresh_static();
   const Node2D::PassTransform& kept = body.pass_transform();
-  if (body.world_ == this && kept.pass == this && kept.stamp == kKeptStamp &&
-      body.moving_ids_.size() == body.shapes_.size()) {
-    m.start = kept.value.origin();
-    for (uint32_t id : body.moving_ids_) {
-      const Moving& mv = moving_[id];
-      if (!mv.disabled) take(mv.box);
-    }
-  } else {
-    const Transform2D t = global_of(body);
-    m.start = t.origin();
-    for (CollisionShape* s : body.shapes_)
-      if (!s->disabled()) take(box_from(shape_transform(t, &body, *s), *s));
+  if (kept.pass != this || kept.stamp != kKeptStamp ||
+      body.moving_ids_.size() != body.shapes_.size())
+    file_moving(body);
+  m.start = kept.value.origin();
+  for (uint32_t id : body.moving_ids_) {
+    const Moving& mv = moving_[id];
+    if (!mv.disabled) take(mv.box);
   }
   if (m.boxes.empty()) return;
   collect_obstacles(m, grow(m.bounds, std::abs(reach.x) + 1.0, std::abs(reach.y) + 1.0));
@@ -667,8 +654,7 @@ void PhysicsWorld::begin_motion(KinematicBody& body, Vec2 reach) {
 
 void PhysicsWorld::collect_obstacles(Mover& m, const Rect& region) {
   const uint32_t mask = m.body->collision_mask();
-  // Moves since the last query first: they tell whether the level geometry moved.
-  refresh_static();
+  // The moves since the last query were taken in by begin_motion.
   if (++static_stamp_value_ == 0) {
     std::fill(static_stamp_.begin(), static_stamp_.end(), 0);
     static_stamp_value_ = 1;
@@ -763,9 +749,11 @@ void PhysicsWorld::mark_moved_below(Node* node) {
     // character, a monster): those are the branches to follow, without a look at the rest of
     // its children (sprites, areas, timers).
     auto* o = static_cast<CollisionObject*>(node);
+    auto right_under = [o](const CollisionShape* s) {
+      return s->parent() == o && s->children().empty();
+    };
     if (o->is_body() && o->transform_watchers() == o->shapes_.size() &&
-        std::all_of(o->shapes_.begin(), o->shapes_.end(),
-                    [o](const CollisionShape* s) { return s->parent() == o && s->children().empty(); })) {
+        std::all_of(o->shapes_.begin(), o->shapes_.end(), right_under)) {
       for (CollisionShape* s : o->shapes_) s->pass_transform().stamp = 0;
       if (!o->shapes_.empty()) mark_shapes_moved(o);
       return;

@@ -181,6 +181,7 @@ class PhysicsWorld {
   // Where a node is now, once the moves so far are taken in: kept for a watched node, worked out
   // for any other.
   Transform2D global_now(const Node2D& node);
+  // Called by begin_motion once the moves so far are taken in.
   void collect_obstacles(Mover& m, const Rect& region);
   // Moving shapes: bodies are marked stale when they (or their shapes' ancestors) move, come or
   // change shapes, and are filed again before the next query.

@@ -10,6 +10,7 @@
 #include "engine/input/input_map.h"
 #include "engine/platform/window.h"
 #include "engine/render/color_rect.h"
+#include "engine/text/font_library.h"
 #include "engine/text/label.h"
 #include "engine/text/translation.h"
 #include "engine/ui/button.h"
@@ -35,7 +36,9 @@ constexpr std::array<Color, 4> kSeatColours{Color::rgb8(255, 111, 168), Color::r
                                             Color::rgb8(255, 210, 63), Color::rgb8(76, 208, 122)};
 
 constexpr Rect kPanelRect{580.0, 40.0, 1400.0, 1340.0};
-constexpr Vec2 kKeyPanelSize{2000.0, 1160.0};
+constexpr Vec2 kKeyPanelSize{2000.0, 1360.0};
+constexpr double kKeyPanelTop = kPanelRect.y;
+constexpr int kKeyCellFontSize = 46;
 constexpr Vec2 kDialogSize{1120.0, 540.0};
 constexpr double kRowWidth = 1200.0;
 constexpr double kRowHeight = 108.0;
@@ -48,6 +51,14 @@ constexpr Color kConflict = Color::rgb8(214, 64, 72);
 
 Rect centredRect(Vec2 size) {
   return {(Control::kFieldWidth - size.x) / 2.0, (Control::kFieldHeight - size.y) / 2.0, size.x, size.y};
+}
+
+// The key panel rests over the whole settings panel and its buttons, so nothing of them (the
+// title least of all) shows cut in half at its edge.
+Rect keyPanelRect() {
+  Rect r = centredRect(kKeyPanelSize);
+  r.y = kKeyPanelTop;
+  return r;
 }
 
 // Places a control scaled by `k` about the centre of its resting rectangle `home`.
@@ -188,25 +199,25 @@ void Setting::buildSettingPanel(Control& ui) {
 
 void Setting::buildKeyPanel(Control& ui) {
   auto* panel = ui.add<Panel>("KeyPanel");
-  panel->set_rect(centredRect(kKeyPanelSize));
+  panel->set_rect(keyPanelRect());
   panel->set_color(kGlass);
   panel->set_border(kRim, 8.0);
   panel->set_modal(true);
   key_panel_ = panel;
-  addLabel(*panel, "Title", "setting_key_title", {0.0, 30.0, kKeyPanelSize.x, 120.0}, 80, kPaper)
+  addLabel(*panel, "Title", "setting_key_title", {0.0, 50.0, kKeyPanelSize.x, 120.0}, 80, kPaper)
       ->set_outline(kInk, 8);
-  key_note_ = addLabel(*panel, "Note", "setting_key_note", {40.0, 870.0, kKeyPanelSize.x - 80.0, 100.0}, 42,
+  key_note_ = addLabel(*panel, "Note", "setting_key_note", {40.0, 960.0, kKeyPanelSize.x - 80.0, 100.0}, 42,
                        Color::rgb8(200, 212, 240));
   key_note_->set_wrap(true);
-  close_button_ = addButton(*panel, "CloseButton", "setting_key_close", {480.0, 1000.0, 480.0, 120.0});
-  reset_keys_button_ = addButton(*panel, "ResetKeysButton", "setting_key_reset", {1040.0, 1000.0, 480.0, 120.0});
+  close_button_ = addButton(*panel, "CloseButton", "setting_key_close", {480.0, 1140.0, 480.0, 120.0});
+  reset_keys_button_ = addButton(*panel, "ResetKeysButton", "setting_key_reset", {1040.0, 1140.0, 480.0, 120.0});
 }
 
 // The grid of the four seats' actions: a plate, and over it a button per cell that waits for the
 // key to bind when pressed.
 void Setting::buildKeyTable() {
   auto* table = key_panel_->add<Control>("KeyTable");
-  table->set_rect({60.0, 160.0, kKeyHeadWidth + 4.0 * kKeyCellWidth, 100.0 + 5.0 * kKeyCellHeight});
+  table->set_rect({60.0, 220.0, kKeyHeadWidth + 4.0 * kKeyCellWidth, 100.0 + 5.0 * kKeyCellHeight});
   table->set_mouse_filter(Control::MouseFilter::kPass);
   constexpr std::array<const char*, 5> kActionKeys{"setting_key_move_left", "setting_key_move_right",
                                                    "setting_key_fly", "setting_key_throw",
@@ -235,7 +246,7 @@ void Setting::buildKeyTable() {
       auto* plate = table->add<ColorRect>(fmt::format("KeyPlate{}_{}", row, seat));
       plate->set_position(cell.position());
       plate->set_size(cell.size());
-      auto* b = addButton(*table, fmt::format("Key{}_{}", row, seat), "", cell, 46);
+      auto* b = addButton(*table, fmt::format("Key{}_{}", row, seat), "", cell, kKeyCellFontSize);
       b->set_flat(true);
       int s_index = static_cast<int>(seat), r_index = static_cast<int>(row);
       b->pressed.connect(this, [this, s_index, r_index] { on_key_cell_pressed(s_index, r_index); });
@@ -266,6 +277,11 @@ void Setting::fillKeyTable() {
         if (!pad.empty()) cell += (cell.empty() ? "" : "  ·  ") + pad_word + " " + pad;
       }
       b->set_text(cell.empty() ? "-" : cell);
+      // A long pair (a key and a pad button) gets smaller letters instead of leaving its cell.
+      int size = kKeyCellFontSize;
+      if (auto* fonts = context()->find<FontLibrary>(); fonts && fonts->ready())
+        while (size > 30 && fonts->line_width(ui_->tr(b->text()), size) > b->size().x - 48.0) size -= 2;
+      b->set_font_size(size);
       plate->set_color(seat == waiting_seat_ && row == waiting_row_ ? Color::rgb8(255, 210, 63, 90)
                        : clash                                       ? kConflict
                                                                      : Color{1.0, 1.0, 1.0, 0.05});
@@ -466,7 +482,7 @@ void Setting::on_key_button_pressed() {
   playClick();
   log("Setting on_key_button_pressed");
   fillKeyTable();
-  Rect home = centredRect(kKeyPanelSize);
+  Rect home = keyPanelRect();
   scaleAbout(key_panel_, home, 0.5);
   key_panel_->show();
   tween_->interpolate([this, home](double k) { scaleAbout(key_panel_, home, k); }, 0.5, 1.0, 0.2,
@@ -483,7 +499,7 @@ void Setting::on_close_button_pressed() {
 Task Setting::closeKeyPanel() {
   if (auto* input = context()->find<InputMap>()) input->cancel_capture();
   waiting_seat_ = waiting_row_ = -1;
-  Rect home = centredRect(kKeyPanelSize);
+  Rect home = keyPanelRect();
   tween_->interpolate([this, home](double k) { scaleAbout(key_panel_, home, k); }, 1.0, 0.8, 0.1,
                       Trans::kCubic, Ease::kInOut);
   co_await wait_always(0.1);

@@ -358,7 +358,7 @@ void HUD::buildCompleteDialog() {
 }
 
 void HUD::layoutCompleteButtons() {
-  constexpr double kWidth = 290.0, kHeight = 104.0, kGap = 30.0, kTop = 268.0;
+  constexpr double kWidth = 290.0, kHeight = 104.0, kGap = 30.0, kTop = 252.0;
   std::vector<Button*> row;
   for (Button* b : {complete_home_, complete_replay_, reborn_button_, rank_button_, next_button_})
     if (b->visible()) row.push_back(b);

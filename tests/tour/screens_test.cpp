@@ -39,6 +39,21 @@ Archive savedGame(GameScene level, const std::string& when, int players) {
   return a;
 }
 
+// The lobby's hot-air balloon passes behind none of the panels, banners and buttons.
+void expectBalloonInTheOpen(Node& lobby, const std::string& stop) {
+  auto* balloon = lobby.find_as<Sprite>("HotAirBalloon");
+  ASSERT_NE(balloon, nullptr);
+  Vec2 at = balloon->global_position();
+  Vec2 half = Vec2{400.0, 560.0} * (balloon->scale().x * 0.5);
+  Rect b{at.x - half.x, at.y - half.y, half.x * 2, half.y * 2};
+  for (const auto& child : lobby.find("UI")->children()) {
+    auto* c = dynamic_cast<Control*>(child.get());
+    if (!c || !c->is_visible_in_tree() || c->size().x <= 0 || c->size().x >= Control::kFieldWidth) continue;
+    EXPECT_FALSE(b.intersects(c->global_rect())) << stop << ": the balloon " << describe(b) << " passes behind "
+                                                 << c->name() << " " << describe(c->global_rect());
+  }
+}
+
 TEST(TourScreens, LobbyChoicesSavesLevelsEndlessAndTheFourSeats) {
   for (const char* lang : kLanguages) {
     TourGame g("lobby", lang);
@@ -53,10 +68,12 @@ TEST(TourScreens, LobbyChoicesSavesLevelsEndlessAndTheFourSeats) {
     lobby->updateLockContent();
     g.seconds(0.5);
     g.shot("lobby_game_entry");
+    expectBalloonInTheOpen(*lobby, "lobby_game_entry");
 
     g.accept(lobby->find_as<Control>("UI/GameEntryPanel/SelectArchiveButton"));
     g.seconds(0.8);
     g.shot("lobby_saves_list");
+    expectBalloonInTheOpen(*lobby, "lobby_saves_list");
     g.accept(lobby->find_as<Control>("UI/LeftButton"));
     g.seconds(0.8);
 
@@ -65,12 +82,14 @@ TEST(TourScreens, LobbyChoicesSavesLevelsEndlessAndTheFourSeats) {
     g.accept(lobby->find_as<Control>("UI/LevelSelectPanel/LevelButton_1_3"));
     g.seconds(0.3);
     g.shot("lobby_choose_level");
+    expectBalloonInTheOpen(*lobby, "lobby_choose_level");
     g.accept(lobby->find_as<Control>("UI/LeftButton"));
     g.seconds(0.8);
 
     g.accept(lobby->find_as<Control>("UI/GameEntryPanel/EndlessButton"));
     g.seconds(0.8);
     g.shot("lobby_endless_room");
+    expectBalloonInTheOpen(*lobby, "lobby_endless_room");
     for (int seat = 2; seat <= 4; ++seat) {
       g.accept(lobby->find_as<Control>("UI/RoomPanel/AddPlayerButton" + std::to_string(seat)));
       g.seconds(0.2);
@@ -78,6 +97,7 @@ TEST(TourScreens, LobbyChoicesSavesLevelsEndlessAndTheFourSeats) {
     }
     g.seconds(0.5);
     g.shot("lobby_four_local_seats");
+    expectBalloonInTheOpen(*lobby, "lobby_four_local_seats");
   }
 }
 
@@ -260,6 +280,23 @@ TEST(TourScreens, HomeMenuButtons) {
     g.input().handle_event(InputEvent::key(SDLK_SPACE, false));
     g.seconds(Home::kMenuDelaySeconds + Home::kMenuFadeSeconds + 0.2);
     g.shot("home_menu");
+    // The hot-air balloon sails clear of the drawn title and of the menu, all the way round.
+    auto* home = g.game.tree.current_scene();
+    auto* balloon = home->find_as<Sprite>("Background/HotAirBalloon");
+    auto* title = home->find_as<Sprite>("Background/GameTitle/Picture");
+    auto* menu = home->find_as<Control>("UI/MenuPlate");
+    ASSERT_TRUE(balloon && title && menu);
+    const Vec2 picture{400.0, 560.0}, drawn_title = lang == std::string("zh") ? Vec2{1160.0, 330.0} : Vec2{1583.0, 320.0};
+    for (int second = 0; second < 24; ++second) {
+      Vec2 at = balloon->global_position();
+      Vec2 half = picture * (balloon->scale().x * 0.5);
+      Rect b{at.x - half.x, at.y - half.y, half.x * 2, half.y * 2};
+      Vec2 t = title->global_position();
+      Rect logo{t.x, t.y, drawn_title.x * title->scale().x, drawn_title.y * title->scale().y};
+      EXPECT_FALSE(b.intersects(logo)) << "the balloon " << describe(b) << " crosses the title " << describe(logo);
+      EXPECT_FALSE(b.intersects(menu->global_rect())) << "the balloon " << describe(b) << " crosses the menu";
+      g.seconds(1.0);
+    }
   }
 }
 

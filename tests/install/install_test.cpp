@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,10 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+
+#include "global/global_bindings.h"
+#include "global/global_struct.h"
+#include "global/global_volume.h"
 
 namespace zk::test {
 namespace {
@@ -180,6 +185,46 @@ TEST(Install, VersionAndHelp) {
     std::string line = h.out.substr(at, h.out.find('\n', at) - at);
     EXPECT_GT(line.size(), std::string(option).size() + 10) << line;
   }
+}
+
+// The man page and the README name every option the program lists, so neither falls behind when
+// an option is added; the man page also names every file the game keeps.
+TEST(Install, ManPageAndReadmeNameEveryOptionAndTheManPageEveryFile) {
+  Scratch s("docs");
+  Command h = run(quote(build_dir() / "zephyrkin") + " --help", s.dir);
+  ASSERT_EQ(h.status, 0);
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  std::string man = read(source_dir() / "packaging" / "zephyrkin.6");
+  for (size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+  std::string readme = read(source_dir() / "README.md");
+  ASSERT_FALSE(man.empty());
+  ASSERT_FALSE(readme.empty());
+  std::vector<std::string> options;
+  for (const std::string& line : h.lines())
+    if (line.rfind("  --", 0) == 0) options.push_back(line.substr(2, line.find_first_of(" \t", 2) - 2));
+  ASSERT_GT(options.size(), 20u) << h.out;
+  // The option as a whole word: "--port" is not found in "--portal".
+  auto names = [](const std::string& text, const std::string& o) {
+    for (size_t at = text.find(o); at != std::string::npos; at = text.find(o, at + 1)) {
+      char next = at + o.size() < text.size() ? text[at + o.size()] : ' ';
+      if (!std::isalnum(static_cast<unsigned char>(next)) && next != '-') return true;
+    }
+    return false;
+  };
+  for (const std::string& o : options) {
+    EXPECT_TRUE(names(man, o)) << o << " is not in packaging/zephyrkin.6";
+    EXPECT_TRUE(names(readme, "`" + o)) << o << " is not in README.md";
+  }
+  size_t files = man.find(".SH FILES");
+  ASSERT_NE(files, std::string::npos);
+  for (std::string_view f : {kSettingFilePath, kBindingsFilePath, kVolumeFilePath, kProgressFilePath, kRankFilePath,
+                             kArchiveFilePath})
+    EXPECT_NE(man.find(std::string(f), files), std::string::npos) << f << " is not under FILES";
 }
 
 }  // namespace

@@ -31,7 +31,11 @@ struct StoreRig {
 
   StoreRig() {
     Log::set_stdout_enabled(false);
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zk_store_fuzz_XXXXXX").string();
+    // In memory where there is room: every input is written, synced and renamed.
+    std::error_code ec;
+    std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string tmpl = (base / "zk_store_fuzz_XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     dir = tmpl;
   }

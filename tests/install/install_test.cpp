@@ -110,8 +110,7 @@ TEST(Install, AnInstalledGameRunsFromWhereverItsPrefixIsMoved) {
                         "share/icons/hicolor/512x512/apps/zephyrkin.png", "share/man/man6/zephyrkin.6",
                         "share/doc/zephyrkin/copyright", "share/doc/zephyrkin/licenses/zephyrkin.txt"})
     EXPECT_TRUE(fs::exists(first / f)) << f;
-  // The desktop's own checks of the menu entry and the metainfo (offline: its addresses are
-  // the project's web site).
+  // The desktop's own checks of the menu entry and the metainfo (offline: nothing to fetch).
   Command desktop = run("desktop-file-validate " + quote(first / "share/applications/zephyrkin.desktop"), s.dir);
   EXPECT_EQ(desktop.status, 0) << desktop.out;
   EXPECT_EQ(desktop.out, "");

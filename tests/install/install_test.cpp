@@ -104,12 +104,16 @@ TEST(Install, AnInstalledGameRunsFromWhereverItsPrefixIsMoved) {
   fs::path first = s.dir / "first", moved = s.dir / "moved";
   Command inst = run("cmake --install " + quote(build_dir()) + " --prefix " + quote(first), s.dir);
   ASSERT_EQ(inst.status, 0) << inst.out;
-  for (const char* f : {"bin/zephyrkin", "share/zephyrkin/i18n/translation.json", "share/applications/zephyrkin.desktop",
-                        "share/metainfo/org.zephyrkin.Zephyrkin.metainfo.xml",
-                        "share/icons/hicolor/scalable/apps/zephyrkin.svg", "share/icons/hicolor/48x48/apps/zephyrkin.png",
-                        "share/icons/hicolor/512x512/apps/zephyrkin.png", "share/man/man6/zephyrkin.6",
-                        "share/doc/zephyrkin/copyright", "share/doc/zephyrkin/licenses/zephyrkin.txt"})
-    EXPECT_TRUE(fs::exists(first / f)) << f;
+  std::vector<std::string> installed_files = {
+      std::string(ZK_INSTALL_BINDIR) + "/zephyrkin", "share/zephyrkin/i18n/translation.json",
+      "share/applications/zephyrkin.desktop", "share/metainfo/org.zephyrkin.Zephyrkin.metainfo.xml",
+      "share/icons/hicolor/scalable/apps/zephyrkin.svg", "share/icons/hicolor/48x48/apps/zephyrkin.png",
+      "share/icons/hicolor/512x512/apps/zephyrkin.png", "share/man/man6/zephyrkin.6"};
+  if (ZK_INSTALL_LICENSES) {
+    installed_files.push_back("share/doc/zephyrkin/copyright");
+    installed_files.push_back("share/doc/zephyrkin/licenses/zephyrkin.txt");
+  }
+  for (const std::string& f : installed_files) EXPECT_TRUE(fs::exists(first / f)) << f;
   // The desktop's own checks of the menu entry and the metainfo (offline: nothing to fetch).
   Command desktop = run("desktop-file-validate " + quote(first / "share/applications/zephyrkin.desktop"), s.dir);
   EXPECT_EQ(desktop.status, 0) << desktop.out;
@@ -118,7 +122,7 @@ TEST(Install, AnInstalledGameRunsFromWhereverItsPrefixIsMoved) {
   EXPECT_EQ(meta.status, 0) << meta.out;
   fs::rename(first, moved);
 
-  Command installed = home_screenshot(moved / "bin" / "zephyrkin", s.dir / "installed.png", s.dir);
+  Command installed = home_screenshot(moved / ZK_INSTALL_BINDIR / "zephyrkin", s.dir / "installed.png", s.dir);
   ASSERT_EQ(installed.status, 0) << installed.out;
   EXPECT_NE(installed.out.find("AssetLocator discover, installed: " + (moved / "share" / "zephyrkin").string()),
             std::string::npos)

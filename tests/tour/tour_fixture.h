@@ -24,7 +24,7 @@ namespace zk::test {
 
 // A headless game driven through its screens. Each stop checks the screen's layout from the scene
 // tree (LayoutCheck) and, with ZK_TOUR_DIR set, also writes it as PNG pictures at the sizes of a
-// 960 x 540 and a 1920 x 1080 window there, for looking at by eye.
+// 960 x 540, a 1440 x 810 and a 1920 x 1080 window there, for looking at by eye.
 struct TourGame {
   struct Quiet {
     Quiet() { Log::set_stdout_enabled(false); }
@@ -96,14 +96,14 @@ struct TourGame {
       return {h->name() + " still shows the hover highlight while " + f->name() + " has the focus"};
     return {};
   }
-  // Checks the screen's layout; with ZK_TOUR_DIR writes "<name>_<language>_960.png" and
-  // "..._1920.png".
+  // Checks the screen's layout; with ZK_TOUR_DIR writes "<name>_<language>_960.png",
+  // "..._1440.png" and "..._1920.png".
   void shot(const std::string& name) {
     std::vector<std::string> faults = layout().faults();
     for (auto more : {hintFaults(), highlightFaults()}) faults.insert(faults.end(), more.begin(), more.end());
     for (const std::string& fault : faults) ADD_FAILURE() << name << " (" << language << "): " << fault;
     if (!dir()) return;
-    for (int w : {960, 1920}) {
+    for (int w : {960, 1440, 1920}) {
       int h = w * 9 / 16;
       SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
       SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);

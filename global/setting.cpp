@@ -19,6 +19,7 @@
 #include "engine/ui/slider.h"
 #include "global/global_bindings.h"
 #include "global/global_volume.h"
+#include "global/global_window.h"
 #include "global/game_workflow.h"
 #include "global/global_setting.h"
 #include "global/global_util.h"
@@ -356,7 +357,10 @@ void Setting::loadItems() {
   if (gs) current_setting = gs->setting;
   if (auto* window = ctx->find<Window>()) {
     window->set_fullscreen(current_setting.full_screen);
-    if (!current_setting.full_screen) window->set_windowed_size(960, 540);
+    if (!current_setting.full_screen) {
+      Vec2 size = windowedSize({960.0, 540.0});
+      window->set_windowed_size(static_cast<int>(size.x), static_cast<int>(size.y));
+    }
   }
   log("window_fullscreen: {}", current_setting.full_screen);
   if (auto* tr = ctx->find<Translation>()) tr->set_locale(current_setting.language);
@@ -387,8 +391,10 @@ void Setting::saveItems() {
       int dw = 0, dh = 0;
       window->display_size(dw, dh);
       if (!current_setting.full_screen && dw > 0) {
-        // Half the screen's width, in the field's proportions.
-        int w = dw / 2, h = w * 1440 / 2560;
+        // The size the player gave the window, else half the screen's width in the field's
+        // proportions.
+        Vec2 size = windowedSize({static_cast<double>(dw / 2), static_cast<double>(dw / 2 * 1440 / 2560)});
+        int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
         window->set_windowed_size(w, h);
         log("change to window size: {}x{}", w, h);
       }
@@ -495,6 +501,15 @@ Task Setting::closeKeyPanel() {
 void Setting::connectWindow(Window* window) {
   if (!window) return;
   window->fullscreen_toggle_requested.connect(this, [this] { on_full_screen_key_pressed(); });
+  window->windowed_size_chosen.connect(this, [this](int w, int h) {
+    if (auto* kept = context() ? context()->find<GlobalWindow>() : nullptr) kept->chooseSize(w, h);
+  });
+}
+
+Vec2 Setting::windowedSize(Vec2 otherwise) const {
+  auto* kept = context() ? context()->find<GlobalWindow>() : nullptr;
+  if (!kept || !kept->chosen()) return otherwise;
+  return {static_cast<double>(kept->width), static_cast<double>(kept->height)};
 }
 
 void Setting::on_full_screen_key_pressed() {
@@ -510,7 +525,10 @@ void Setting::on_full_screen_key_pressed() {
   full_screen_box_->set_pressed_no_signal(on);
   if (auto* window = ctx->find<Window>(); window && window->fullscreen() != on) {
     window->set_fullscreen(on);
-    if (!on) window->set_windowed_size(960, 540);
+    if (!on) {
+      Vec2 size = windowedSize({960.0, 540.0});
+      window->set_windowed_size(static_cast<int>(size.x), static_cast<int>(size.y));
+    }
   }
 }
 

@@ -56,6 +56,8 @@ class Setting : public CanvasLayer {
   void on_no_button_pressed();
   // F11 or Alt+Enter: the full-screen setting flips, is saved and reaches the window.
   void on_full_screen_key_pressed();
+  // The window's size when not full screen: the one the player chose, else `otherwise`.
+  Vec2 windowedSize(Vec2 otherwise) const;
   // Listens to the window's full-screen keys (done at creation when the game has a window).
   void connectWindow(Window* window);
 

@@ -173,7 +173,7 @@ std::string Lobby::archiveItemText(const Archive& archive, const std::string& la
   bool story = archive.game_mode == GameMode::STORY;
   std::string mode = zh ? (story ? "故事" : "无尽") : en ? (story ? "Story" : "Endless") : "";
   std::string word = story ? (zh ? "关卡" : en ? "Level" : "") : "";
-  return fmt::format("{} {} {} {} {}", GlobalUtil::GetFormatDateTime(archive.update_time), kind, mode, word,
+  return fmt::format("{} {} {} {} {}", GlobalUtil::GetDisplayDateTime(archive.update_time, language), kind, mode, word,
                      levelCode(archive.game_level));
 }
 
@@ -492,7 +492,13 @@ void Lobby::buildLevelPanel() {
     auto* lock = b->add<LobbyLockMark>("LockMark");
     lock->set_position({s.rect.w - 60, -34});
     GameScene level = s.level;
-    b->focus_entered.connect(this, [this, level] { level_title_label_->set_key(levelTitleKey(level)); });
+    // The caption names the level in focus while it can be chosen, else the one chosen.
+    b->focus_entered.connect(this, [this, level, lock] {
+      level_title_label_->set_key(levelTitleKey(lock->visible() && wf_ ? wf_->game_level : level));
+    });
+    b->focus_exited.connect(this, [this] {
+      if (wf_) level_title_label_->set_key(levelTitleKey(wf_->game_level));
+    });
     level_buttons_.emplace_back(s.level, b);
   }
   level_mark_ = p->add<Control>("LevelMark");
@@ -1018,7 +1024,10 @@ void Lobby::startGame(GameMode mode, GameScene level) {
   log("Lobby startGame, game_mode: {}, game_level: {}", enum_name(mode), enum_name(level));
   if (isLocal()) {
     clearRoom();
-    localRequestJoinRoom(PlayerType::P1);
+    // The line-up of the last game of this mode sits again; else player 1 alone.
+    if (auto kept = wf_->local_line_ups.find(to_int(mode)); kept != wf_->local_line_ups.end())
+      for (auto& [id, pick] : kept->second) seatPick(pick);
+    if (wf_->occupied_player_type_map.empty()) localRequestJoinRoom(PlayerType::P1);
     transferPanelNext(LobbyPanelStage::ROOM);
   } else {
     launchRoomCell();
@@ -1076,6 +1085,8 @@ void Lobby::rebuildArchiveList() {
     add_button_label(item, 46, Label::Align::kLeft)->set_text(archiveItemText(a, lang));
     std::string id = a.archive_id;
     item->pressed.connect(this, [this, id] { selectArchive(id); });
+    // The preview follows the focus; pressing chooses (with its click).
+    item->focus_entered.connect(this, [this, id] { previewArchive(id); });
     if (!first) first = item;
   }
   if (auto* empty = find("UI/ArchiveSelectPanel/EmptyLabel")) empty->set_visible(!first);
@@ -1102,6 +1113,10 @@ void Lobby::rebuildArchiveList() {
 
 void Lobby::selectArchive(const std::string& archive_id) {
   playClick();
+  previewArchive(archive_id);
+}
+
+void Lobby::previewArchive(const std::string& archive_id) {
   auto* ga = context()->find<GlobalArchive>();
   const Archive* a = ga ? ga->findArchive(archive_id) : nullptr;
   if (!a) {
@@ -1332,18 +1347,23 @@ void Lobby::setupRoomPanel() {
     pick.character_type = info.character_type;
     pick.is_bot = info.is_bot;
     pick.is_room_host = false;
-    wf_->player_pick_map[id] = pick;
-    wf_->occupied_player_type_map[info.player_type] = info.character_type;
-    updatePlayer(pick);
-    Seat& s = seat(info.player_type);
-    s.add_button->hide();
-    if (info.player_type != PlayerType::P1) s.remove_button->show();
+    seatPick(pick);
   }
   // An archive that kept nobody still goes on with somebody: player 1 takes a seat.
   if (wf_->occupied_player_type_map.empty()) {
     log("Lobby continue archive, no players kept: seat 1 taken");
     localRequestJoinRoom(PlayerType::P1);
   }
+}
+
+void Lobby::seatPick(const PlayerPickData& pick) {
+  if (!wf_ || wf_->occupied_player_type_map.contains(pick.player_type)) return;
+  wf_->player_pick_map[pick.client_id] = pick;
+  wf_->occupied_player_type_map[pick.player_type] = pick.character_type;
+  updatePlayer(pick);
+  Seat& s = seat(pick.player_type);
+  s.add_button->hide();
+  if (pick.player_type != PlayerType::P1) s.remove_button->show();
 }
 
 void Lobby::enterGame() {
@@ -1372,6 +1392,7 @@ void Lobby::enterGame() {
       }
   wf_->player_pick_map = ordered;
   wf_->occupied_player_type_map = occupied;
+  if (isLocal()) wf_->local_line_ups[to_int(wf_->game_mode)] = ordered;
   // Seats 1 and 2 play on the keyboard; seats 3 and 4 only have the first and the second gamepad,
   // which the input rule hands them once it counts that many seats, whoever sits in between.
   int humans = 0;

@@ -135,6 +135,10 @@ class Lobby : public Node2D {
   void setupRoomPanel();
   void rebuildArchiveList();
   void selectArchive(const std::string& archive_id);
+  // Seats a local player as recorded (an archive's, or the last line-up's); a taken seat stays.
+  void seatPick(const PlayerPickData& pick);
+  // Shows the archive's picture, players and score, and makes it the one the right button takes.
+  void previewArchive(const std::string& archive_id);
   void deleteArchive();
   void rebuildRoomList();
   void selectRoom(int index);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "element/UI/rank_table.h"
 #include "engine/audio/sound_player.h"
 #include "engine/core/context.h"
 #include "engine/core/files.h"
@@ -28,6 +29,7 @@
 #include "global/global_archive.h"
 #include "global/global_bindings.h"
 #include "global/global_progress.h"
+#include "global/global_rank.h"
 #include "global/global_setting.h"
 #include "global/global_util.h"
 #include "global/room_cell.h"
@@ -222,6 +224,7 @@ void Lobby::_ready() {
   buildRoomDirectPanel();
   buildRoomPanel();
   buildConfirmDialog();
+  buildRankDialog();
 
   // 2-3. The page title and the first panel.
   page_title_label_->set_font_size(language() == LanguageZH ? 90 : 70);
@@ -342,6 +345,9 @@ void Lobby::buildFrame() {
   back_button_ = add_button(ui_, "BackButton", "lobby_back", {70, 70, 330, 120}, LobbyButton::kPink, LobbyButton::kPinkShade);
   setting_button_ = add_button(ui_, "SettingButton", "lobby_setting", {2160, 70, 330, 120}, LobbyButton::kPlum,
                                LobbyButton::kPlumShade);
+  rank_button_ = add_button(ui_, "RankButton", "complete_rank", {1780, 70, 330, 120}, LobbyButton::kYellow,
+                            LobbyButton::kYellowShade);
+  rank_button_->hide();
   left_button_ = add_button(ui_, "LeftButton", "", {110, 1262, 460, 130}, LobbyButton::kBlue, LobbyButton::kBlueShade);
   left_label_ = add_button_label(left_button_, 54);
   left_label_->set_key("previous_step");
@@ -565,7 +571,8 @@ void Lobby::buildRoomPanel() {
     s.add_button = p->add<LobbyButton>(fmt::format("AddPlayerButton{}", i + 1), "", pale, LobbySeatCard::seatColor(player_type));
     s.add_button->set_rect({slot.x + 30, slot.y + 120, slot.w - 60, slot.h - 240});
     s.add_button->set_focusable(true);
-    s.add_button->set_picture(i == 0 ? "ui/hud/avatar_bear.svg" : i == 1 ? "ui/hud/avatar_fox.svg" : "ui/hud/avatar_pig.svg", 150);
+    // A free seat shows no animal (the pig may still be locked): balloons waiting for a player.
+    s.add_button->set_picture("ui/hud/avatar_empty.svg", 150);
     auto* join = add_label(s.add_button, "Label", {10, 316, slot.w - 80, 80}, 50, kWhite, 5);
     join->set_key("lobby_add_player");
     auto* hint = add_label(s.add_button, "HintLabel", {10, 392, slot.w - 80, 60}, 36, kInk);
@@ -620,8 +627,41 @@ void Lobby::buildConfirmDialog() {
                           LobbyButton::kGreenShade);
 }
 
+void Lobby::buildRankDialog() {
+  rank_dialog_ = ui_->add<Control>("RankDialog");
+  rank_dialog_->set_full_rect();
+  rank_dialog_->set_modal(true);
+  rank_dialog_->set_z_index(20);
+  rank_dialog_->add<ColorRect>("Dim")->set_color(Color::rgb8(30, 20, 40, 120));
+  rank_table_ = rank_dialog_->add<RankTable>("RankTable");
+  rank_table_->set_position({1280 - RankTable::kSize.x / 2, 720 - RankTable::kSize.y / 2});
+  rank_dialog_->hide();
+}
+
+void Lobby::updatePageTitle() {
+  bool endless_room = cur_panel_stage == LobbyPanelStage::ROOM && wf_ && wf_->game_mode == GameMode::ENDLESS;
+  page_title_label_->set_key(endless_room ? "lobby_endless" : isLocal() ? "local_game" : "network_game");
+  rank_button_->set_visible(endless_room);
+}
+
+void Lobby::openRankDialog() {
+  playClick();
+  log("Lobby openRankDialog");
+  auto* rank = context()->find<GlobalRank>();
+  rank_table_->fill(rank ? rank->rank_total : RankTotal{}, language());
+  rank_dialog_->show();
+  rank_table_->focusFirstRow();
+}
+
+void Lobby::closeRankDialog() {
+  playClick();
+  rank_dialog_->hide();
+  rank_button_->grab_focus();
+}
+
 void Lobby::connectButtons() {
   back_button_->pressed.connect(this, [this] { on_back_button_pressed(); });
+  rank_button_->pressed.connect(this, [this] { openRankDialog(); });
   setting_button_->pressed.connect(this, [this] { on_setting_button_pressed(); });
   left_button_->pressed.connect(this, [this] { on_left_button_pressed(); });
   right_button_->pressed.connect(this, [this] { on_right_button_pressed(); });
@@ -794,6 +834,7 @@ Task Lobby::slidePanels(LobbyPanelStage old_stage, bool go_back) {
 }
 
 void Lobby::arriveAtPanel() {
+  updatePageTitle();
   left_label_->set_key("previous_step");
   right_label_->set_key("next_step");
   left_button_->set_disabled(false);
@@ -1536,8 +1577,10 @@ void Lobby::_process(double) {
       break;
     }
   if (input->is_action_just_pressed(actions::kUiCancel) && !sliding_) {
-    // Cancel steps back: the dialog, the side bar, then the panels, then the home screen.
-    if (confirm_dialog_->visible())
+    // Cancel steps back: the dialogs, the side bar, then the panels, then the home screen.
+    if (rank_dialog_->visible())
+      closeRankDialog();
+    else if (confirm_dialog_->visible())
       run(closeConfirmDialog(false));
     else if (side_bar_->visible())
       pushCharacterSideBar(0.0);

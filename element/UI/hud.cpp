@@ -352,17 +352,11 @@ void HUD::layoutCompleteButtons() {
 }
 
 void HUD::buildRankPanel() {
-  rank_panel_ = add<Control>("RankPanel");
-  rank_panel_->set_rect({1700.0, 200.0, 820.0, 1040.0});
-  auto* plate = rank_panel_->add<Panel>("Plate");
-  plate->set_rect({0.0, 0.0, 820.0, 1040.0});
-  plate->set_color(Color::rgb8(0x3a, 0x28, 0x33, 230));
-  rank_scroll_ = rank_panel_->add<ScrollContainer>("Scroll");
-  rank_scroll_->set_rect({20.0, 20.0, 780.0, 1000.0});
-  rank_scroll_->set_follow_focus(true);
-  rank_list_ = rank_scroll_->add<VBoxContainer>("List");
-  rank_list_->set_rect({0.0, 0.0, 780.0, 1000.0});
-  rank_list_->set_separation(12.0);
+  // Over the middle of the completion dialog, which it hides while it shows.
+  rank_panel_ = add<RankTable>("RankPanel");
+  rank_panel_->set_position({kCentre.x - RankTable::kSize.x * 0.5, kCentre.y - RankTable::kSize.y * 0.5});
+  rank_scroll_ = rank_panel_->scroll();
+  rank_list_ = rank_panel_->list();
   rank_panel_->hide();
 }
 

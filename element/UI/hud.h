@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "element/UI/rank_table.h"
 #include "engine/render/camera.h"
 #include "global/global_struct.h"
 
@@ -130,7 +131,7 @@ class HUD : public CanvasLayer {
   }
   // Sets the completion dialog's visible buttons side by side, centred along the panel's foot.
   void layoutCompleteButtons();
-  Control* rankPanel() const { return rank_panel_; }
+  RankTable* rankPanel() const { return rank_panel_; }
   ScrollContainer* rankScroll() const { return rank_scroll_; }
   VBoxContainer* rankList() const { return rank_list_; }
   Control* confirmDialog() const { return confirm_dialog_; }
@@ -198,7 +199,7 @@ class HUD : public CanvasLayer {
   Button* complete_home_ = nullptr;
   Button* next_button_ = nullptr;
   Button* reborn_button_ = nullptr;
-  Control* rank_panel_ = nullptr;
+  RankTable* rank_panel_ = nullptr;
   ScrollContainer* rank_scroll_ = nullptr;
   VBoxContainer* rank_list_ = nullptr;
   Control* confirm_dialog_ = nullptr;

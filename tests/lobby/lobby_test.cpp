@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "element/UI/rank_row.h"
+#include "element/UI/rank_table.h"
 #include "engine/core/timer.h"
 #include "engine/input/actions.h"
 #include "engine/ui/check_box.h"
 #include "engine/ui/focus_manager.h"
 #include "engine/ui/texture_button.h"
 #include "engine/input/input_event.h"
+#include "engine/ui/box_container.h"
+#include "global/global_rank.h"
 #include "global/global_setting.h"
 #include "global/setting.h"
 #include "global/room_cell.h"
@@ -457,6 +461,44 @@ TEST(LobbyTest, KeysGoToTheSettingsOverlayWhileItIsOpen) {
   EXPECT_EQ(g.workflow().cur_game_scene, GameScene::LOBBY);
   EXPECT_EQ(g.lobby().cur_panel_stage, LobbyPanelStage::ROOM);
   EXPECT_EQ(seat_order(g.workflow()), std::vector<PlayerType>{PlayerType::P1});
+}
+
+// The endless room says so, shows free seats without an animal, and opens the rank table,
+// which cancel closes back to its button.
+TEST(LobbyTest, EndlessRoomNamesItsModeAndOpensTheRankTable) {
+  LobbyFixture g(false, GameScene::LEVEL1_3);
+  auto& rank = g.context.get<GlobalRank>();
+  rank.addRankRecord({75, 300, "20270101_224438"});
+  auto* title = g.node<Label>("UI/PageTitleFrame/PageTitleLabel");
+  EXPECT_EQ(title->key(), "local_game");
+  EXPECT_FALSE(g.shown("UI/RankButton"));
+  g.press("UI/GameEntryPanel/EndlessButton");
+  EXPECT_EQ(title->key(), "lobby_endless");
+  for (int i = 2; i <= 4; ++i)
+    EXPECT_EQ(g.node<LobbyButton>("UI/RoomPanel/AddPlayerButton" + std::to_string(i))->picture(),
+              "ui/hud/avatar_empty.svg");
+
+  g.press("UI/RankButton");
+  ASSERT_TRUE(g.shown("UI/RankDialog"));
+  auto* table = g.node<RankTable>("UI/RankDialog/RankTable");
+  EXPECT_EQ(table->title()->key(), "rank_title");
+  ASSERT_EQ(table->list()->child_count(), 1u);
+  auto* row = dynamic_cast<RankRow*>(table->list()->child(0));
+  EXPECT_TRUE(row->has_focus());
+  EXPECT_EQ(row->durationLabel()->text(), "1m15s");
+  EXPECT_EQ(row->scoreLabel()->text(), "300");
+  EXPECT_EQ(row->dateLabel()->text(), "1 Jan 2027, 22:44");
+  g.tap("ui_cancel");
+  EXPECT_FALSE(g.shown("UI/RankDialog"));
+  EXPECT_EQ(g.lobby().cur_panel_stage, LobbyPanelStage::ROOM);  // only the table closed
+  EXPECT_TRUE(g.button("UI/RankButton")->has_focus());
+
+  // A story room names the game as before and has no rank button.
+  g.press("UI/LeftButton");
+  EXPECT_EQ(title->key(), "local_game");
+  g.press("UI/GameEntryPanel/StoryButton");
+  EXPECT_EQ(title->key(), "local_game");
+  EXPECT_FALSE(g.shown("UI/RankButton"));
 }
 
 TEST(LobbyTest, EndlessThenLeftThenStoryStartsTheStory) {

@@ -705,6 +705,13 @@ void BaseLevel::playerGainLife(const std::string& player_id, Vec2, int delta_lif
   hud_->setIndicatorLives(it->second.player_type, it->second.lives);
 }
 
+void BaseLevel::playerThrewNothing(const std::string& player_id) {
+  auto* wf = workflow();
+  if (!wf) return;
+  auto it = wf->player_info_map.find(player_id);
+  if (it != wf->player_info_map.end()) hud_->shakeEmptySlot(it->second.player_type);
+}
+
 void BaseLevel::playerLostLife(const std::string& player_id) {
   auto* wf = workflow();
   if (!wf) return;

@@ -48,6 +48,8 @@ class HUD : public CanvasLayer {
     Label* score_text = nullptr;
     Tween* score_tween = nullptr;
     Node2D* throwables = nullptr;
+    Sprite* empty_slot = nullptr;  // "EmptySlot": shown while a throw with nothing in hand shakes it
+    Tween* empty_tween = nullptr;
   };
   struct PlayerSummary {
     Node2D* root = nullptr;
@@ -73,6 +75,10 @@ class HUD : public CanvasLayer {
   void removeLastThrowableIcon(PlayerType type);
   void clearThrowableIcons(PlayerType type);
   int throwableIconCount(PlayerType type);
+  // A throw with nothing to throw: the empty slot at the head of the row shows and shakes for
+  // kEmptyShakeSeconds, then hides.
+  void shakeEmptySlot(PlayerType type);
+  static constexpr double kEmptyShakeSeconds = 0.4;
 
   static std::string indicatorPicture(PlayerType type, bool light);
   static std::string summaryPicture(PlayerType type);

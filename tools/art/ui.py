@@ -199,6 +199,9 @@ def build_ui(out_anims):
     for kind in ("bear", "fox", "pig"):
         write(f"ui/hud/avatar_{kind}.svg", avatar(kind))
     write("ui/hud/avatar_empty.svg", avatar_empty())
+    # The slot a throw with nothing in hand shakes: empty, dashed.
+    write("ui/hud/throwable_empty.svg", svg(56, 56, [rect(6, 6, 44, 44, "#fffaf0", 11, INK, 4,
+                                                          extra='stroke-dasharray="8 6" fill-opacity="0.75"')]))
     for name, fn in list(items.THROWN.items()) + [("secret", items.secret)]:
         write(f"ui/hud/throwable_{name}.svg", svg(56, 56, [group(fn(), 28, 29, sx=0.95)]))
     for fam in ("keyboard", "gamepad", "touch"):

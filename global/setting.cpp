@@ -143,6 +143,9 @@ void Setting::_ready() {
   connectWindow(ctx->find<Window>());
   key_panel_->hide();
   back_dialog_->hide();
+  conflict_dialog_->hide();
+  conflict_close_button_->pressed.connect(this, [this] { on_conflict_close_button_pressed(); });
+  conflict_stay_button_->pressed.connect(this, [this] { on_conflict_stay_button_pressed(); });
   if (auto* t = ctx->find<SceneTransition>())
     t->setting_show.connect(this, [this] { back_button_->grab_focus(); });
   hide();
@@ -325,21 +328,31 @@ void Setting::on_effects_volume_changed(int value) {
   effect_player_->play(kChangeSound);  // a taste of the new loudness
 }
 
-void Setting::buildBackDialog(Control& ui) {
-  back_dialog_ = ui.add<Control>("BackDialog");
-  back_dialog_->set_rect({0.0, 0.0, Control::kFieldWidth, Control::kFieldHeight});
-  back_dialog_->set_modal(true);
-  back_dialog_->add<ColorRect>("Shade")->set_color(Color{0.0, 0.0, 0.0, 0.45});
-  auto* panel = back_dialog_->add<Panel>("DialogPanel");
+Control* Setting::buildQuestionDialog(Control& ui, const char* name, const char* question, const char* yes,
+                                      const char* no, Control*& panel_out, Button*& yes_out, Button*& no_out) {
+  auto* dialog = ui.add<Control>(name);
+  dialog->set_rect({0.0, 0.0, Control::kFieldWidth, Control::kFieldHeight});
+  dialog->set_modal(true);
+  dialog->add<ColorRect>("Shade")->set_color(Color{0.0, 0.0, 0.0, 0.45});
+  auto* panel = dialog->add<Panel>("DialogPanel");
   panel->set_rect(centredRect(kDialogSize));
   panel->set_color(kPaper);
   panel->set_border(kInk, 8.0);
-  dialog_panel_ = panel;
-  auto* q = addLabel(*panel, "Question", "setting_back_question", {60.0, 50.0, kDialogSize.x - 120.0, 260.0}, 62,
-                     kInk);
+  panel_out = panel;
+  auto* q = addLabel(*panel, "Question", question, {60.0, 50.0, kDialogSize.x - 120.0, 260.0}, 62, kInk);
   q->set_wrap(true);
-  yes_button_ = addButton(*panel, "YesButton", "setting_back_yes", {90.0, 350.0, 440.0, 120.0});
-  no_button_ = addButton(*panel, "NoButton", "setting_back_no", {590.0, 350.0, 440.0, 120.0});
+  yes_out = addButton(*panel, "YesButton", yes, {90.0, 350.0, 440.0, 120.0});
+  no_out = addButton(*panel, "NoButton", no, {590.0, 350.0, 440.0, 120.0});
+  return dialog;
+}
+
+void Setting::buildBackDialog(Control& ui) {
+  back_dialog_ = buildQuestionDialog(ui, "BackDialog", "setting_back_question", "setting_back_yes",
+                                     "setting_back_no", dialog_panel_, yes_button_, no_button_);
+  // Closing the controls with keys shared (red) asks first; staying is the first answer.
+  conflict_dialog_ = buildQuestionDialog(ui, "KeyConflictDialog", "setting_key_conflict_question",
+                                         "setting_key_conflict_close", "setting_key_conflict_stay",
+                                         conflict_panel_, conflict_close_button_, conflict_stay_button_);
 }
 
 // Shown again (from any scene): the screen's controls take the input, above any dialog underneath.
@@ -483,7 +496,42 @@ void Setting::on_key_button_pressed() {
 void Setting::on_close_button_pressed() {
   playClick();
   log("Setting on_close_button_pressed");
+  auto* bindings = context()->find<GlobalBindings>();
+  if (bindings && !bindings->conflicts().empty() && !conflict_dialog_->visible()) {
+    log("Setting on_close_button_pressed, keys are shared: asks first");
+    Rect home = centredRect(kDialogSize);
+    scaleAbout(conflict_panel_, home, 0.5);
+    conflict_dialog_->show();
+    tween_->interpolate([this, home](double k) { scaleAbout(conflict_panel_, home, k); }, 0.5, 1.0, 0.2,
+                        Trans::kCubic, Ease::kInOut);
+    conflict_stay_button_->grab_focus();
+    return;
+  }
   run(closeKeyPanel());
+}
+
+void Setting::on_conflict_close_button_pressed() {
+  playClick();
+  log("Setting on_conflict_close_button_pressed");
+  conflict_dialog_->hide();
+  run(closeKeyPanel());
+}
+
+void Setting::on_conflict_stay_button_pressed() {
+  playClick();
+  log("Setting on_conflict_stay_button_pressed");
+  conflict_dialog_->hide();
+  // Back to the first red cell, to change it.
+  auto* bindings = context()->find<GlobalBindings>();
+  std::vector<std::string> clashes = bindings ? bindings->conflicts() : std::vector<std::string>{};
+  for (int row = 0; row < 5; ++row)
+    for (int seat = 0; seat < 4; ++seat)
+      if (std::find(clashes.begin(), clashes.end(), GlobalBindings::SeatAction(seat, row)) != clashes.end())
+        if (auto* cell = key_panel_->find_as<Button>(fmt::format("KeyTable/Key{}_{}", row, seat))) {
+          cell->grab_focus();
+          return;
+        }
+  close_button_->grab_focus();
 }
 
 Task Setting::closeKeyPanel() {
@@ -603,8 +651,11 @@ void Setting::_process(double) {
   if (!input->is_action_just_pressed(kUiCancel)) return;
   auto* t = context()->find<SceneTransition>();
   if (t && t->is_running()) return;
-  // Escape and the gamepad's back button: close the key panel, or go back (which may ask).
-  if (key_panel_->visible()) {
+  // Escape and the gamepad's back button: stay with the shared keys, close the key panel, or go
+  // back (which may ask).
+  if (conflict_dialog_->visible()) {
+    conflict_stay_button_->press();
+  } else if (key_panel_->visible()) {
     close_button_->press();
   } else if (!back_dialog_->visible()) {
     back_button_->press();

@@ -50,6 +50,8 @@ class Setting : public CanvasLayer {
   void on_language_right_button_pressed();
   void on_key_button_pressed();
   void on_close_button_pressed();
+  void on_conflict_close_button_pressed();
+  void on_conflict_stay_button_pressed();
   void on_save_button_pressed();
   void on_back_button_pressed();
   void on_yes_button_pressed();
@@ -98,7 +100,13 @@ class Setting : public CanvasLayer {
   Button* key_button_ = nullptr;
   Control* key_panel_ = nullptr;
   Button* close_button_ = nullptr;
+  Control* buildQuestionDialog(Control& ui, const char* name, const char* question, const char* yes, const char* no,
+                               Control*& panel_out, Button*& yes_out, Button*& no_out);
   Control* back_dialog_ = nullptr;
+  Control* conflict_dialog_ = nullptr;
+  Control* conflict_panel_ = nullptr;
+  Button* conflict_close_button_ = nullptr;
+  Button* conflict_stay_button_ = nullptr;
   Control* dialog_panel_ = nullptr;
   Button* yes_button_ = nullptr;
   Button* no_button_ = nullptr;

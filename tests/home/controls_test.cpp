@@ -161,6 +161,44 @@ TEST(ControlsTest, SharedKeysShowAsConflictsUntilTheDefaultsComeBack) {
   EXPECT_NE(readFile(g.bindings().filePath()).find("\"F\""), std::string::npos);
 }
 
+// Closing the controls while two of them share a key asks first: staying (the first answer,
+// and Escape) goes back to a red cell; closing anyway closes with the keys as they are.
+TEST(ControlsTest, ClosingWithSharedKeysAsksFirst) {
+  ControlsGame g;
+  g.openKeys();
+  auto* question = g.at<Control>("UI/KeyConflictDialog");
+  g.at("UI/KeyPanel/CloseButton")->grab_focus();
+  g.tap("ui_accept");
+  g.tree.step_frames(20);
+  EXPECT_FALSE(question->visible());  // nothing shared: closes at once
+  EXPECT_FALSE(g.at<Control>("UI/KeyPanel")->visible());
+
+  g.openKeys();
+  g.bind(2, 1, InputEvent::key(SDLK_j, true), InputEvent::key(SDLK_j, false));  // 2P fly on 1P's J
+  for (const char* way : {"escape", "stay"}) {
+    SCOPED_TRACE(way);
+    g.at("UI/KeyPanel/CloseButton")->grab_focus();
+    g.tap("ui_accept");
+    ASSERT_TRUE(question->visible());
+    EXPECT_EQ(g.focused(), g.at("UI/KeyConflictDialog/DialogPanel/NoButton"));
+    if (std::string(way) == "escape")
+      g.tap("ui_cancel");
+    else
+      g.tap("ui_accept");
+    EXPECT_FALSE(question->visible());
+    EXPECT_TRUE(g.at<Control>("UI/KeyPanel")->visible());
+    EXPECT_EQ(g.focused(), g.cell(2, 0));  // the first red cell
+  }
+  g.at("UI/KeyPanel/CloseButton")->grab_focus();
+  g.tap("ui_accept");
+  g.at("UI/KeyConflictDialog/DialogPanel/YesButton")->grab_focus();
+  g.tap("ui_accept");
+  g.tree.step_frames(20);
+  EXPECT_FALSE(question->visible());
+  EXPECT_FALSE(g.at<Control>("UI/KeyPanel")->visible());
+  EXPECT_TRUE(g.bindings().inConflict("fly_j"));  // closing changes no key
+}
+
 TEST(ControlsTest, DamagedBindingsFileFallsBackToTheDefaults) {
   ControlsGame g;
   const std::string path = g.bindings().filePath();

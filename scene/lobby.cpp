@@ -1277,7 +1277,9 @@ void Lobby::updatePlayer(const PlayerPickData& player_pick) {
   card->setCharacter(player_pick.character_type);
   card->setBot(player_pick.is_bot);
   if (!isLocal()) {
-    if (wf_ && player_pick.client_id == wf_->client_id) {
+    bool own = wf_ && player_pick.client_id == wf_->client_id;
+    card->setSteering(own ? LobbySeatCard::Steering::kThisDevice : LobbySeatCard::Steering::kOtherDevice);
+    if (own) {
       card->current_mark()->show();
     } else {
       card->character_button()->set_disabled(true);
@@ -1329,6 +1331,7 @@ void Lobby::clearRoom() {
     s.card->character_button()->set_disabled(false);
     s.card->bot_toggle()->set_disabled(false);
     s.card->setBot(false);
+    s.card->setSteering(LobbySeatCard::Steering::kLocalSeat);
     s.card->current_mark()->hide();
     s.card->host_mark()->hide();
     s.card->hide();

@@ -33,7 +33,7 @@ constexpr Rect kRightNameBox{1280.0, -kTabHeight, 460.0, kTabHeight};
 constexpr Rect kTextBox{170.0, 46.0, 1560.0, 290.0};
 constexpr Vec2 kArrowRest{1815.0, 318.0};
 // Under the text, left of the arrow.
-constexpr Rect kHostTurnsBox{900.0, 332.0, 860.0, 46.0};
+constexpr Rect kHostTurnsBox{880.0, 304.0, 880.0, 50.0};
 constexpr Vec2 kLeftPortrait{250.0, 1070.0};
 constexpr Vec2 kRightPortrait{2310.0, 1070.0};
 constexpr Vec2 kPortraitBox{440.0, 440.0};
@@ -101,7 +101,7 @@ Dialogue::Dialogue() : CanvasLayer("Dialogue", kLayer) {
   host_turns_label_ = panel_->add<Label>("HostTurnsLabel");
   host_turns_label_->set_position(kHostTurnsBox.position());
   host_turns_label_->set_size(kHostTurnsBox.size());
-  host_turns_label_->set_font_size(34);
+  host_turns_label_->set_font_size(36);
   host_turns_label_->set_color(Color::rgb8(0x7a, 0x5c, 0x66));
   host_turns_label_->set_align(Label::Align::kRight);
   host_turns_label_->set_valign(Label::VAlign::kCenter);

@@ -485,12 +485,16 @@ void Setting::on_key_button_pressed() {
   playClick();
   log("Setting on_key_button_pressed");
   fillKeyTable();
-  Rect home = centredRect(kKeyPanelSize);
-  scaleAbout(key_panel_, home, 0.5);
-  key_panel_->show();
-  tween_->interpolate([this, home](double k) { scaleAbout(key_panel_, home, k); }, 0.5, 1.0, 0.2,
-                      Trans::kCubic, Ease::kInOut);
-  close_button_->grab_focus();
+  popIn(key_panel_, key_panel_, kKeyPanelSize, close_button_);
+}
+
+void Setting::popIn(Control* shown, Control* panel, Vec2 size, Button* focus) {
+  Rect home = centredRect(size);
+  scaleAbout(panel, home, 0.5);
+  shown->show();
+  tween_->interpolate([panel, home](double k) { scaleAbout(panel, home, k); }, 0.5, 1.0, 0.2, Trans::kCubic,
+                      Ease::kInOut);
+  focus->grab_focus();
 }
 
 void Setting::on_close_button_pressed() {
@@ -499,12 +503,7 @@ void Setting::on_close_button_pressed() {
   auto* bindings = context()->find<GlobalBindings>();
   if (bindings && !bindings->conflicts().empty() && !conflict_dialog_->visible()) {
     log("Setting on_close_button_pressed, keys are shared: asks first");
-    Rect home = centredRect(kDialogSize);
-    scaleAbout(conflict_panel_, home, 0.5);
-    conflict_dialog_->show();
-    tween_->interpolate([this, home](double k) { scaleAbout(conflict_panel_, home, k); }, 0.5, 1.0, 0.2,
-                        Trans::kCubic, Ease::kInOut);
-    conflict_stay_button_->grab_focus();
+    popIn(conflict_dialog_, conflict_panel_, kDialogSize, conflict_stay_button_);
     return;
   }
   run(closeKeyPanel());
@@ -593,12 +592,7 @@ void Setting::on_back_button_pressed() {
     leave();
     return;
   }
-  Rect home = centredRect(kDialogSize);
-  scaleAbout(dialog_panel_, home, 0.5);
-  back_dialog_->show();
-  tween_->interpolate([this, home](double k) { scaleAbout(dialog_panel_, home, k); }, 0.5, 1.0, 0.2,
-                      Trans::kCubic, Ease::kInOut);
-  no_button_->grab_focus();
+  popIn(back_dialog_, dialog_panel_, kDialogSize, no_button_);
 }
 
 void Setting::on_yes_button_pressed() {

@@ -100,6 +100,8 @@ class Setting : public CanvasLayer {
   Button* key_button_ = nullptr;
   Control* key_panel_ = nullptr;
   Button* close_button_ = nullptr;
+  // Shows `shown` with `panel` (of `size`, centred) growing from half its size, and focuses `focus`.
+  void popIn(Control* shown, Control* panel, Vec2 size, Button* focus);
   Control* buildQuestionDialog(Control& ui, const char* name, const char* question, const char* yes, const char* no,
                                Control*& panel_out, Button*& yes_out, Button*& no_out);
   Control* back_dialog_ = nullptr;

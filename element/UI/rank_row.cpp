@@ -15,6 +15,7 @@ constexpr Color kRowText = Color::rgb8(0x3a, 0x28, 0x33);
 constexpr Color kPaper = Color::rgb8(0xff, 0xfa, 0xf0);
 // The place badge is a circle at 70 / 900 of the picture's width.
 constexpr double kBadgeCentre = 70.0 / 900.0;
+constexpr int kDurationFont = 46, kScoreFont = 44, kDateFont = 32, kSmallestFont = 20;
 }  // namespace
 
 RankRow::RankRow(std::string name) : Control(std::move(name)) {
@@ -36,9 +37,9 @@ RankRow::RankRow(std::string name) : Control(std::move(name)) {
     l->set_valign(Label::VAlign::kCenter);
     return l;
   };
-  duration_label_ = column("DurationLabel", 46, Label::Align::kLeft);
-  score_label_ = column("ScoreLabel", 46, Label::Align::kRight);
-  date_label_ = column("DateLabel", 34, Label::Align::kRight);
+  duration_label_ = column("DurationLabel", kDurationFont, Label::Align::kLeft);
+  score_label_ = column("ScoreLabel", kScoreFont, Label::Align::kRight);
+  date_label_ = column("DateLabel", kDateFont, Label::Align::kRight);
   focus_entered.connect(this, [this] { setHighlighted(true); });
   focus_exited.connect(this, [this] { setHighlighted(false); });
   mouse_entered.connect(this, [this] { setHighlighted(true); });
@@ -62,13 +63,18 @@ void RankRow::setIndexText(const std::string& text) {
   index_label_->set_text(text);
 }
 
-void RankRow::setDurationText(const std::string& text) {
-  duration_label_->set_text(text);
+void RankRow::setDurationText(const std::string& text) { fitText(duration_label_, text, kDurationFont); }
+
+void RankRow::setScoreText(const std::string& text) { fitText(score_label_, text, kScoreFont); }
+
+void RankRow::setDateText(const std::string& text) { fitText(date_label_, text, kDateFont); }
+
+void RankRow::fitText(Label* label, const std::string& text, int size) {
+  // A long run (hours) or a big score takes a smaller font rather than the next column's room.
+  label->set_text(text);
+  label->set_font_size(size);
+  while (size > kSmallestFont && label->text_size().x > label->size().x) label->set_font_size(size -= 2);
 }
-
-void RankRow::setScoreText(const std::string& text) { score_label_->set_text(text); }
-
-void RankRow::setDateText(const std::string& text) { date_label_->set_text(text); }
 
 void RankRow::setHighlighted(bool on) {
   highlighted_ = on;

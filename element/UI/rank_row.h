@@ -17,9 +17,9 @@ class RankRow : public Control {
  public:
   static constexpr Vec2 kRowSize{900.0, 110.0};  // the pictures' own proportions
   // The three columns' left edges and widths in a row of kRowSize (the table's heads share them).
-  static constexpr Rect kDurationColumn{150.0, 0.0, 250.0, 110.0};
-  static constexpr Rect kScoreColumn{400.0, 0.0, 150.0, 110.0};
-  static constexpr Rect kDateColumn{560.0, 0.0, 320.0, 110.0};
+  static constexpr Rect kDurationColumn{150.0, 0.0, 230.0, 110.0};
+  static constexpr Rect kScoreColumn{380.0, 0.0, 125.0, 110.0};
+  static constexpr Rect kDateColumn{520.0, 0.0, 362.0, 110.0};
 
   explicit RankRow(std::string name = "RankRow");
 
@@ -48,6 +48,7 @@ class RankRow : public Control {
 
  private:
   void setHighlighted(bool on);
+  static void fitText(Label* label, const std::string& text, int size);
 
   Sprite* picture_ = nullptr;
   Label* index_label_ = nullptr;

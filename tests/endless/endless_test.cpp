@@ -12,6 +12,7 @@
 #include "engine/physics/static_body.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/sprite.h"
+#include "engine/text/translation.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
@@ -300,6 +301,17 @@ TEST(EndlessRankTest, RankPanelListsTheTableAndTogglesWithTheButton) {
   g.press("ui_cancel");
   EXPECT_FALSE(hud->rankPanel()->visible());
   EXPECT_TRUE(hud->completeHomeButton()->has_focus());
+
+  // The longest texts of a row stay inside their columns, in both languages.
+  for (const char* lang : {"zh", "en"}) {
+    g.game.context.get<Translation>().set_locale(lang);
+    hud->rankPanel()->fill({{35999, 9999999, "20271222_235959"}}, lang);
+    g.step();
+    auto* row = dynamic_cast<RankRow*>(list->child(list->child_count() - 1));
+    ASSERT_NE(row, nullptr);
+    for (Label* l : {row->durationLabel(), row->scoreLabel(), row->dateLabel()})
+      EXPECT_LE(l->text_size().x, l->size().x) << lang << " " << l->name() << ": " << l->text();
+  }
 
   // An empty table lists nothing.
   g.rank().rank_total.clear();

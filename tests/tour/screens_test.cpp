@@ -7,6 +7,7 @@
 #include "engine/ui/button.h"
 #include "global/game_workflow.h"
 #include "global/global_archive.h"
+#include "global/global_bindings.h"
 #include "global/global_progress.h"
 #include "global/global_rank.h"
 #include "global/setting.h"
@@ -90,6 +91,22 @@ TEST(TourScreens, LobbyChoicesSavesLevelsEndlessAndTheFourSeats) {
     g.seconds(0.8);
     g.shot("lobby_endless_room");
     expectBalloonInTheOpen(*lobby, "lobby_endless_room");
+    // The rank table, opened from the endless room.
+    auto& rank = g.game.context.get<GlobalRank>();
+    for (int i = 0; i < 4; ++i) {
+      RankRecord r;
+      r.total_duration = 4000 - i * 900;
+      r.total_score = 123456 / (i + 1);
+      r.record_time = "20261231_2" + std::to_string(i) + "1500";
+      rank.addRankRecord(r);
+    }
+    if (auto* ranks = lobby->find_as<Control>("UI/RankButton"); ranks && ranks->is_visible_in_tree()) {
+      g.accept(ranks);
+      g.seconds(0.6);
+      g.shot("lobby_endless_rank_table");
+      g.tap("ui_cancel");
+      g.seconds(0.4);
+    }
     for (int seat = 2; seat <= 4; ++seat) {
       g.accept(lobby->find_as<Control>("UI/RoomPanel/AddPlayerButton" + std::to_string(seat)));
       g.seconds(0.2);
@@ -267,6 +284,11 @@ TEST(TourScreens, SettingsWithTheMouseLeftOnARowAndTheControlsPanel) {
     g.accept(s.find_as<Control>("UI/SettingPanel/KeyButton"));
     g.seconds(0.5);
     g.shot("settings_controls_panel");
+    // Two seats on one key, then Close: the question whether to leave with the clash.
+    g.game.context.get<GlobalBindings>().rebind("fly_f", InputMap::Binding{InputMap::Binding::Kind::kKey, SDLK_j, 0, 0});
+    g.accept(s.find_as<Control>("UI/KeyPanel/CloseButton"));
+    g.seconds(0.5);
+    g.shot("settings_controls_conflict_question");
   }
 }
 

@@ -18,6 +18,7 @@
 #include "engine/audio/audio_device.h"
 #include "global/global_archive.h"
 #include "global/global_bindings.h"
+#include "global/global_choices.h"
 #include "global/global_progress.h"
 #include "global/global_rank.h"
 #include "global/global_setting.h"
@@ -60,6 +61,21 @@ void GameBoot::fill_local_seats(Context& context, int players, int bots) {
   if (auto* input = context.find<InputMap>()) input->set_local_seat_count(humans);
 }
 
+void GameBoot::applyChoiceOptions(Context& context, const CommandLine& options) {
+  // For this run only: what the player chose in the lobby and the settings stays in the file.
+  auto* choices = context.find<GlobalChoices>();
+  if (!choices) return;
+  if (options.friendly_fire) choices->friendly_fire = *options.friendly_fire;
+  if (auto h = handlingFromName(options.handling)) choices->handling.fill(*h);
+  if (auto skill = botSkillFromName(options.bot_skill)) {
+    // The seats fill_local_seats gives the bots: after the people.
+    int bots = std::clamp(options.bots.value_or(0), 0, kMaxMultiplayerNum);
+    int humans = std::clamp(options.players.value_or(1), 0, kMaxMultiplayerNum - bots);
+    if (humans + bots == 0) humans = 1;
+    for (int i = humans; i < humans + bots; ++i) choices->bot_skill[static_cast<size_t>(i)] = *skill;
+  }
+}
+
 bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, bool defer_audio) {
   std::optional<GameScene> first = GameScene::HOME;
   if (!options.scene.empty()) first = game_scene_from_name(options.scene);
@@ -83,6 +99,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
   // The player's own controls and volumes, in files of their own beside the settings.
   if (auto* input = ctx.find<InputMap>()) ctx.emplace<GlobalBindings>(data_dir, util, *input).loadBindings();
   ctx.emplace<GlobalVolume>(data_dir, util, ctx.find<AudioDevice>()).loadVolume();
+  ctx.emplace<GlobalChoices>(data_dir, util).loadChoices();
   auto* transition = tree.add_persistent_node<SceneTransition>();
   ctx.provide<SceneTransition>(transition);
   register_scene_factories(*transition);
@@ -110,6 +127,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
     translation.set_locale(options.language);
   }
   if (options.cutscene || !options.language.empty()) ctx.get<Setting>().reloadWorkingCopy();
+  applyChoiceOptions(ctx, options);
   if (!first || *first == GameScene::SETTING) return false;  // a developer scene, or none
   if (options.host || !options.join.empty()) {
     // A scripted network game: through the network lobby, as a player would.

@@ -25,6 +25,8 @@ class GameBoot {
   // Fills the seats as the lobby does for a local game: `players` people, then `bots` bots, four
   // seats at most (bots keep their seats when both together ask for more).
   static void fill_local_seats(Context& context, int players, int bots);
+  // --bot-skill (for the seats --bots fills), --friendly-fire and --handling, for this run.
+  static void applyChoiceOptions(Context& context, const CommandLine& options);
 };
 
 }  // namespace zk

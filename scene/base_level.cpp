@@ -33,10 +33,12 @@
 #include "engine/ui/texture_button.h"
 #include "global/game_workflow.h"
 #include "global/global_archive.h"
+#include "global/global_choices.h"
 #include "global/global_progress.h"
 #include "global/global_setting.h"
 #include "global/global_util.h"
 #include "global/scene_transition.h"
+#include "scene/level_bot_sight.h"
 #include "scene/level_sync.h"
 
 namespace zk {
@@ -314,6 +316,18 @@ PlayerPivot* BaseLevel::spawnPlayer(const PlayerInfo& player_info) {
   pivot->setPlayerType(player_info.player_type);
   pivot->setCharacterType(player_info.character_type);
   pivot->setPlayerSwitchBot(player_info.is_bot);
+  // The seat's choices: a bot's skill; the handling of this device's own people (a network
+  // device's player steers with the first seat's keys).
+  if (auto* choices = context() ? context()->find<GlobalChoices>() : nullptr) {
+    if (!isNetworkGame()) {
+      if (player_info.is_bot)
+        pivot->setPlayerBotSkill(choices->botSkill(player_info.player_type));
+      else
+        pivot->setPlayerHandling(choices->seatHandling(player_info.player_type));
+    } else if (player_info.client_id == clientId()) {
+      pivot->setPlayerHandling(choices->seatHandling(PlayerType::P1));
+    }
+  }
   pivot->setPlayerLives(player_info.lives);
   pivot->setPlayerBalloons(player_info.balloons);
   // What the record holds is in the hands: throwables carried over from the level before.
@@ -1107,6 +1121,7 @@ void BaseLevel::showClue() {
   log("BaseLevel showClue");
   playEffect(kClueFoundSound);
   is_clue_showed = true;
+  if (tree()) clue_shown_at_ = tree()->clock().now();
   if (Area* clue = clue_node.get()) {
     clue->set_monitoring(true);
     clue->set_monitorable(true);
@@ -1116,6 +1131,20 @@ void BaseLevel::showClue() {
   removeMonsters();
   removeProps();
   hud_->pauseButton()->hide();
+}
+
+bool BaseLevel::friendlyFire() const {
+  // A network game plays by the host's choice, which came with the room.
+  if (auto* wf = workflow(); wf && wf->is_network_game) return wf->room_info.friendly_fire;
+  auto* choices = context() ? context()->find<GlobalChoices>() : nullptr;
+  return !choices || choices->friendly_fire;
+}
+
+bool BaseLevel::botSight(const std::string& player_id, BotSight& sight) {
+  if (!level_ready || !tree()) return false;
+  LevelBotSight::fill(*this, player_id, tree()->clock().now() - clue_shown_at_, sight);
+  addBotSight(sight);
+  return true;
 }
 
 void BaseLevel::sendClientShowClue() { level_sync_->send(API_SHOW_CLUE); }

@@ -188,6 +188,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   std::string clientId() const override;
   bool isMobileDevice() const override { return is_mobile_; }
   ActorBody* onScreenMonster(const std::string& monster_id) override;
+  bool friendlyFire() const override;
+  bool botSight(const std::string& player_id, BotSight& sight) override;
 
   // --- The scene ----------------------------------------------------------------------------
   GameScene scene() const { return scene_; }
@@ -226,6 +228,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   virtual void startUp() {}
   // Runs right after the base set-up (subclasses connect it to on_base_level_ready).
   virtual void setupCustomLevelScene() {}
+  // What a level adds to a partner bot's sight: its own dangers and targets.
+  virtual void addBotSight(BotSight& sight) const { (void)sight; }
   // The subclass's own part of each physics frame, before BaseLevel's rules.
   virtual void levelPhysicsStep(double delta) { (void)delta; }
 
@@ -293,6 +297,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   int borrow_hint_seat_ = -1;  // the seat the borrow hint spoke to last
   uint64_t hint_serial_ = 0;  // the hint that has the banner
   bool leaving_ = false;
+  double clue_shown_at_ = 0.0;  // the clock's time when the clue came out
   Connection archive_picture_draw_;
   bool play_open_ = false;  // play runs (or stands paused) and its time is not counted yet
   bool pause_closing_ = false;

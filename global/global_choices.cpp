@@ -2,6 +2,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/text/translation.h"
 #include "global/global_util.h"
 
 namespace zk {
@@ -61,6 +62,12 @@ ordered_json seat_names(const std::array<E, kMaxMultiplayerNum>& seats, Name nam
 }
 
 }  // namespace
+
+std::string GlobalChoices::handlingKey(const std::string& key, Handling handling, const Translation* translation) {
+  if (handling != Handling::RESPONSIVE || !translation) return key;
+  std::string responsive = key + "_responsive";
+  return translation->has(responsive) ? responsive : key;
+}
 
 void GlobalChoices::loadChoices() {
   log("GlobalChoices loadChoices");

@@ -10,6 +10,7 @@
 namespace zk {
 
 class GlobalUtil;
+class Translation;
 
 inline constexpr std::string_view kChoicesFilePath = "game_choices.json";
 
@@ -44,6 +45,10 @@ class GlobalChoices {
   bool saveChoices() const;
 
   std::string filePath() const { return path_; }
+
+  // The text key that tells how to steer with `handling`: "<key>_responsive" where the table has
+  // it and the handling is responsive, else `key`.
+  static std::string handlingKey(const std::string& key, Handling handling, const Translation* translation);
 
  private:
   static size_t seatIndex(PlayerType seat);

@@ -28,6 +28,7 @@
 #include "engine/render/asset_locator.h"
 #include "engine/render/sprite.h"
 #include "engine/text/label.h"
+#include "engine/text/translation.h"
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
 #include "engine/ui/texture_button.h"
@@ -482,6 +483,10 @@ void BaseLevel::showControlHint(const std::string& icon, const std::string& hint
 }
 
 Task BaseLevel::controlHintTask(std::string icon, std::string hint, int seat, bool tag_seat) {
+  // How to fly or move, told for the handling of the seat the hint speaks to.
+  if (auto* choices = context() ? context()->find<GlobalChoices>() : nullptr)
+    hint = GlobalChoices::handlingKey(hint, choices->seatHandling(static_cast<PlayerType>(std::clamp(seat, 0, 3))),
+                                      context()->find<Translation>());
   log("BaseLevel showControlHint, hint: {}", hint);
   showing_hint_ = true;
   // A newer hint takes the banner over: this one stops fading it and leaves it shown.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,10 +52,10 @@ struct BotSight {
 
   // The x distance from `from` to `to`, the short way round the field.
   static double dx(double from, double to) {
-    double d = to - from;
-    while (d > kViewSize.x / 2.0) d -= kViewSize.x;
-    while (d < -kViewSize.x / 2.0) d += kViewSize.x;
-    return d;
+    double d = std::fmod(to - from, kViewSize.x);
+    if (d > kViewSize.x / 2.0) d -= kViewSize.x;
+    if (d < -kViewSize.x / 2.0) d += kViewSize.x;
+    return std::isfinite(d) ? d : 0.0;
   }
   static Vec2 delta(Vec2 from, Vec2 to) { return {dx(from.x, to.x), to.y - from.y}; }
 };

@@ -24,6 +24,17 @@ constexpr double kMateLookAhead = 0.8;
 // takes a little under 300 px/s^2 off the horizontal speed.
 constexpr double kVerticalBrake = 380.0;
 constexpr double kHorizontalBrake = 200.0;
+constexpr double kFastestFall = 300.0;
+// A monster's body meets my balloons when it is within kMonsterUnder sideways; up to
+// kMonsterSide it is near enough to watch.
+constexpr double kMonsterUnder = 165.0;
+constexpr double kMonsterSide = 240.0;
+constexpr double kBalloonLine = 135.0;  // a little below the middle of my balloons
+// Slower than this sideways for kStuckFrames while the goal lies aside: held up; it goes round
+// for kDetourFrames.
+constexpr double kStuckSpeed = 15.0;
+constexpr int kStuckFrames = 40;
+constexpr int kDetourFrames = 75;
 constexpr double kDangerMargin = 60.0;
 constexpr double kLookAhead = 0.35;         // seconds of motion the danger test looks ahead
 
@@ -175,20 +186,43 @@ BotPresses PartnerBrain::decide(const Self& self, const BotSight& sight, Random&
   const Vec2 me = self.position;
   const Vec2 v = self.velocity;
   const double top_speed = std::max(self.speed, 1.0);
+  // Held up against a wall or the side of a platform: go round it, over (or under, near the top).
+  if (detour_frames_ > 0) {
+    --detour_frames_;
+    goal_ = {goal_.x, detour_y_};
+  } else if (std::abs(v.x) < kStuckSpeed && std::abs(BotSight::dx(me.x, goal_.x)) > 60.0) {
+    if (++stuck_frames_ > kStuckFrames) {
+      stuck_frames_ = 0;
+      detour_frames_ = kDetourFrames;
+      // Down first (out from under a ledge), up the next time; near the top always down.
+      detour_down_ = !detour_down_ || me.y < kTopLimit + 300.0;
+      detour_y_ = detour_down_ ? me.y + 280.0 : me.y - 280.0;
+    }
+  } else {
+    stuck_frames_ = 0;
+  }
   Vec2 to_goal = BotSight::delta(me, goal_);
   double want_vx = approach(to_goal.x, kHorizontalBrake, top_speed);
   double want_vy = approach(to_goal.y, kVerticalBrake, 260.0);
   // Once lined up over a target, keep still sideways and come down quickly.
   if (aim_ == Aim::kDive) want_vy = std::max(want_vy, 200.0);
 
-  // Monsters above me would burst my balloons with their bodies: out from under them. One level
-  // with me may rise into them: get above it.
+  // Monsters above me would burst my balloons with their bodies. Right under one, the bot gets
+  // out sideways, and down while there is room below; beside one, or one lower than the
+  // middle of my balloons, it climbs past to get above it. One level with me may rise into my
+  // balloons: get above it.
+  const double floor_room = sight.ground_top - 260.0;
   for (const Vec2& a : sight.attackers) {
     Vec2 d = BotSight::delta(me, a);
-    if (std::abs(d.x) > 190.0) continue;
-    if (d.y < -20.0 && d.y > -330.0) {
+    if (std::abs(d.x) > kMonsterSide) continue;
+    if (d.y < -20.0 && d.y > -340.0) {
       want_vx = -sign_of(d.x) * top_speed;
-      want_vy = std::max(want_vy, 160.0);
+      if (std::abs(d.x) >= kMonsterUnder || d.y > -kBalloonLine)
+        // Beside it, or below my balloons' middle: rise, so it falls away under the balloons
+        // toward my feet.
+        want_vy = std::min(want_vy, -240.0);
+      else
+        want_vy = me.y < floor_room ? std::max(want_vy, 160.0) : std::max(want_vy, 0.0);
       if (aim_ == Aim::kDive) aim_ = Aim::kTarget;
     } else if (std::abs(d.y) <= 20.0 && aim_ != Aim::kDive) {
       want_vy = std::min(want_vy, -200.0);
@@ -260,6 +294,8 @@ BotPresses PartnerBrain::decide(const Self& self, const BotSight& sight, Random&
     want_vy = m.velocity.y - up * approach(keep - gap, kVerticalBrake, 260.0);
     if (aim_ == Aim::kDive) aim_ = Aim::kTarget;
   }
+  // Never faster down than it can brake from in a moment.
+  want_vy = std::min(want_vy, kFastestFall);
   BotPresses out;
   double err = want_vx - v.x;
   if (err > 20.0)

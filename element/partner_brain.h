@@ -64,6 +64,10 @@ class PartnerBrain {
   Vec2 patrol_;
   int patrol_frames_ = 0;
   bool threw_last_ = false;
+  int stuck_frames_ = 0;
+  int detour_frames_ = 0;
+  double detour_y_ = 0.0;
+  bool detour_down_ = false;
 };
 
 }  // namespace zk

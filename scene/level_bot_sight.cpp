@@ -52,6 +52,21 @@ void LevelBotSight::fill(const BaseLevel& level, const std::string& player_id, d
                                b.h + kGuardLeap + kGuardMargin});
     }
   }
+  // Where a teammate comes back: its balloons appear there at once, so no feet hang above them.
+  for (int seat = 0; seat < kMaxMultiplayerNum; ++seat) {
+    Node2D* born = level.bornPlace(static_cast<PlayerType>(seat));
+    if (!born) continue;
+    bool own = false;
+    if (const GameWorkflow* wf = level.workflow())
+      for (const auto& [id, info] : wf->player_info_map)
+        if (id == player_id && to_int(info.player_type) == seat) own = true;
+    if (!own)
+      sight.dangers.push_back({born->position().x + PartnerBrain::kLeftBalloon.x - PartnerBrain::kBalloonRadius,
+                               born->position().y + PartnerBrain::kLeftBalloon.y - PartnerBrain::kBalloonRadius,
+                               PartnerBrain::kRightBalloon.x - PartnerBrain::kLeftBalloon.x +
+                                   2.0 * PartnerBrain::kBalloonRadius,
+                               2.0 * PartnerBrain::kBalloonRadius});
+  }
   for (const LevelLayout::Platform& p : level.layout().platforms)
     if (p.style == LevelLayout::Style::kGround) {
       sight.ground.emplace_back(p.rect.left(), p.rect.right());

@@ -185,6 +185,26 @@ TEST(PartnerBrain, LeavesTheClueAndLifePropsToThePeopleAndKeepsOutOfTheWater) {
   }
 }
 
+TEST(PartnerBrain, HeldUpAgainstALedgeItGoesRound) {
+  Random rng(7);
+  BotSight sight = field();
+  sight.props.push_back({{400.0, 600.0}, PropType::BONUS});  // straight ahead, to the left
+  PartnerBrain brain;
+  PartnerBrain::Self stuck = hovering();  // pressing on, not moving: a wall in the way
+  BotPresses keys;
+  for (int frame = 0; frame < 40; ++frame) keys = brain.decide(stuck, sight, rng);
+  EXPECT_TRUE(keys.left);
+  EXPECT_NEAR(brain.goal().y, 600.0, 1e-9);
+  brain.decide(stuck, sight, rng);
+  keys = brain.decide(stuck, sight, rng);
+  EXPECT_GT(brain.goal().y, 800.0);  // first under the ledge it may be caught beneath
+  EXPECT_FALSE(keys.fly);
+  // Moving again, it makes for the prop once the way round is done.
+  stuck.velocity = {-200.0, 0.0};
+  for (int frame = 0; frame < 80; ++frame) brain.decide(stuck, sight, rng);
+  EXPECT_NEAR(brain.goal().y, 600.0, 1e-9);
+}
+
 // --- The bot body ------------------------------------------------------------------------------
 
 struct BotFixture : PlayerFixture {

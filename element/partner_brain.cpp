@@ -80,16 +80,23 @@ bool PartnerBrain::inDanger(Vec2 point, const BotSight& sight, double margin) {
 }
 
 bool PartnerBrain::throwCrossesMate(Vec2 from, double side, double distance, const BotSight& sight) {
+  (void)distance;  // a throw flies on through what it bursts: the whole flight must be clear
   for (const BotSight::Mate& m : sight.mates) {
     if (!m.alive) continue;
+    // Where the mate will be when the throw comes by, near enough.
     Vec2 d = BotSight::delta(from, m.body);
     double along = d.x * side;
-    // The mate's reach spans 101 px either side of its origin.
-    if (along < -110.0 || along > distance + 110.0) continue;
-    double at = std::clamp(along, 0.0, distance);
+    if (along < -110.0 || along > kThrowFlight + 110.0) continue;
+    double at = std::clamp(along, 0.0, kThrowFlight);
+    double when = at / kThrowSpeed;
+    Vec2 then = m.body + m.velocity * when;
     double y = from.y + throwDrop(at);
-    Rect reach = grown(reach_at(m.body), 24.0);
-    if (y > reach.top() && y < reach.bottom()) return true;
+    Rect reach = grown(reach_at(then), 40.0 + 60.0 * when);
+    double then_along = BotSight::dx(from.x, then.x) * side;
+    if (then_along + kReach.right() + 40.0 < 0.0 && along + kReach.right() + 40.0 < 0.0) continue;
+    if (y > std::min(reach.top(), reach_at(m.body).top() - 40.0) &&
+        y < std::max(reach.bottom(), reach_at(m.body).bottom() + 40.0))
+      return true;
   }
   return false;
 }

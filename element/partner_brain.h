@@ -40,6 +40,9 @@ class PartnerBrain {
   // each second, per frame).
   static constexpr double kThrowFall = 816.7;
   static constexpr double kThrowReach = 650.0;
+  // A throw's speed, and how far it may fly on through what it bursts before it is gone.
+  static constexpr double kThrowSpeed = 700.0;
+  static constexpr double kThrowFlight = 1300.0;
 
   BotPresses decide(const Self& self, const BotSight& sight, Random& rng);
 
@@ -48,8 +51,8 @@ class PartnerBrain {
   Aim aim() const { return aim_; }
   Vec2 goal() const { return goal_; }
 
-  // Whether a throw from `from` toward `side` (-1 or 1) would pass through a mate's reach
-  // before covering `distance`.
+  // Whether a throw from `from` toward `side` (-1 or 1) would pass through a mate's reach, where
+  // the mate will be when it comes by, anywhere along its flight (it flies on through a target).
   static bool throwCrossesMate(Vec2 from, double side, double distance, const BotSight& sight);
   // The drop of a throw after `distance` pixels.
   static double throwDrop(double distance) { return distance * distance / kThrowFall; }

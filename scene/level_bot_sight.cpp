@@ -1,5 +1,8 @@
 #include "scene/level_bot_sight.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "element/guard.h"
 #include "element/monster.h"
 #include "element/monster_pivot.h"
@@ -41,9 +44,14 @@ void LevelBotSight::fill(const BaseLevel& level, const std::string& player_id, d
     const Prop* prop = ref.get();
     if (!prop || !prop->visible()) continue;
     sight.props.push_back({prop->position(), prop->prop_type});
-    if (prop->prop_type == PropType::SPIKE)
-      sight.dangers.push_back({prop->position().x - kSpikeReach, prop->position().y - kSpikeReach,
-                               2.0 * kSpikeReach, 2.0 * kSpikeReach});
+    if (prop->prop_type == PropType::SPIKE) {
+      // A spike is quick: its reach covers where it will be in a moment too.
+      Vec2 now = prop->position();
+      Vec2 soon = now + prop->velocity * (kSpikeLookAhead * 60.0);
+      sight.dangers.push_back({std::min(now.x, soon.x) - kSpikeReach, std::min(now.y, soon.y) - kSpikeReach,
+                               std::abs(soon.x - now.x) + 2.0 * kSpikeReach,
+                               std::abs(soon.y - now.y) + 2.0 * kSpikeReach});
+    }
   }
   if (auto* guard = dynamic_cast<Guard*>(level.guard_node.get()); guard && guard->visible()) {
     for (const CollisionShape* s : guard->monitorArea()->shapes()) {

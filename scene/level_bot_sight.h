@@ -17,7 +17,9 @@ class LevelBotSight {
   static constexpr double kGuardMargin = 70.0;
   static constexpr double kGuardLeap = 220.0;
   // A spike prop's reach around its centre.
-  static constexpr double kSpikeReach = 80.0;
+  static constexpr double kSpikeReach = 70.0;
+  // Seconds of a spike's flight its reach covers ahead.
+  static constexpr double kSpikeLookAhead = 0.25;
 
   static void fill(const BaseLevel& level, const std::string& player_id, double clue_out_for, BotSight& sight);
 };

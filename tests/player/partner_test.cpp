@@ -102,7 +102,10 @@ TEST(PartnerBrain, ThrowsOnlyWhenTheFlightMeetsABalloonAndCrossesNoTeammate) {
       {"in line, facing away", 400.0, -1.0, {}, false},
       {"out of reach", 900.0, 1.0, {}, false},
       {"a teammate in the way", 400.0, 1.0, Vec2{1200.0, 600.0}, false},
-      {"a teammate beyond the target", 400.0, 1.0, Vec2{1700.0, 600.0}, true},
+      {"a teammate far beyond, under the throw's fall", 400.0, 1.0, Vec2{1700.0, 600.0}, true},
+      // A throw flies on through the balloon it bursts.
+      {"a teammate just beyond, in the flight", 400.0, 1.0,
+       Vec2{1550.0, 600.0 + PartnerBrain::throwDrop(550.0) + 60.0}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

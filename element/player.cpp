@@ -279,7 +279,7 @@ void Player::_ready() {
     if (auto* s = lv->throwTouchButtonPressed())
       touch_connections_.emplace_back(s->connect(this, [this] {
         log("Player on_throw_touch_button_pressed");
-        throwAttempt();
+        throwPressed();
       }));
   }
   buildState();
@@ -500,7 +500,7 @@ void Player::_physics_process(double /*delta*/) {
           else if (input->is_action_pressed(move_left_key))
             steerLeft();
           if (input->is_action_pressed(fly_key)) flap(input->is_action_just_pressed(fly_key));
-          if (input->is_action_just_pressed(throw_key)) throwAttempt();
+          if (input->is_action_just_pressed(throw_key)) throwPressed();
         }
         if (auto* lv = level()) {
           if (lv->isTouchJoystickPressed()) {
@@ -521,7 +521,7 @@ void Player::_physics_process(double /*delta*/) {
           steerLeft();
         if (keys.fly) flap(!brain_flying_);
         brain_flying_ = keys.fly;
-        if (keys.throw_) throwAttempt();
+        if (keys.throw_) throwPressed();
       } else {
         if (wander_direction.x > 0.0)
           steerRight();
@@ -794,6 +794,17 @@ void Player::throwAttempt() {
   auto* lv = level();
   ThrowableType type = lv ? lv->decideThrowableType() : ThrowableType::BANANA;
   throw_(id, type, levelPosition(), face_direction);
+}
+
+void Player::throwPressed() {
+  if (is_in_screen && throwables < 1) {
+    ++throwable_index;  // every press uses up its number, as a throw would
+    log("Player throwPressed, nothing to throw, player_id: {}", player_id);
+    effect_player_->play(kThrowEmptySound);
+    if (auto* lv = level()) lv->playerThrewNothing(player_id);
+    return;
+  }
+  throwAttempt();
 }
 
 void Player::throw_(const std::string& throwable_id, ThrowableType throwable_type, Vec2 location,

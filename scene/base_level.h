@@ -189,6 +189,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   std::string clientId() const override;
   bool isMobileDevice() const override { return is_mobile_; }
   ActorBody* onScreenMonster(const std::string& monster_id) override;
+  bool friendlyFire() const override;
+  bool botSight(const std::string& player_id, BotSight& sight) override;
 
   // --- The scene ----------------------------------------------------------------------------
   GameScene scene() const { return scene_; }
@@ -233,6 +235,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   virtual void startUp() {}
   // Runs right after the base set-up (subclasses connect it to on_base_level_ready).
   virtual void setupCustomLevelScene() {}
+  // What a level adds to a partner bot's sight: its own dangers and targets.
+  virtual void addBotSight(BotSight& sight) const { (void)sight; }
   // The subclass's own part of each physics frame, before BaseLevel's rules.
   virtual void levelPhysicsStep(double delta) { (void)delta; }
 
@@ -305,6 +309,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   std::string hint_key_;      // the key the banner shows ("" when hidden)
   int hint_seat_ = 0;
   bool leaving_ = false;
+  double clue_shown_at_ = 0.0;  // the clock's time when the clue came out
   Connection archive_picture_draw_;
   bool play_open_ = false;  // play runs (or stands paused) and its time is not counted yet
   bool pause_closing_ = false;

@@ -28,6 +28,7 @@
 #include "global/game_workflow.h"
 #include "global/global_archive.h"
 #include "global/global_bindings.h"
+#include "global/global_choices.h"
 #include "global/global_progress.h"
 #include "global/global_rank.h"
 #include "global/global_setting.h"
@@ -587,7 +588,7 @@ void Lobby::buildRoomPanel() {
     s.remove_button->set_font_size(36);
   }
   tip_label_ = add_label(p, "TipLabel", {0, 870, 2000, 80}, 44, kInk);
-  tip_label_->set_key("lobby_tip1");
+  tip_label_->set_key(lobbyTipKey("lobby_tip1"));
   buildSideBar();
 }
 
@@ -941,13 +942,19 @@ void Lobby::updateLockContent() {
   log("Lobby updateLockContent, game_max_level: {}, game_plus: {}", enum_name(progress.game_max_level), progress.game_plus);
 }
 
+std::string Lobby::lobbyTipKey(const std::string& key) const {
+  auto* choices = context() ? context()->find<GlobalChoices>() : nullptr;
+  if (!choices) return key;
+  return GlobalChoices::handlingKey(key, choices->seatHandling(PlayerType::P1), context()->find<Translation>());
+}
+
 void Lobby::onTipsTimeout() {
   tip_tween_->remove_all();
   tip_tween_->interpolate([this](double a) { tip_label_->set_opacity(a); }, 1.0, 0.0, 1.0, Trans::kCubic, Ease::kInOut);
   tip_tween_->interpolate_callback(
       [this] {
         tips_index = (tips_index + 1) % kTipCount;
-        tip_label_->set_key(tips_list[static_cast<size_t>(tips_index)]);
+        tip_label_->set_key(lobbyTipKey(tips_list[static_cast<size_t>(tips_index)]));
       },
       1.0);
   tip_tween_->interpolate([this](double a) { tip_label_->set_opacity(a); }, 0.0, 1.0, 1.0, Trans::kCubic, Ease::kInOut,

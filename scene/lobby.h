@@ -110,6 +110,8 @@ class Lobby : public Node2D {
   void _process(double delta) override;
 
  private:
+  // A tip's key as told for the first seat's handling.
+  std::string lobbyTipKey(const std::string& key) const;
   friend class LobbyRoomFlow;
   struct Seat {
     LobbySeatCard* card = nullptr;

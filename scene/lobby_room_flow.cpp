@@ -9,6 +9,7 @@
 #include "engine/text/label.h"
 #include "engine/ui/line_edit.h"
 #include "global/game_workflow.h"
+#include "global/global_choices.h"
 #include "global/global_setting.h"
 #include "global/global_util.h"
 #include "global/room_cell.h"
@@ -62,6 +63,7 @@ bool LobbyRoomFlow::launchRoomCell() {
   info.room_title = title && !title->key().empty() ? title->key() : title ? title->text() : std::string();
   info.player_num = static_cast<int>(wf_->player_pick_map.size());
   if (auto* gs = lobby_.context()->find<GlobalSetting>()) info.cutscene = gs->setting.cutscene;
+  if (auto* choices = lobby_.context()->find<GlobalChoices>()) info.friendly_fire = choices->friendly_fire;
   wf_->room_info = info;
   lobby_.updateRoom();
   sendUpdateRoomInfo(info);

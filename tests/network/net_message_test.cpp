@@ -104,6 +104,15 @@ TEST(NetMessage, RoomInfoWithoutCutsceneOrModeReadsWithDefaults) {
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->cutscene);
   EXPECT_FALSE(r->game_mode);
+  EXPECT_TRUE(r->friendly_fire);  // a host from before the choice plays with it on
+  // The host's choice goes out under its own key and comes back.
+  RoomInfoData off = *r;
+  off.friendly_fire = false;
+  ordered_json written = off.to_json();
+  EXPECT_EQ(written.value("friendly_fire", true), false);
+  auto back = RoomInfoData::from_json(written);
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->friendly_fire);
   ReadIssues issues;
   EXPECT_FALSE(PlayerPickData::from_json(ordered_json::parse(R"({"client_id":"x"})"), &issues));
   ASSERT_EQ(issues.size(), 1u);

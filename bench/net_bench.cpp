@@ -82,12 +82,12 @@ std::string busyText() {
 }
 
 // Reading: the whole check a received merged state goes through (the envelope, every key of the
-// payload record) and then the record itself.
+// payload record) into the record the level applies.
 void BM_ReadLevelState(benchmark::State& state) {
   std::string text = busyText();
   for (auto _ : state) {
     NetRead r = read_net_message(text, NetSide::kClient);
-    auto rec = r.message.payload<LevelStateData>();
+    auto rec = r.message.levelState();
     benchmark::DoNotOptimize(rec);
   }
   state.counters["bytes"] = static_cast<double>(text.size());

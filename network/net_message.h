@@ -188,8 +188,8 @@ struct PlayerStateData {
                       nr::field("player_type", &T::player_type),
                       nr::field("character_type", &T::character_type),
                       nr::field("face_direction", &T::face_direction, -kNetDirectionLimit, kNetDirectionLimit),
-                      nr::field("velocity", &T::velocity),
-                      nr::field("location", &T::location),
+                      nr::field("velocity", &T::velocity, nr::kTenths),
+                      nr::field("location", &T::location, nr::kTenths),
                       nr::field("action", &T::action),
                       nr::field("balloons", &T::balloons, 0, INT32_MAX),
                       nr::field("lives", &T::lives, 0, kMaxPlayerLives)};
@@ -211,8 +211,8 @@ struct MonsterStateData {
     using T = MonsterStateData;
     return std::tuple{nr::field("monster_type", &T::monster_type),
                       nr::field("face_direction", &T::face_direction, -kNetDirectionLimit, kNetDirectionLimit),
-                      nr::field("velocity", &T::velocity),
-                      nr::field("location", &T::location),
+                      nr::field("velocity", &T::velocity, nr::kTenths),
+                      nr::field("location", &T::location, nr::kTenths),
                       nr::field("is_moving", &T::is_moving),
                       nr::field("is_flying", &T::is_flying),
                       nr::field("action", &T::action),
@@ -233,7 +233,7 @@ struct GuardStateData {
     using T = GuardStateData;
     return std::tuple{nr::field("guard_type", &T::guard_type),
                       nr::field("face_direction", &T::face_direction, -kNetDirectionLimit, kNetDirectionLimit),
-                      nr::field("velocity", &T::velocity), nr::field("location", &T::location),
+                      nr::field("velocity", &T::velocity, nr::kTenths), nr::field("location", &T::location, nr::kTenths),
                       nr::field("action", &T::action)};
   }
   ZK_NET_RECORD(GuardStateData)
@@ -251,8 +251,8 @@ struct ThrowableStateData {
     return std::tuple{nr::field("client_id", &T::client_id),
                       nr::field("throwable_id", &T::throwable_id, 1, kMaxNetTextBytes),
                       nr::field("throwable_type", &T::throwable_type),
-                      nr::field("velocity", &T::velocity),
-                      nr::field("location", &T::location),
+                      nr::field("velocity", &T::velocity, nr::kTenths),
+                      nr::field("location", &T::location, nr::kTenths),
                       nr::field("direction", &T::direction, -kNetDirectionLimit, kNetDirectionLimit)};
   }
   ZK_NET_RECORD(ThrowableStateData)
@@ -268,8 +268,8 @@ struct PropStateData {
     using T = PropStateData;
     return std::tuple{nr::field("prop_id", &T::prop_id, 1, kMaxNetTextBytes),
                       nr::field("prop_type", &T::prop_type),
-                      nr::field("velocity", &T::velocity),
-                      nr::field("location", &T::location),
+                      nr::field("velocity", &T::velocity, nr::kTenths),
+                      nr::field("location", &T::location, nr::kTenths),
                       nr::field("direction", &T::direction, -kNetDirectionLimit, kNetDirectionLimit)};
   }
   ZK_NET_RECORD(PropStateData)

@@ -72,7 +72,11 @@ TEST(NetMessage, PayloadsSurviveTheRoundTrip) {
   pr.prop_type = PropType::SPIKE;
   pr.direction = {0.7071, -0.7071};
   state.props[pr.prop_id] = pr;
-  EXPECT_EQ(through_the_wire(API_SYNC_LEVEL_STATE, state, NetSide::kClient), state);
+  // Places and speeds travel to a tenth.
+  LevelStateData back = through_the_wire(API_SYNC_LEVEL_STATE, state, NetSide::kClient);
+  EXPECT_EQ(back.players.at(p.client_id).location, Vec2(2559.8, 10));
+  state.players.at(p.client_id).location = {2559.8, 10};
+  EXPECT_EQ(back, state);
   EXPECT_EQ(state.to_json()["guard"], ordered_json::object());
   state.guard = GuardStateData{GuardType::SEAL, {1, 0}, {50, 0}, {800, 900}, GuardAction::ATTACK};
   EXPECT_EQ(through_the_wire(API_SYNC_LEVEL_STATE, state, NetSide::kServer), state);

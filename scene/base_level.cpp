@@ -939,6 +939,31 @@ void BaseLevel::generateProp(const std::string& prop_id, PropType prop_type,
   prop->set_position(location);
   prop->control_mode = isDecidingDevice() ? ControlMode::LOCAL : ControlMode::REMOTE;
   prop_node_map.set(prop_id, prop->ref<Prop>());
+  trimFieldProps();
+}
+
+void BaseLevel::trimFieldProps() {
+  const size_t most = maxFieldProps();
+  if (most == 0) return;
+  // Every device releases the same props in the same order and sends the same ones off, so no
+  // message is needed for a prop that leaves.
+  std::vector<std::string> gone;
+  size_t staying = 0;
+  for (const auto& [id, ref] : prop_node_map) {
+    if (!ref.get())
+      gone.push_back(id);
+    else if (!ref.get()->leaving())
+      ++staying;
+  }
+  for (const auto& id : gone) prop_node_map.erase(id);
+  for (const auto& [id, ref] : prop_node_map) {
+    if (staying <= most) break;
+    Prop* p = ref.get();
+    if (!p || p->leaving()) continue;
+    log("BaseLevel prop leaves the field, prop_id: {}", id);
+    p->leave();
+    --staying;
+  }
 }
 
 void BaseLevel::generateThrowable(const std::string& player_id, const std::string& throwable_id,

@@ -104,6 +104,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   virtual void checkBossGame() {}
   virtual void watchGameOver() {}
   virtual void complete_endless(bool is_win) { (void)is_win; }
+  // The most props the field holds at once (0: no limit); past it the oldest blinks and leaves.
+  virtual size_t maxFieldProps() const { return 0; }
 
   // --- Props and throwables -----------------------------------------------------------------
   void on_prop_generate(bool specify_flag = false, PropType specify_type = PropType::BONUS);
@@ -111,6 +113,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   ThrowableType decideThrowableType() override;
   void generateProp(const std::string& prop_id, PropType prop_type, ThrowableType throwable_type,
                     Vec2 location);
+  // Sends the oldest props off while the field holds more than maxFieldProps().
+  void trimFieldProps();
   void generateThrowable(const std::string& player_id, const std::string& throwable_id,
                          ThrowableType throwable_type, Vec2 throw_position,
                          Vec2 direction) override;

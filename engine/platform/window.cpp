@@ -69,6 +69,11 @@ bool Window::open(const Options& o) {
   // second, OpenGL renderer that would load a software rasteriser of its own.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   bool software = o.software;
+  // Why this renderer draws, for the log.
+  std::string why = o.software ? "software asked for"
+                    : (named && named[0]) ? fmt::format("SDL_RENDER_DRIVER={}", named)
+                    : no_gl || blind ? std::string("no OpenGL on this video driver")
+                                     : std::string("OpenGL not asked (no answer)");
   if (probing && !blind) {
     auto asked = std::chrono::steady_clock::now();
     std::string gl = probe.answer(3000);
@@ -77,8 +82,10 @@ bool Window::open(const Options& o) {
       log("Window open, OpenGL draws on the CPU here ({}, waited {:.0f} ms): the software renderer "
           "draws instead (SDL_RENDER_DRIVER names another)", gl, waited);
       software = true;
+      why = fmt::format("OpenGL would draw on the CPU ({})", gl);
     } else {
       log("Window open, OpenGL renderer: {} (waited {:.0f} ms)", gl.empty() ? "unknown" : gl, waited);
+      why = gl.empty() ? std::string("OpenGL renderer unknown") : fmt::format("OpenGL draws on {}", gl);
     }
   }
   if (software) {
@@ -95,9 +102,8 @@ bool Window::open(const Options& o) {
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
-  log("Window open, {}x{}, driver: {}, renderer: {}", o.width, o.height,
-      SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?",
-      info.name ? info.name : "?");
+  log("Window open, {}x{}, driver: {}, renderer: {}, because: {}", o.width, o.height,
+      SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?", info.name ? info.name : "?", why);
   // Unknown: paced by sleeping until presents are seen to wait for the display.
   vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) ? Vsync::kUnknown : Vsync::kAbsent;
   return true;

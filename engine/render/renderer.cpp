@@ -372,6 +372,9 @@ struct Renderer::Impl {
   bool capturing = false;
   // The software renderer turns textures slowly: turned pictures are rasterised turned instead.
   bool turn_pictures = false;
+  // The kept frame's pixels: the window's own where the software renderer copies it there (no
+  // conversion at each present), else ARGB8888.
+  Uint32 frame_format = SDL_PIXELFORMAT_ARGB8888;
   // Regions of the frame drawn since the last present (all of it when `unpresented_all`): the
   // software renderer sends only those to the window.
   std::vector<SDL_Rect> unpresented;
@@ -633,7 +636,13 @@ Renderer::Renderer(SDL_Renderer* sdl, Context& context)
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(sdl, &info);
   impl_->turn_pictures = info.name && std::strcmp(info.name, "software") == 0;
-  log("Renderer ready, {}, premultiplied blend: {}", info.name ? info.name : "?", premultiplied_);
+  if (SDL_Window* window = SDL_RenderGetWindow(sdl); window && impl_->turn_pictures) {
+    const Uint32 f = SDL_GetWindowPixelFormat(window);
+    // A 32-bit format without alpha: what an opaque frame needs, copied to the window as it is.
+    if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_BGR888) impl_->frame_format = f;
+  }
+  log("Renderer ready, {}, premultiplied blend: {}, frame pixels: {}", info.name ? info.name : "?", premultiplied_,
+      SDL_GetPixelFormatName(impl_->frame_format));
 }
 
 Renderer::~Renderer() {
@@ -700,7 +709,7 @@ void Renderer::draw_at(Node* root, double scale) {
   int fh = static_cast<int>(std::lround(kFieldHeight * scale));
   if (!t.tex || fw != t.w || fh != t.h) {
     t.destroy();
-    t.tex = SDL_CreateTexture(m.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, fw, fh);
+    t.tex = SDL_CreateTexture(m.sdl, m.frame_format, SDL_TEXTUREACCESS_TARGET, fw, fh);
     if (!t.tex) {
       log("Renderer draw, cannot create a {}x{} frame: {}", fw, fh, SDL_GetError());
       m.frame_w = m.frame_h = 0;
@@ -941,7 +950,7 @@ void Renderer::draw_at(Node* root, double scale) {
   }
   if (t.candidate > base_items && t.candidate_frames >= kBaseAfterFrames && !m.capturing) {
     if (!t.base) {
-      t.base = SDL_CreateTexture(m.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, fw, fh);
+      t.base = SDL_CreateTexture(m.sdl, m.frame_format, SDL_TEXTUREACCESS_TARGET, fw, fh);
       if (t.base) SDL_SetTextureBlendMode(t.base, SDL_BLENDMODE_NONE);
     }
     if (t.base) {

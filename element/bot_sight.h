@@ -41,6 +41,10 @@ struct BotSight {
   // Places that kill or burst: the guard's reach, ice slabs about to fall, the boss's attacks and
   // what it has warned of.
   std::vector<Rect> dangers;
+  // Where teammates who are gone will come back: their balloons appear there at once.
+  std::vector<Vec2> births;
+  // The clue is caught and the level only waits for the medal: nothing is left to do.
+  bool settled = false;
   // The stretches of the bottom floor; elsewhere below lies water or nothing.
   std::vector<std::pair<double, double>> ground;
   double ground_top = kViewSize.y;

@@ -79,25 +79,26 @@ bool PartnerBrain::inDanger(Vec2 point, const BotSight& sight, double margin) {
   return false;
 }
 
-bool PartnerBrain::throwCrossesMate(Vec2 from, double side, double distance, const BotSight& sight) {
-  (void)distance;  // a throw flies on through what it bursts: the whole flight must be clear
-  for (const BotSight::Mate& m : sight.mates) {
-    if (!m.alive) continue;
-    // Where the mate will be when the throw comes by, near enough.
-    Vec2 d = BotSight::delta(from, m.body);
-    double along = d.x * side;
-    if (along < -110.0 || along > kThrowFlight + 110.0) continue;
-    double at = std::clamp(along, 0.0, kThrowFlight);
-    double when = at / kThrowSpeed;
-    Vec2 then = m.body + m.velocity * when;
-    double y = from.y + throwDrop(at);
-    Rect reach = grown(reach_at(then), 40.0 + 60.0 * when);
-    double then_along = BotSight::dx(from.x, then.x) * side;
-    if (then_along + kReach.right() + 40.0 < 0.0 && along + kReach.right() + 40.0 < 0.0) continue;
-    if (y > std::min(reach.top(), reach_at(m.body).top() - 40.0) &&
-        y < std::max(reach.bottom(), reach_at(m.body).bottom() + 40.0))
-      return true;
-  }
+bool PartnerBrain::throwCrossesMate(Vec2 from, double side, const BotSight& sight) {
+  // Where each mate may be at each moment of the flight: where it is heading, give or take what
+  // it can change by steering and flapping meanwhile. A place where a mate is about to come back
+  // counts as a mate at rest there.
+  auto crosses = [&](Vec2 body, Vec2 velocity) {
+    for (double t = 0.0; t <= kThrowLife + 1e-9; t += 1.0 / 30.0) {
+      Vec2 throw_at{from.x + side * kThrowSpeed * t, from.y + throwDrop(kThrowSpeed * t)};
+      Vec2 then = body + velocity * t;
+      double drift_x = 0.5 * kMateSteer * t * t, drift_y = 0.5 * kMateFlap * t * t;
+      Rect reach = reach_at(then);
+      reach = {reach.x - kThrowRadius - drift_x, reach.y - kThrowRadius - drift_y,
+               reach.w + 2.0 * (kThrowRadius + drift_x), reach.h + 2.0 * (kThrowRadius + drift_y)};
+      if (nearest_copy(reach, throw_at).contains(throw_at)) return true;
+    }
+    return false;
+  };
+  for (const BotSight::Mate& m : sight.mates)
+    if (m.alive && crosses(m.body, m.velocity)) return true;
+  for (const Vec2& b : sight.births)
+    if (crosses(b, {})) return true;
   return false;
 }
 
@@ -110,7 +111,7 @@ bool PartnerBrain::wantsThrow(const Self& self, const BotSight& sight) const {
     if (along < 50.0 || along > kThrowReach) continue;
     double at_target = self.position.y + throwDrop(along);
     if (std::abs(t.point.y - at_target) > t.radius + 6.0) continue;
-    if (throwCrossesMate(self.position, side, along, sight)) continue;
+    if (throwCrossesMate(self.position, side, sight)) continue;
     return true;
   }
   return false;
@@ -118,6 +119,12 @@ bool PartnerBrain::wantsThrow(const Self& self, const BotSight& sight) const {
 
 void PartnerBrain::chooseGoal(const Self& self, const BotSight& sight, Random& rng) {
   const Vec2 me = self.position;
+  // Nothing left to do: up out of everyone's way, where no feet hang above.
+  if (sight.settled) {
+    aim_ = Aim::kPatrol;
+    goal_ = {me.x, kTopLimit + 60.0};
+    return;
+  }
   // The clue, once the people near it had their time.
   if (sight.clue) {
     bool person_near = false;
@@ -268,9 +275,13 @@ BotPresses PartnerBrain::decide(const Self& self, const BotSight& sight, Random&
   // the bot parts from it sideways and keeps out of that band: level with it, it stays level;
   // beyond the band, beyond; inside it, it leaves by the nearer edge. Between two mates, the one
   // closer sideways is the sooner met and rules.
+  // A place where a mate is about to come back is a mate at rest there.
+  std::vector<BotSight::Mate> mates = sight.mates;
+  for (const Vec2& b : sight.births)
+    mates.push_back({b, {}, {b + kLeftBalloon, b + kRightBalloon}, false, true});
   const BotSight::Mate* nearest = nullptr;
   double nearest_x = std::numeric_limits<double>::max();
-  for (const BotSight::Mate& m : sight.mates) {
+  for (const BotSight::Mate& m : mates) {
     if (!m.alive) continue;
     const Vec2 d = BotSight::delta(me, m.body);
     const Vec2 closing = m.velocity - v;
@@ -310,7 +321,10 @@ BotPresses PartnerBrain::decide(const Self& self, const BotSight& sight, Random&
   else if (err < -20.0)
     out.left = true;
   out.fly = v.y > want_vy;
-  out.throw_ = wantsThrow(self, sight);
+  // A throw goes the way the body faces once this frame's steering has turned it: no throw while
+  // it turns.
+  const bool turning = (out.right && self.face_direction.x < 0.0) || (out.left && self.face_direction.x >= 0.0);
+  out.throw_ = !turning && wantsThrow(self, sight);
   threw_last_ = out.throw_;
   return out;
 }

@@ -40,9 +40,13 @@ class PartnerBrain {
   // each second, per frame).
   static constexpr double kThrowFall = 816.7;
   static constexpr double kThrowReach = 650.0;
-  // A throw's speed, and how far it may fly on through what it bursts before it is gone.
+  // A throw's speed and radius, and how long it flies on (through what it bursts) before it is gone.
   static constexpr double kThrowSpeed = 700.0;
-  static constexpr double kThrowFlight = 1300.0;
+  static constexpr double kThrowRadius = 24.0;
+  static constexpr double kThrowLife = 1.05;
+  // How fast a mate can change its course: steering sideways, flapping or falling.
+  static constexpr double kMateSteer = 300.0;
+  static constexpr double kMateFlap = 480.0;
 
   BotPresses decide(const Self& self, const BotSight& sight, Random& rng);
 
@@ -51,9 +55,10 @@ class PartnerBrain {
   Aim aim() const { return aim_; }
   Vec2 goal() const { return goal_; }
 
-  // Whether a throw from `from` toward `side` (-1 or 1) would pass through a mate's reach, where
-  // the mate will be when it comes by, anywhere along its flight (it flies on through a target).
-  static bool throwCrossesMate(Vec2 from, double side, double distance, const BotSight& sight);
+  // Whether a throw from `from` toward `side` (-1 or 1) could meet a mate's reach anywhere along
+  // its flight (it flies on through a target), where the mate may be by then, or a place where a
+  // mate comes back.
+  static bool throwCrossesMate(Vec2 from, double side, const BotSight& sight);
   // The drop of a throw after `distance` pixels.
   static double throwDrop(double distance) { return distance * distance / kThrowFall; }
 

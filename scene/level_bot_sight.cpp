@@ -60,29 +60,44 @@ void LevelBotSight::fill(const BaseLevel& level, const std::string& player_id, d
                                b.h + kGuardLeap + kGuardMargin});
     }
   }
-  // Where a teammate comes back: its balloons appear there at once, so no feet hang above them.
+  // Where a teammate comes back: its balloons appear there at once, so no feet hang above them,
+  // and while it is gone the place counts as a teammate at rest.
   for (int seat = 0; seat < kMaxMultiplayerNum; ++seat) {
     Node2D* born = level.bornPlace(static_cast<PlayerType>(seat));
     if (!born) continue;
     bool own = false;
+    bool coming_back = false;
     if (const GameWorkflow* wf = level.workflow())
-      for (const auto& [id, info] : wf->player_info_map)
-        if (id == player_id && to_int(info.player_type) == seat) own = true;
-    if (!own)
-      sight.dangers.push_back({born->position().x + PartnerBrain::kLeftBalloon.x - PartnerBrain::kBalloonRadius,
-                               born->position().y + PartnerBrain::kLeftBalloon.y - PartnerBrain::kBalloonRadius,
-                               PartnerBrain::kRightBalloon.x - PartnerBrain::kLeftBalloon.x +
-                                   2.0 * PartnerBrain::kBalloonRadius,
-                               2.0 * PartnerBrain::kBalloonRadius});
+      for (const auto& [id, info] : wf->player_info_map) {
+        if (to_int(info.player_type) != seat) continue;
+        if (id == player_id) {
+          own = true;
+          continue;
+        }
+        PlayerPivot* pivot = level.player_node_map.contains(id) ? level.player_node_map.get(id) : nullptr;
+        Player* p = pivot ? pivot->getPlayer() : nullptr;
+        if (info.lives > 0 && (!p || !pivot->visible() || p->action == PlayerAction::DIE)) coming_back = true;
+      }
+    if (own) continue;
+    if (coming_back) sight.births.push_back(born->position());
+    sight.dangers.push_back({born->position().x + PartnerBrain::kLeftBalloon.x - PartnerBrain::kBalloonRadius,
+                             born->position().y + PartnerBrain::kLeftBalloon.y - PartnerBrain::kBalloonRadius,
+                             PartnerBrain::kRightBalloon.x - PartnerBrain::kLeftBalloon.x +
+                                 2.0 * PartnerBrain::kBalloonRadius,
+                             2.0 * PartnerBrain::kBalloonRadius});
   }
   for (const LevelLayout::Platform& p : level.layout().platforms)
     if (p.style == LevelLayout::Style::kGround) {
       sight.ground.emplace_back(p.rect.left(), p.rect.right());
       sight.ground_top = std::min(sight.ground_top, p.rect.top());
     }
-  if (const Area* clue = level.clue_node.get(); clue && clue->visible() && clue->monitoring()) {
-    sight.clue = clue->global_position();
-    sight.clue_out_for = clue_out_for;
+  if (const Area* clue = level.clue_node.get()) {
+    if (clue->visible() && clue->monitoring()) {
+      sight.clue = clue->global_position();
+      sight.clue_out_for = clue_out_for;
+    } else if (level.is_clue_showed) {
+      sight.settled = true;
+    }
   }
 }
 

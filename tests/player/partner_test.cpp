@@ -97,6 +97,8 @@ TEST(PartnerBrain, ThrowsOnlyWhenTheFlightMeetsABalloonAndCrossesNoTeammate) {
     double face;
     std::optional<Vec2> mate_at;
     bool throws;
+    Vec2 mate_velocity{};
+    std::optional<Vec2> birth{};  // where a teammate who is gone comes back
   } cases[] = {
       {"in line, facing it", 400.0, 1.0, {}, true},
       {"in line, facing away", 400.0, -1.0, {}, false},
@@ -106,13 +108,22 @@ TEST(PartnerBrain, ThrowsOnlyWhenTheFlightMeetsABalloonAndCrossesNoTeammate) {
       // A throw flies on through the balloon it bursts.
       {"a teammate just beyond, in the flight", 400.0, 1.0,
        Vec2{1550.0, 600.0 + PartnerBrain::throwDrop(550.0) + 60.0}, false},
+      // Clear of the flight now, but flying down into it: the throw meets it further on.
+      {"a teammate heading into the flight", 400.0, 1.0, Vec2{1308.0, 928.0}, false, Vec2{250.0, 150.0}},
+      {"a teammate heading away from the flight", 400.0, 1.0, Vec2{1308.0, 928.0}, true, Vec2{-250.0, 150.0}},
+      {"the place where a teammate comes back", 400.0, 1.0, {}, false, {},
+       Vec2{1300.0, 600.0 + PartnerBrain::throwDrop(300.0) + 150.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Random rng(3);
     BotSight sight = field();
     sight.targets.push_back({{1000.0 + c.target_x, 600.0 + PartnerBrain::throwDrop(c.target_x)}, 32.0});
-    if (c.mate_at) sight.mates.push_back(mate(*c.mate_at));
+    if (c.mate_at) {
+      sight.mates.push_back(mate(*c.mate_at));
+      sight.mates.back().velocity = c.mate_velocity;
+    }
+    if (c.birth) sight.births.push_back(*c.birth);
     PartnerBrain::Self self = hovering();
     self.throwables = 1;
     self.face_direction = {c.face, 0.0};
@@ -186,6 +197,23 @@ TEST(PartnerBrain, LeavesTheClueAndLifePropsToThePeopleAndKeepsOutOfTheWater) {
     PartnerBrain brain;
     EXPECT_TRUE(brain.decide(hovering({1280.0, 1100.0}), sight, rng).fly);
   }
+}
+
+TEST(PartnerBrain, OnceTheClueIsCaughtItRisesClearOfEveryone) {
+  // A person waits on the floor to press the medal; a monster is still about. The bot, a little
+  // above and aside, would have gone for the monster past the person's balloons.
+  Random rng(5);
+  BotSight sight = field();
+  sight.settled = true;
+  sight.mates.push_back(mate({1100.0, 1238.0}, true));
+  add_monster(sight, {1150.0, 1200.0});
+  PartnerBrain::Self self = hovering({1000.0, 950.0});
+  self.velocity = {0.0, 150.0};
+  PartnerBrain brain;
+  BotPresses keys = brain.decide(self, sight, rng);
+  EXPECT_TRUE(keys.fly);
+  EXPECT_FALSE(keys.right);
+  EXPECT_LT(brain.goal().y, 400.0);
 }
 
 TEST(PartnerBrain, HeldUpAgainstALedgeItGoesRound) {

@@ -312,6 +312,30 @@ BotPresses PartnerBrain::decide(const Self& self, const BotSight& sight, Random&
     want_vy = m.velocity.y - up * approach(keep - gap, kVerticalBrake, 260.0);
     if (aim_ == Aim::kDive) aim_ = Aim::kTarget;
   }
+  // Whoever rules, no mate near sideways is closed in on from out of the band: from just
+  // beyond it the height gap does not shrink, from just inside the near side it does not grow.
+  for (const BotSight::Mate& m : mates) {
+    if (!m.alive) continue;
+    const Vec2 d = BotSight::delta(me, m.body);
+    const double soon = d.x + (m.velocity.x - v.x) * 0.5;
+    if (std::min(std::abs(d.x), std::abs(soon)) > kMateSide - 80.0 && d.x * soon > 0.0) continue;
+    const double gap = std::abs(d.y);
+    const double up = d.y >= 0.0 ? 1.0 : -1.0;  // 1: I am the one above
+    // The gap's rate of change if I go at vy: up * (m.vy - vy).
+    if (gap >= kBandHigh - 55.0 && gap < kBandHigh + 80.0) {
+      // Keep the gap from shrinking: up * (m.vy - vy) >= 30.
+      if (up > 0.0)
+        want_vy = std::min(want_vy, m.velocity.y - 30.0);
+      else
+        want_vy = std::max(want_vy, m.velocity.y + 30.0);
+    } else if (gap > kBandLow - 60.0 && gap < kBandLow + 22.0) {
+      // Keep the gap from growing.
+      if (up > 0.0)
+        want_vy = std::max(want_vy, m.velocity.y);
+      else
+        want_vy = std::min(want_vy, m.velocity.y);
+    }
+  }
   // Never faster down than it can brake from in a moment.
   want_vy = std::min(want_vy, kFastestFall);
   BotPresses out;

@@ -94,6 +94,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
   ctx.emplace<GlobalRank>(data_dir, util);
   auto workflow = std::make_unique<GameWorkflow>();
   GameWorkflow* wf = workflow.get();
+  wf->data_dir = data_dir;
   ctx.provide<GameWorkflow>(wf);
   ctx.provide<NetSender>(wf);
   if (options.port) wf->net.server_port = *options.port;

@@ -68,6 +68,23 @@ class GameWorkflow : public Node, public NetSender {
   bool is_room_host = false;
   std::string client_id;
   int64_t latest_ad_click_time = 0;
+  // Where this device keeps its files; "" keeps nothing (the client id is then made afresh).
+  std::string data_dir;
+
+  // --- Presence and identity -------------------------------------------------------------
+  // The token of the seat this device holds in a room it joined ("" when none): shown to the room
+  // when it joins again, kept in the seat file so that a restarted game can take its seat back,
+  // never logged and never sent to anyone but that room.
+  std::string seat_token;
+  std::string seat_room;       // "ip:port" of the room the token is for
+  int64_t level_session = 0;   // the session of the level this device plays, 0 for none
+  bool resume_level = false;   // this device came back to a level under way, not yet brought back
+  // Why the last network game ended for this device, a translation key for the lobby to show
+  // ("net_host_left", ...); the lobby shows it once.
+  std::string lobby_notice;
+  // Keeps the seat token (and the room and session it is for) in the seat file; forgets it all
+  // with an empty token.
+  void keepSeat(const std::string& token, const std::string& room, int64_t session);
 
   // --- Network hub: fields ---------------------------------------------------------------
   // Channels are whole numbers on every transport; a UDP sender's address and port get one when
@@ -132,6 +149,7 @@ class GameWorkflow : public Node, public NetSender {
   Signal<const NetMessage&> onNotifyClientBossChangePhase;
   Signal<const NetMessage&> onNotifyClientBossAction;
   Signal<const NetMessage&> onNotifyClientPropGenerate;
+  Signal<const NetMessage&> onNotifyClientPlayerPresence;
 
   // Server side (the room server of the host): requests and events, with the sending channel.
   Signal<ChannelId> onNotifyServerNetConnected;
@@ -174,6 +192,7 @@ class GameWorkflow : public Node, public NetSender {
   Signal<ChannelId, const NetMessage&> onNotifyServerBossChangePhase;
   Signal<ChannelId, const NetMessage&> onNotifyServerBossAction;
   Signal<ChannelId, const NetMessage&> onNotifyServerPropGenerate;
+  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerPresence;
 
   // Discovery: a "detect" request (on a host) or a room's reply (on a searching device), with the
   // address the datagram really came from.
@@ -259,9 +278,14 @@ class GameWorkflow : public Node, public NetSender {
   static constexpr int kMaxPendingChannelsPerAddress = 4;
   static constexpr double kJoinTimeoutSeconds = 5.0;
   static constexpr size_t kMaxUdpChannels = 64;
-  static constexpr double kUdpSilentSeconds = 3.0;
-  // Whether a channel is still there: connected, and over UDP heard from lately.
+  // Whether a channel is still there: connected and heard from lately.
   bool isChannelLive(ChannelId channel_id) const;
+  // Files of the device's identity in the data dir.
+  static constexpr const char* kClientIdFile = "net_client_id.json";
+  static constexpr const char* kSeatFile = "net_seat.json";
+  // The client id kept in the data dir, or a new one (written there) when there is none or the
+  // file is damaged.
+  std::string loadOrMakeClientId(const std::string& made);
 
   // "zephyrkin_" + the local address + "_" + the compact date-time; an empty address leaves two
   // underscores.
@@ -294,6 +318,14 @@ class GameWorkflow : public Node, public NetSender {
   void on_detect_peer_message(const std::string& text, const UdpSender& from);
 
   void retireClient();
+  void sendHeartbeats(double now);
+  void checkSilence(double now);
+  void loseChannel(ChannelId channel_id, const char* why);
+  // Whether a message on a channel that has not joined may be read; logs a refusal once a second.
+  bool strangerMayRead(ChannelId channel_id, const std::string& text);
+  bool underRate(ChannelId channel_id, int per_second);
+  void refused(ChannelId channel_id, std::string_view kind, std::string_view detail);
+  void loadSeat();
   bool admitChannel(ChannelId channel_id, const std::string& address);
   void registerChannel(ChannelId channel_id);
   void closeChannel(ChannelId channel_id);
@@ -307,7 +339,9 @@ class GameWorkflow : public Node, public NetSender {
     std::string ip;
     int port = 0;  // UDP: the sender's port
     double since = 0.0;
-    double last_heard = 0.0;  // UDP: the last datagram
+    double last_heard = 0.0;  // the last message
+    double rate_window = 0.0;  // the second the rate counts in
+    int rate_count = 0;
   };
   static constexpr int kUdpServerLink = -1;  // the UDP client's link to its room server
   std::map<ChannelId, ChannelMeta> channel_meta_;
@@ -316,6 +350,10 @@ class GameWorkflow : public Node, public NetSender {
   int64_t connection_counter_ = 0;
   UdpLinks udp_links_;
   bool reconnect_wanted_ = false;
+  double client_last_heard_ = 0.0;
+  bool udp_server_wanted_ = false;  // UDP: the room server's datagrams are taken
+  double next_heartbeat_ = 0.0;
+  std::map<std::pair<ChannelId, std::string>, double> refusal_logged_;
   // Clients closed during their own notification are freed at the next poll.
   std::vector<std::unique_ptr<WebSocketClient>> retired_clients_;
 

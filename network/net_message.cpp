@@ -49,6 +49,7 @@ ZK_NET_RECORD_DEFINE(ThrowableStateData)
 ZK_NET_RECORD_DEFINE(PropStateData)
 ZK_NET_RECORD_DEFINE(LevelStateData)
 ZK_NET_RECORD_DEFINE(GameCompleteData)
+ZK_NET_RECORD_DEFINE(PlayerPresenceData)
 ZK_NET_RECORD_DEFINE(DialogueNextData)
 ZK_NET_RECORD_DEFINE(PlayerFaceDirectionData)
 ZK_NET_RECORD_DEFINE(PlayerThrowData)
@@ -199,6 +200,9 @@ const std::array kCatalogue = {
           kBoth<BossChangePhaseData>},
     Entry{{API_BOSS_ACTION, "BossAction", true, true}, kBoth<BossActionData>, kBoth<BossActionData>},
     Entry{{API_PROP_GENERATE, "PropGenerate", true, true}, kBoth<PropGenerateData>, kBoth<PropGenerateData>},
+    Entry{{API_HEARTBEAT, "Heartbeat", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
+    Entry{{API_PLAYER_PRESENCE, "PlayerPresence", true, true}, kBoth<PlayerPresenceData>,
+          kBoth<PlayerPresenceData>},
 };
 
 const Entry* find_entry(std::string_view method) {

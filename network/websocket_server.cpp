@@ -3,6 +3,8 @@
 
 #include "network/websocket_server.h"
 
+#include "network/net_limits.h"
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -91,7 +93,8 @@ struct WebSocketServer::Impl {
       pmd.server_enable = true;
       s->ws.set_option(pmd);
     }
-    s->ws.read_message_max(kMaxNetMessageBytes);
+    // Until it joins, a client is read a few kilobytes at a time: a stranger costs little.
+    s->ws.read_message_max(net_limits::kMaxStrangerMessageBytes);
     s->ws.text(true);
     s->ws.set_option(kTimeouts);
     s->ws.async_accept([this, id, s](beast::error_code ec) {
@@ -191,6 +194,11 @@ bool WebSocketServer::Start(int port, const std::string& bind_ip) {
   im.accept();
   log("websocket_server Start, listen at port: {}", im.bound_port);
   return true;
+}
+
+void WebSocketServer::set_message_limit(int id, size_t bytes) {
+  auto it = impl_->sessions.find(id);
+  if (it != impl_->sessions.end() && !it->second->dead) it->second->ws.read_message_max(bytes);
 }
 
 bool WebSocketServer::Send(int id, const std::string& msg, bool latest_only) {

@@ -29,6 +29,9 @@ class WebSocketServer : public Node {
   void Disconnect(int id);
   // The client's IP address as the socket sees it, "" when unknown.
   std::string remote_address(int id) const;
+  // The largest message read from client `id` (inflated, when deflate is on: inflating stops at
+  // the limit); new clients start at net_limits::kMaxStrangerMessageBytes.
+  void set_message_limit(int id, size_t bytes);
   // Offer permessage-deflate to clients (before Start).
   void set_deflate(bool on) { deflate_ = on; }
   size_t queued_bytes(int id) const;

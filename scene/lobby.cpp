@@ -288,6 +288,11 @@ void Lobby::_ready() {
     wf_->detectGamepads();
     auto* gs = ctx->find<GlobalSetting>();
     if (!gs || gs->setting.music) wf_->playMusic();
+    // Why the last network game ended here (the host left): said once, at the room entry.
+    if (!wf_->lobby_notice.empty()) {
+      displayReminder(wf_->lobby_notice);
+      wf_->lobby_notice.clear();
+    }
   }
   log("Lobby ready");
 }

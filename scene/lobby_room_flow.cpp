@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include <fmt/format.h>
+
 #include "engine/core/clock.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -225,6 +227,9 @@ void LobbyRoomFlow::sendJoinRoom() {
   JoinRoomData data;
   data.client_id = wf_->client_id;
   data.is_room_host = wf_->is_room_host;
+  // A seat this device holds in that room (a game started again) is taken back with its token.
+  if (!wf_->is_room_host && !wf_->seat_token.empty() && wf_->seat_room == roomAddress())
+    data.seat_token = wf_->seat_token;
   joining_ = true;
   send(NetMessage(API_JOIN_ROOM, data));
 }
@@ -236,6 +241,7 @@ void LobbyRoomFlow::sendLeaveRoom() {
   data.client_id = wf_->client_id;
   data.is_room_host = wf_->is_room_host;
   send(NetMessage(API_LEAVE_ROOM, data));
+  wf_->keepSeat("", "", 0);
 }
 
 void LobbyRoomFlow::sendUpdateRoomPlayer(const PlayerPickData& player_pick) {
@@ -271,6 +277,16 @@ void LobbyRoomFlow::onNotifyClientNetConnected() {
 
 void LobbyRoomFlow::onNotifyClientNetDisconnected() { log("Lobby onNotifyClientNetDisconnected"); }
 
+std::string LobbyRoomFlow::roomAddress() const {
+  return wf_ ? fmt::format("{}:{}", wf_->remote_ip, wf_->remote_port) : std::string();
+}
+
+const char* LobbyRoomFlow::refusalKey(std::string_view ret_desc) {
+  if (ret_desc == kRetDescGameInProgress) return "lobby_join_fail_in_progress";
+  if (ret_desc == kRetDescSeatHeld) return "lobby_join_fail_seat_held";
+  return "lobby_join_fail_full_warning";
+}
+
 void LobbyRoomFlow::onResponseClientJoinRoom(const NetMessage& msg) {
   log("Lobby onResponseClientJoinRoom");
   if (!wf_) return;
@@ -279,15 +295,22 @@ void LobbyRoomFlow::onResponseClientJoinRoom(const NetMessage& msg) {
     log("join room error, msg: {}", msg.ret_desc);
     // A refused device does not stay connected (nor reconnect) to a room it has no seat in.
     if (!wf_->is_room_host) wf_->disconnectFromServer();
+    // A seat kept for a room that no longer has it is forgotten.
+    if (msg.ret_desc != kRetDescSeatHeld) wf_->keepSeat("", "", 0);
+    const char* key = refusalKey(msg.ret_desc);
     if (lobby_.cur_panel_stage == LobbyPanelStage::ROOM_SCAN)
-      lobby_.showPanelReminder(lobby_.scan_reminder_label_, "lobby_join_fail_full_warning");
+      lobby_.showPanelReminder(lobby_.scan_reminder_label_, key);
     else if (lobby_.cur_panel_stage == LobbyPanelStage::ROOM_DIRECT)
-      lobby_.showPanelReminder(lobby_.input_reminder_label_, "lobby_join_fail_full_warning");
+      lobby_.showPanelReminder(lobby_.input_reminder_label_, key);
+    else
+      lobby_.displayReminder(key);
     return;
   }
   auto state = msg.payload<RoomStateData>();
   if (!state) return;
   log("join room success");
+  if (!wf_->is_room_host && state->seat_token)
+    wf_->keepSeat(*state->seat_token, roomAddress(), state->session.value_or(0));
   wf_->game_mode = state->game_mode;
   wf_->player_pick_map = state->players;
   wf_->occupied_player_type_map.clear();
@@ -356,6 +379,10 @@ void LobbyRoomFlow::onNotifyClientLevelStart(const NetMessage& msg) {
   wf_->is_new_game = start->is_new_game;
   wf_->game_level = start->game_scene;
   wf_->game_mode = start->game_mode;
+  // The level's session: a guest never takes a later one's messages for the level it plays.
+  if (!wf_->is_room_host && start->session)
+    wf_->keepSeat(wf_->seat_token, wf_->seat_room, *start->session);
+  wf_->resume_level = !wf_->is_room_host && start->resume.value_or(false);
   lobby_.enterGame();
 }
 

@@ -21,6 +21,13 @@
 namespace zk::test {
 namespace {
 
+JoinRoomData joinRequest(const std::string& id, bool host) {
+  JoinRoomData j;
+  j.client_id = id;
+  j.is_room_host = host;
+  return j;
+}
+
 // Whole games in one process joined through the real hub and room server over loopback
 // WebSocket connections, on a port the system picks. Each device's own seat plays by the bot
 // rule. The sockets need real time and the games need frames, and a loaded machine gives less of
@@ -83,7 +90,7 @@ struct LoopbackGame {
     host.is_network_game = true;
     if (!devices[0]->context.get<RoomCell>().openService()) return false;
     const int port = devices[0]->context.get<RoomCell>().server_port;
-    host.sendGameMessage(NetMessage(API_JOIN_ROOM, JoinRoomData{host.client_id, true, std::nullopt}));
+    host.sendGameMessage(NetMessage(API_JOIN_ROOM, joinRequest(host.client_id, true)));
     for (size_t i = 1; i < devices.size(); ++i) {
       GameWorkflow& g = wf(i);
       g.is_network_game = true;
@@ -92,7 +99,7 @@ struct LoopbackGame {
       HandShakeData hello;
       hello.version = std::string(kVersion);
       g.sendGameMessage(NetMessage(API_HANDSHAKE, hello));
-      g.sendGameMessage(NetMessage(API_JOIN_ROOM, JoinRoomData{g.client_id, false, std::nullopt}));
+      g.sendGameMessage(NetMessage(API_JOIN_ROOM, joinRequest(g.client_id, false)));
       if (!polled([&] { return host.player_pick_map.size() == i + 1; })) return false;
     }
     // Bots in every seat, and the room's seats on every device.

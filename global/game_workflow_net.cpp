@@ -290,8 +290,10 @@ void GameWorkflow::sendHeartbeats(double now) {
   static const NetMessage beat{std::string(API_HEARTBEAT)};
   static const std::string text = beat.to_text();
   if (is_client_connected && !is_room_host) sendClientMessage(beat);
+  // Seated channels hear the room each beat; one that has not joined only has its own beats answered.
   if (is_room_host)
-    for (const auto& [channel, count] : net_connection_map) sendServerText(channel, beat, text);
+    for (const auto& [channel, id] : client_session_map)
+      if (net_connection_map.contains(channel)) sendServerText(channel, beat, text);
 }
 
 void GameWorkflow::checkSilence(double now) {
@@ -727,7 +729,11 @@ void GameWorkflow::on_net_server_message(ChannelId channel_id, const std::string
     refused(channel_id, "not json", ", msg: " + clipped(text, 120));
     return;
   }
-  if (!r.ok() || r.message.method == API_HEARTBEAT) return;
+  if (!r.ok()) return;
+  if (r.message.method == API_HEARTBEAT) {
+    if (!client_session_map.contains(channel_id)) sendServerMessage(channel_id, r.message);
+    return;
+  }
   if (!client_session_map.contains(channel_id) && r.message.method != API_HANDSHAKE &&
       r.message.method != API_JOIN_ROOM) {
     refused(channel_id, "before join", ", method: " + r.message.method);

@@ -94,6 +94,8 @@ std::string BaseLevel::clientId() const {
 }
 
 bool BaseLevel::cutsceneOn() const {
+  // A device back in a level under way joins the play, not its introduction.
+  if (auto* wf = workflow(); wf && wf->resume_level) return false;
   auto* gs = context() ? context()->find<GlobalSetting>() : nullptr;
   return gs && gs->setting.cutscene;
 }

@@ -86,6 +86,10 @@ std::optional<R> LevelSync::read(const NetMessage& msg) {
 void LevelSync::sendMessage(const NetMessage& message) {
   auto* wf = workflow();
   if (!wf || !wf->is_network_game) return;
+  // Without its room a guest says nothing but what takes its seat back.
+  if (connection_lost_ && message.method != API_HANDSHAKE && message.method != API_JOIN_ROOM &&
+      message.method != API_PLAYER_PRESENCE)
+    return;
   if (message.method != API_SYNC_LEVEL_STATE && message.method != API_SYNC_LEVEL_INFO) {
     // Only a handful wait at a time: an event that never comes back is dropped from the front.
     if (pending_.size() >= kMaxPendingEvents) pending_.pop_front();

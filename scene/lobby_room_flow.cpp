@@ -358,8 +358,8 @@ void LobbyRoomFlow::onNotifyClientSyncRoomState(const NetMessage& msg) {
   wf_->player_pick_map = state->players;
   wf_->occupied_player_type_map.clear();
   for (const auto& [id, pick] : state->players) wf_->occupied_player_type_map[pick.player_type] = pick.character_type;
-  for (const auto& [id, pick] : state->players)
-    if (id != wf_->client_id) lobby_.updatePlayer(pick);
+  // This device's own seat too: a choice the room refused is put back to the room's.
+  for (const auto& [id, pick] : state->players) lobby_.updatePlayer(pick);
   hideEmptySeats();
 }
 

@@ -45,6 +45,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--wait-guests", "N", "as host, start the level once N guests sit (0 to 3)"},
     {"--autoplay", "", "this device's own player plays by the bot rule"},
     {"--port", "P", "the first port the room server tries (1 to 65535)"},
+    {"--transport", "websocket|enet|udp", "the network transport (else the network settings file's)"},
     {"--version", "", "print the version and exit"},
     {"--help", "", "print this help and exit"},
 };
@@ -158,6 +159,12 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       if (!value(cl.join)) return std::nullopt;
       if (cl.join.empty() || cl.join.size() > 255) {
         error = "--join takes ADDRESS[:PORT]";
+        return std::nullopt;
+      }
+    } else if (a == "--transport") {
+      if (!value(cl.transport)) return std::nullopt;
+      if (cl.transport != "websocket" && cl.transport != "enet" && cl.transport != "udp") {
+        error = "--transport takes websocket, enet or udp";
         return std::nullopt;
       }
     } else if (a == "--wait-guests") {

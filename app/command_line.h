@@ -31,6 +31,7 @@ struct CommandLine {
   std::optional<int> wait_guests;     // the host starts once this many guests sit
   bool autoplay = false;              // this device's own player plays by the bot rule
   std::optional<int> port;            // the first room-server port
+  std::string transport;              // websocket|enet|udp: the network transport of this run
   bool help = false;
   bool version = false;
 

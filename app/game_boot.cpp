@@ -95,6 +95,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
   auto workflow = std::make_unique<GameWorkflow>();
   GameWorkflow* wf = workflow.get();
   wf->data_dir = data_dir;
+  wf->transport_choice = options.transport;
   ctx.provide<GameWorkflow>(wf);
   ctx.provide<NetSender>(wf);
   if (options.port) wf->net.server_port = *options.port;

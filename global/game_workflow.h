@@ -70,6 +70,15 @@ class GameWorkflow : public Node, public NetSender {
   int64_t latest_ad_click_time = 0;
   // Where this device keeps its files; "" keeps nothing (the client id is then made afresh).
   std::string data_dir;
+  // The transport asked for on the command line ("websocket", "enet", "udp"; "" for the network
+  // settings file's choice).
+  std::string transport_choice;
+  // "network_type" and the "net" block of the network settings file (kNetSettingFile in the data
+  // dir), read at start-up; a missing file is written with the defaults, a damaged one is left
+  // alone and the defaults are used.
+  static constexpr const char* kNetSettingFile = "net_setting.json";
+  void loadNetSettings();
+  static bool transportFromName(const std::string& name, NetworkType& out);
 
   // --- Presence and identity -------------------------------------------------------------
   // The token of the seat this device holds in a room it joined ("" when none): shown to the room
@@ -290,6 +299,10 @@ class GameWorkflow : public Node, public NetSender {
   // "zephyrkin_" + the local address + "_" + the compact date-time; an empty address leaves two
   // underscores.
   static std::string makeClientId(const std::string& local_ip, const std::string& date_time);
+  // "websocket", "enet" or "udp": what the room panel and the command line call a transport.
+  static std::string transportName(NetworkType type);
+  // The addresses this device's room is reached at ("ip:port"), in the order friends should try.
+  std::vector<std::string> host_addresses;
 
   // The music file (under asset/) for a scene, "" when the scene has none.
   static std::string musicTrackFor(GameScene scene, bool change_phase);
@@ -333,7 +346,11 @@ class GameWorkflow : public Node, public NetSender {
   void forgetChannels();
   double clockSeconds() const;
   static std::string clipped(const std::string& text, size_t most = 512);
+  // The first address of this device a room would show ("" when it has none but loopback).
+ public:
   static std::string firstPrivateIPv4();
+
+ private:
 
   struct ChannelMeta {
     std::string ip;

@@ -24,6 +24,7 @@
 #include "engine/core/files.h"
 #include "network/enet_client.h"
 #include "network/enet_server.h"
+#include "network/lan_addresses.h"
 #include "network/net_limits.h"
 #include "network/udp_peer.h"
 #include "network/websocket_client.h"
@@ -137,25 +138,24 @@ void GameWorkflow::buildDispatchTables() {
 // --- Start-up and the main-loop hand-over ---------------------------------------------------
 
 std::string GameWorkflow::firstPrivateIPv4() {
-  std::string found;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return found;
-  for (ifaddrs* it = list; it && found.empty(); it = it->ifa_next) {
-    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
-    uint32_t a = ntohl(reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr);
-    bool is_private = (a >> 24) == 10 || (a >> 20) == ((172u << 4) | 1u) || (a >> 16) == ((192u << 8) | 168u);
-    if (!is_private) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr, text, sizeof text))
-      found = text;
+  // The first address a room would show: a private range before the others, loopback never.
+  for (const auto& i : LanAddresses::list())
+    if (!i.loopback) return i.ip;
+  return {};
+}
+
+std::string GameWorkflow::transportName(NetworkType type) {
+  switch (type) {
+    case NetworkType::WEBSOCKET: return "websocket";
+    case NetworkType::ENET: return "enet";
+    case NetworkType::UDP: return "udp";
   }
-  freeifaddrs(list);
-  return found;
+  return "?";
 }
 
 void GameWorkflow::startUpNetwork() {
   Context* ctx = context();
-  if (auto* util = ctx ? ctx->find<GlobalUtil>() : nullptr) client_ip = util->GetLocalNetworkIP();
+  client_ip = firstPrivateIPv4();
   client_port = net.udp_client_port;
   // Two devices started in the same second must not share an id: the id takes the first private
   // address, whatever its range, and a random part.

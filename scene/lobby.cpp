@@ -1256,8 +1256,26 @@ void Lobby::updateRoom() {
     room_title_value_->set_key(wf_->room_info.room_title);
   else
     room_title_value_->set_text(wf_->room_info.room_title);
-  room_ip_value_->set_text(wf_->room_info.ip);
+  room_ip_value_->set_text(roomAddressText());
+  // Several addresses fit the banner in a smaller type.
+  if (room_ip_font_ == 0) room_ip_font_ = room_ip_value_->font_size();
+  int font = room_ip_font_;
+  room_ip_value_->set_font_size(font);
+  while (font > 24 && room_ip_value_->size().x > 0.0 && room_ip_value_->text_size().x > room_ip_value_->size().x - 40.0)
+    room_ip_value_->set_font_size(font -= 2);
   if (auto* gs = context()->find<GlobalSetting>()) gs->setting.cutscene = wf_->room_info.cutscene;
+}
+
+std::string Lobby::roomAddressText() const {
+  // The host shows every address it is reached at; a guest the room's. Then the transport, which
+  // every device of the room must use.
+  std::vector<std::string> shown;
+  if (wf_->is_room_host && !wf_->host_addresses.empty())
+    shown = wf_->host_addresses;
+  else if (!wf_->room_info.ip.empty())
+    shown.push_back(fmt::format("{}:{}", wf_->room_info.ip, wf_->room_info.port));
+  if (shown.size() > 3) shown.resize(3);
+  return fmt::format("{}  ({})", fmt::join(shown, "  "), GameWorkflow::transportName(wf_->build.network_type));
 }
 
 void Lobby::clearRoom() {

@@ -160,6 +160,8 @@ class Lobby : public Node2D {
   bool isLocal() const;
   std::string language() const;
   Seat& seat(PlayerType p) { return seats_[static_cast<size_t>(to_int(p))]; }
+  // The room banner's line: the addresses with their port, and the transport.
+  std::string roomAddressText() const;
   void readSeatInputs();
 
   GameWorkflow* wf_ = nullptr;
@@ -231,6 +233,7 @@ class Lobby : public Node2D {
   Label* room_title_value_ = nullptr;
   LobbyPlate* room_ip_banner_ = nullptr;
   Label* room_ip_value_ = nullptr;
+  int room_ip_font_ = 0;
   LobbyPlate* side_bar_ = nullptr;
   LobbyButton* hide_button_ = nullptr;
   std::array<LobbyButton*, kMaxCharacterTypeNum> choose_buttons_{};

@@ -2,7 +2,10 @@
 
 #include <charconv>
 
+#include <algorithm>
+
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "engine/core/clock.h"
 #include "engine/core/context.h"
@@ -14,6 +17,7 @@
 #include "global/global_setting.h"
 #include "global/global_util.h"
 #include "global/room_cell.h"
+#include "network/lan_addresses.h"
 #include "scene/lobby.h"
 #include "scene/lobby_seat_card.h"
 
@@ -53,9 +57,20 @@ bool LobbyRoomFlow::launchRoomCell() {
     lobby_.displayReminder("lobby_open_room_warning");
     return false;
   }
+  // Every address of this device, as friends must type it, in the order they should try.
   std::string ip;
-  if (auto* util = lobby_.context()->find<GlobalUtil>()) ip = util->GetLocalNetworkIP();
-  log("Lobby room cell local ip: {}", ip);
+  wf_->host_addresses.clear();
+  std::vector<LanAddresses::Interface> found = LanAddresses::list();
+  for (const auto& i : found)
+    if (!i.loopback) wf_->host_addresses.push_back(fmt::format("{}:{}", i.ip, room_cell_->server_port));
+  if (wf_->host_addresses.empty())
+    for (const auto& i : found) wf_->host_addresses.push_back(fmt::format("{}:{}", i.ip, room_cell_->server_port));
+  for (const auto& i : found)
+    if (!i.loopback) {
+      ip = i.ip;
+      break;
+    }
+  log("Lobby room cell local ip: {}, addresses: {}", ip, fmt::join(wf_->host_addresses, " "));
   RoomInfoData info;
   info.game_mode = wf_->game_mode;
   info.ip = ip;
@@ -95,18 +110,26 @@ void LobbyRoomFlow::sendScanRoom() {
   if (!wf_->is_peer_running || wf_->detect_peer->port() == 0) {
     if (wf_->startPeer(port)) log("start room client peer listen at port: {}", wf_->detect_peer->port());
   }
+  // The search goes to every network this device is on, each at its own broadcast address (a set
+  // address instead, when the settings name one).
+  std::vector<std::string> targets;
   std::string ip;
-  if (auto* util = lobby_.context()->find<GlobalUtil>()) ip = util->GetLocalNetworkIP();
-  log("Lobby scanRoom with local ip: {}", ip);
-  std::string broadcast = wf_->net.broadcast_ip.empty() ? broadcastAddress(ip) : wf_->net.broadcast_ip;
-  log("broadcast_ip: {}", broadcast);
+  if (!wf_->net.broadcast_ip.empty()) {
+    targets.push_back(wf_->net.broadcast_ip);
+  } else {
+    for (const auto& i : LanAddresses::list()) {
+      if (i.loopback || i.broadcast.empty()) continue;
+      if (ip.empty()) ip = i.ip;
+      if (std::find(targets.begin(), targets.end(), i.broadcast) == targets.end()) targets.push_back(i.broadcast);
+    }
+  }
+  log("Lobby scanRoom with local ip: {}, broadcast to: {}", ip, fmt::join(targets, " "));
   DetectRequestData request;
   request.ip = ip;
   request.port = wf_->detect_peer->port();
   NetMessage msg(API_DETECT, request);
   search_started_ = now();
-  // An address that cannot be a /24 broadcast (no local address) is not sent to.
-  if (broadcast.size() > 4) wf_->sendPeerMessage(broadcast, wf_->net.detect_server_port, msg.to_text());
+  for (const auto& to : targets) wf_->sendPeerMessage(to, wf_->net.detect_server_port, msg.to_text());
   lobby_.rebuildRoomList();
 }
 

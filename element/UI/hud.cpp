@@ -434,11 +434,13 @@ void HUD::setIndicatorAway(PlayerType type, bool away) {
   auto* mark = ind.root->find_as<Label>("Away");
   if (!mark) {
     if (!away) return;
-    mark = make_label(*ind.root, "Away", {150.0, 60.0, 260.0, 50.0}, 40, {0.78, 0.16, 0.12, 1.0});
+    // Where the score stands, which it hides while the seat is lost.
+    mark = make_label(*ind.root, "Away", {160.0, 66.0, 240.0, 60.0}, 44, {0.78, 0.16, 0.12, 1.0});
     mark->set_outline(kPaper, 5);
     mark->set_key("hud_player_lost");
   }
   mark->set_visible(away);
+  ind.score->set_visible(!away);
   ind.picture->set_opacity(away ? 0.45 : 1.0);
   ind.avatar->set_opacity(away ? 0.45 : 1.0);
 }

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "network/net_sim.h"
+
 #include <charconv>
 
 #ifndef ZK_VERSION
@@ -46,6 +48,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--autoplay", "", "this device's own player plays by the bot rule"},
     {"--port", "P", "the first port the room server tries (1 to 65535)"},
     {"--transport", "websocket|enet|udp", "the network transport (else the network settings file's)"},
+    {"--net-sim", "SPEC", "bad network on what this device sends: delay=MS,jitter=MS,loss=PCT,reorder=PCT"},
     {"--version", "", "print the version and exit"},
     {"--help", "", "print this help and exit"},
 };
@@ -159,6 +162,13 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       if (!value(cl.join)) return std::nullopt;
       if (cl.join.empty() || cl.join.size() > 255) {
         error = "--join takes ADDRESS[:PORT]";
+        return std::nullopt;
+      }
+    } else if (a == "--net-sim") {
+      if (!value(cl.net_sim)) return std::nullopt;
+      std::string why;
+      if (!NetSim::parse(cl.net_sim, &why)) {
+        error = "--net-sim takes delay=MS,jitter=MS,loss=PCT,reorder=PCT (" + why + ")";
         return std::nullopt;
       }
     } else if (a == "--transport") {

@@ -32,6 +32,7 @@ struct CommandLine {
   bool autoplay = false;              // this device's own player plays by the bot rule
   std::optional<int> port;            // the first room-server port
   std::string transport;              // websocket|enet|udp: the network transport of this run
+  std::string net_sim;                // network conditions on what this device sends
   bool help = false;
   bool version = false;
 

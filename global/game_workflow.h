@@ -15,6 +15,7 @@
 #include "network/enet_client.h"
 #include "network/enet_server.h"
 #include "network/net_message.h"
+#include "network/net_sim.h"
 #include "network/room_data.h"
 #include "network/udp_link.h"
 #include "network/udp_peer.h"
@@ -73,6 +74,9 @@ class GameWorkflow : public Node, public NetSender {
   // The transport asked for on the command line ("websocket", "enet", "udp"; "" for the network
   // settings file's choice).
   std::string transport_choice;
+  // Network conditions on what this device sends (--net-sim "delay=30,jitter=10,loss=2,reorder=25").
+  std::string net_sim_spec;
+  NetSim net_sim;
   // "network_type" and the "net" block of the network settings file (kNetSettingFile in the data
   // dir), read at start-up; a missing file is written with the defaults, a damaged one is left
   // alone and the defaults are used.

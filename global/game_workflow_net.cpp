@@ -186,6 +186,19 @@ void GameWorkflow::startUpNetwork() {
   detect_peer->on_udp_peer_message.connect(
       this, [this](const std::string& m, const UdpSender& from) { on_detect_peer_message(m, from); });
 
+  if (!net_sim_spec.empty()) {
+    std::string why;
+    if (auto sim = NetSim::parse(net_sim_spec, &why)) {
+      net_sim.configure(*sim, std::random_device{}());
+      log("GameWorkflow network conditions: delay {} ms, jitter {} ms, loss {} %, reorder {} %", sim->delay_ms,
+          sim->jitter_ms, sim->loss_percent, sim->reorder_percent);
+    } else {
+      log("GameWorkflow --net-sim ignored: {}", why);
+    }
+  }
+  udp_net_client->set_net_sim(&net_sim);
+  udp_net_server->set_net_sim(&net_sim);
+
   net_reconnect_timer = add<Timer>("NetReconnectTimer");
   net_reconnect_timer->set_wait_time(kReconnectTimeInterval);
   net_reconnect_timer->timeout.connect(this, [this] { on_reconnect_server(); });
@@ -275,6 +288,7 @@ void GameWorkflow::pollNetwork() {
   if (enet_server->is_listening()) enet_server->poll();
   if (net_client) net_client->poll();
   enet_client->poll();
+  net_sim.flush();
   const double now = clockSeconds();
   udp_links_.resend(now);
   expirePendingChannels();
@@ -435,12 +449,26 @@ void GameWorkflow::setUdpClientTarget(const std::string& ip, int port) {
 }
 
 bool GameWorkflow::sendClientMessage(const NetMessage& net_msg) {
+  // Under simulated conditions a stream's message goes out later (UDP's datagrams are delayed
+  // where they are sent).
+  if (net_sim.active() && build.network_type != NetworkType::UDP) {
+    bool snapshot = net_msg.method == API_SYNC_LEVEL_STATE || net_msg.method == API_HEARTBEAT;
+    bool ordered = build.network_type == NetworkType::WEBSOCKET || !snapshot;
+    std::string text = net_msg.to_text();
+    std::string method = net_msg.method;
+    net_sim.submit(snapshot && build.network_type == NetworkType::ENET, ordered, [this, text, method, snapshot] {
+      if (build.network_type == NetworkType::WEBSOCKET && net_client) net_client->Send(text, method == API_SYNC_LEVEL_STATE);
+      if (build.network_type == NetworkType::ENET) enet_client->Send(text, snapshot);
+    });
+    return true;
+  }
   switch (build.network_type) {
     case NetworkType::WEBSOCKET:
       if (!net_client) return false;
       return net_client->Send(net_msg.to_text(), net_msg.method == API_SYNC_LEVEL_STATE);
     case NetworkType::ENET:
-      return enet_client->Send(net_msg.to_text());
+      return enet_client->Send(net_msg.to_text(),
+                               net_msg.method == API_SYNC_LEVEL_STATE || net_msg.method == API_HEARTBEAT);
     case NetworkType::UDP: {
       if (!udp_net_client->is_running() || remote_ip.empty()) return false;
       NetMessage m = net_msg;
@@ -599,9 +627,19 @@ bool GameWorkflow::sendServerMessage(ChannelId channel_id, const NetMessage& net
 
 bool GameWorkflow::sendServerText(ChannelId channel_id, const NetMessage& net_msg, const std::string& text) {
   bool latest_only = net_msg.method == API_SYNC_LEVEL_STATE;
+  if (net_sim.active() && build.network_type != NetworkType::UDP) {
+    bool snapshot = latest_only || net_msg.method == API_HEARTBEAT;
+    bool ordered = build.network_type == NetworkType::WEBSOCKET || !snapshot;
+    net_sim.submit(snapshot && build.network_type == NetworkType::ENET, ordered, [this, channel_id, text, latest_only, snapshot] {
+      if (build.network_type == NetworkType::WEBSOCKET && net_server) net_server->Send(channel_id, text, latest_only);
+      if (build.network_type == NetworkType::ENET) enet_server->Send(channel_id, text, snapshot);
+    });
+    return true;
+  }
   switch (build.network_type) {
     case NetworkType::WEBSOCKET: return net_server && net_server->Send(channel_id, text, latest_only);
-    case NetworkType::ENET: return enet_server->Send(channel_id, text);
+    case NetworkType::ENET:
+      return enet_server->Send(channel_id, text, latest_only || net_msg.method == API_HEARTBEAT);
     case NetworkType::UDP: {
       auto it = channel_meta_.find(channel_id);
       if (it == channel_meta_.end()) {

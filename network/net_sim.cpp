@@ -16,6 +16,7 @@ std::optional<NetSim::Settings> NetSim::parse(std::string_view text, std::string
     size_t comma = text.find(',');
     std::string_view part = text.substr(0, comma);
     text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    if (comma != std::string_view::npos && text.empty()) return fail("nothing after the last comma");
     size_t eq = part.find('=');
     if (eq == std::string_view::npos) return fail("expected key=value: " + std::string(part));
     std::string_view key = part.substr(0, eq), value = part.substr(eq + 1);

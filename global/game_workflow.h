@@ -98,6 +98,9 @@ class GameWorkflow : public Node, public NetSender {
   // Keeps the seat token (and the room and session it is for) in the seat file; forgets it all
   // with an empty token.
   void keepSeat(const std::string& token, const std::string& room, int64_t session);
+  // The seats of the last local game of each mode (by GameMode), kept past resetGame so the
+  // lobby seats the same line-up for the next game of that mode.
+  std::map<int, PlayerPickMap> local_line_ups;
 
   // --- Network hub: fields ---------------------------------------------------------------
   // Channels are whole numbers on every transport; a UDP sender's address and port get one when

@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "engine/core/context.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
@@ -346,6 +347,7 @@ struct FileImage {
 };
 
 constexpr int kMaxFileImageSide = 8192;
+constexpr size_t kMaxFileImageBytes = size_t{64} << 20;
 
 struct StringHash {
   using is_transparent = void;
@@ -377,6 +379,7 @@ struct Renderer::Impl {
   int partial_presents = 0;
   Veil presented_veil;  // laid over the frame the window shows
   int output_w = 0, output_h = 0;
+  SDL_Rect fitted{0, 0, 0, 0};  // the area of the output the window shows (fit_output)
   double anchor = 1.0;  // scale of the frame being drawn: raster sizes are steps from it
 
   // Raster sizes are steps of 2^(1/4) from the frame's scale, so what is shown at its own size
@@ -657,7 +660,8 @@ void Renderer::set_render_scale(double scale) {
   if (!impl_->capturing) impl_->anchor = scale_;
 }
 
-void Renderer::fit_output(int w, int h) {
+void Renderer::fit_output(int w, int h, int x, int y) {
+  impl_->fitted = {x, y, w, h};
   Rect box = letterbox_rect(w, h);
   if (box.w > 0) set_render_scale(box.w / kFieldWidth);
 }
@@ -1016,7 +1020,7 @@ void Renderer::draw_at(Node* root, double scale) {
       }
   // Drop what has not been shown for a while, and the oldest beyond the budget.
   for (auto& [k, p] : m.pictures)
-    std::erase_if(p.rasters, [&](auto& e) {
+    std::erase_if(p.rasters, [&, &p = p](auto& e) {
       // Keys from kExactBit up are of exact sizes or turned; those below are scale steps.
       bool stepped = p.exact_step != Picture::kNoStep && e.first < kExactBit;
       bool old = m.frame_no - e.second.used > (stepped ? kSteppedKeepFrames : kPictureKeepFrames);
@@ -1086,6 +1090,12 @@ void Renderer::present() {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(m.sdl, &w, &h);
   Rect box = letterbox_rect(w, h);
+  const SDL_Rect& fit = m.fitted;
+  if (fit.w > 0 && fit.h > 0 && fit.x + fit.w <= w && fit.y + fit.h <= h) {
+    box = letterbox_rect(fit.w, fit.h);
+    box.x += fit.x;
+    box.y += fit.y;
+  }
   bool same_output = w == m.output_w && h == m.output_h;
   m.output_w = w;
   m.output_h = h;
@@ -1636,8 +1646,15 @@ bool Renderer::image_file(const std::string& absolute_png_path, const Rect& dest
   if (!f.exists || f.mtime != mtime) {
     if (f.tex) SDL_DestroyTexture(f.tex);
     f = FileImage{nullptr, 0, 0, false, true, mtime, m.frame_no};
-    SDL_Surface* s = IMG_Load(absolute_png_path.c_str());
-    if (!s) {
+    // Read through the data files' reader, which refuses a named pipe or a device in the
+    // picture's place instead of waiting on it.
+    std::string read_error;
+    auto bytes = files::read_file(absolute_png_path, &read_error, kMaxFileImageBytes);
+    SDL_Surface* s = bytes ? IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1)
+                           : nullptr;
+    if (!bytes) {
+      log("Renderer image_file, cannot read {}: {}", absolute_png_path, read_error);
+    } else if (!s) {
       log("Renderer image_file, cannot load {}: {}", absolute_png_path, IMG_GetError());
     } else if (s->w > kMaxFileImageSide || s->h > kMaxFileImageSide) {
       log("Renderer image_file, {} is too large ({}x{})", absolute_png_path, s->w, s->h);

@@ -75,7 +75,13 @@ std::optional<R> LevelSync::read(const NetMessage& msg) {
   auto r = msg.payload<R>(&issues);
   if (!r) {
     ++counters_.events_refused;
-    log("LevelSync {} refused: {}", msg.method, issues.empty() ? std::string("bad payload") : issues.front());
+    // Said at most once a second for each method: a stream of bad states does not flood the log.
+    double& last = refusal_logged_[msg.method];
+    if (counters_.events_refused == 1 || clock() - last >= net_limits::kRefusalLogSeconds) {
+      last = clock();
+      log("LevelSync {} refused ({} so far): {}", msg.method, counters_.events_refused,
+          issues.empty() ? std::string("bad payload") : issues.front());
+    }
   }
   return r;
 }

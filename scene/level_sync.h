@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -169,6 +170,7 @@ class LevelSync : public Node {
   bool hub_connected_ = false;
   bool connection_lost_ = false;
   double lost_since_ = 0.0;
+  std::map<std::string, double, std::less<>> refusal_logged_;
   double presence_notice_until_ = -1.0;
   bool host_left_ = false;
   // Remote players that lost a life and may be born again.

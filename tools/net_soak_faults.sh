@@ -4,6 +4,7 @@
 #   guest_restart  guest 1 is killed 15 s into play and started again on its data dir 3 s later
 #   guest_gone     guest 1 is killed 15 s into play and never comes back
 #   host_gone      the host is killed 15 s into play (the guests must end at the room entry)
+# Logs are line-buffered (a killed device's last lines count).
 # Conditions are set with --net-sim on every device: none, 30 ms / 2 % and 80 ms / 5 %.
 # Each round must end with every present device agreeing on the outcome and on every player's
 # record (the host_gone round: every guest back at the room entry). Prints one table row a round:
@@ -45,11 +46,16 @@ printf "%-10s %-6s %-14s %-8s %-8s %-10s %s\n" transport net fault outcome recor
 for tr in $TRANSPORTS; do for sim in $SIMS; do for kind in $KINDS; do
   dir="$WORK/$tr-$sim-$kind"; mkdir -p "$dir"; port=$(free_port); SIM=$(sim_of "$sim")
   start_guest() {  # index
-    "$GAME" --headless --frames 100000000 --seed $((RANDOM)) --join "127.0.0.1:$port" --transport "$tr" $SIM \
+    # Devices on one machine each take a free UDP port of their own.
+    if [ ! -f "$dir/d$1/net_setting.json" ]; then
+      mkdir -p "$dir/d$1"
+      echo '{"network_type": "'"$tr"'", "net": {"udp_client_port": 0}}' > "$dir/d$1/net_setting.json"
+    fi
+    stdbuf -oL "$GAME" --headless --frames 100000000 --seed $((RANDOM)) --join "127.0.0.1:$port" --transport "$tr" $SIM \
       --autoplay --data-dir "$dir/d$1" --record-out "$dir/r$1.json" >> "$dir/log$1.txt" 2>&1 &
     GUEST[$1]=$!; PIDS+=($!)
   }
-  "$GAME" --headless --frames 100000000 --seed 11 --scene "$STORY" --cutscene off --host --port "$port" \
+  stdbuf -oL "$GAME" --headless --frames 100000000 --seed 11 --scene "$STORY" --cutscene off --host --port "$port" \
     --transport "$tr" $SIM --wait-guests 3 --autoplay --data-dir "$dir/d0" --record-out "$dir/r0.json" > "$dir/log0.txt" 2>&1 &
   HOST=$!; PIDS+=($!)
   sleep 1

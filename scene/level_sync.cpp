@@ -308,6 +308,7 @@ void LevelSync::sendJoinAgain() {
   join.client_id = wf->client_id;
   if (!wf->seat_token.empty()) join.seat_token = wf->seat_token;
   join.session = wf->level_session;
+  rejoin_pending_ = true;
   send(API_JOIN_ROOM, join);
 }
 
@@ -333,7 +334,10 @@ void LevelSync::onNotifyClientNetDisconnected() {
 
 void LevelSync::onResponseClientJoinRoom(const NetMessage& msg) {
   auto* wf = workflow();
-  if (!wf || isHost() || host_left_) return;
+  // Only the answer to this level's own join counts: a late answer to the lobby's join (a slow
+  // link answers a retried join after the level began) says nothing about this level.
+  if (!wf || isHost() || host_left_ || !rejoin_pending_) return;
+  rejoin_pending_ = false;
   if (msg.ret_code != kRetCodeSuccess) {
     log("LevelSync join refused: {}", msg.ret_desc);
     hostLeft("the room refused the join");

@@ -173,6 +173,7 @@ class LevelSync : public Node {
   std::map<std::string, double, std::less<>> refusal_logged_;
   double presence_notice_until_ = -1.0;
   bool host_left_ = false;
+  bool rejoin_pending_ = false;  // this level sent a join and waits for its answer
   // Remote players that lost a life and may be born again.
   std::set<std::string, std::less<>> awaiting_rebirth_;
   Counters counters_;

@@ -91,9 +91,11 @@ void UdpLinks::receive(UdpPeer& peer, int link, const UdpSender& from, const std
   if (tag != 'R' || end >= rest.size() || rest[end] != '|') return;
   peer.Send(from.ip, from.port, "A" + std::to_string(session) + ":" + std::to_string(n));
   if (session != l.their_session) {
-    // A new numbering from the far end (it started again): begin anew.
+    // A new numbering from the far end (it started again, or began this link anew). A numbering
+    // that begins here starts at 1: what came first may only have been lost on the way, and is
+    // waited for. One far into its count was begun before this end listened: it goes on from here.
     l.their_session = session;
-    l.delivered = n - 1;
+    l.delivered = n <= kFreshSessionCount ? 0 : n - 1;
     l.held_back.clear();
   }
   if (n <= l.delivered || l.held_back.count(n)) return;  // a repeat

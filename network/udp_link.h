@@ -23,6 +23,8 @@ class UdpLinks {
   static constexpr size_t kMaxHeldBack = 512;
   static constexpr double kResendSeconds = 0.05;
   static constexpr int kMaxTries = 200;
+  // A new numbering first heard at or below this number is taken as begun at 1.
+  static constexpr uint64_t kFreshSessionCount = 64;
 
   UdpLinks();
 

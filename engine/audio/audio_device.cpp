@@ -194,7 +194,12 @@ Mix_Music* AudioDevice::music(const std::string& path) {
   if (!open_) return nullptr;
   auto it = musics_.find(path);
   if (it != musics_.end()) return it->second;
-  Mix_Music* m = Mix_LoadMUS(resolve(path).c_str());
+  std::string file = resolve(path);
+#ifdef __EMSCRIPTEN__
+  // The page carries each MIDI theme rendered to OGG beside it, with its loop points.
+  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".mid") == 0) file.replace(file.size() - 4, 4, ".ogg");
+#endif
+  Mix_Music* m = Mix_LoadMUS(file.c_str());
   if (!m) log("AudioDevice load music, failed: {}: {}", path, Mix_GetError());
   musics_[path] = m;
   return m;

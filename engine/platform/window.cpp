@@ -103,6 +103,9 @@ bool Window::open(const Options& o) {
 }
 
 void Window::pace_frame() {
+#ifdef __EMSCRIPTEN__
+  return;  // the browser calls each frame at the display's pace
+#endif
   using clock = std::chrono::steady_clock;
   auto now = clock::now();
   constexpr auto kTick = std::chrono::nanoseconds(16'666'667);
@@ -152,6 +155,9 @@ bool Window::pump_events() {
 }
 
 bool Window::display_named() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#endif
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
     const char* value = std::getenv(name);
     if (value && value[0]) return true;

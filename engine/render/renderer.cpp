@@ -275,7 +275,11 @@ void replay(Canvas& canvas, const Command& c, const std::vector<Vec2>& points) {
 }
 
 // Gives freed memory back to the system, the rasterising workers' arenas included.
-void release_free_memory() { malloc_trim(0); }
+void release_free_memory() {
+#ifndef __EMSCRIPTEN__
+  malloc_trim(0);
+#endif
+}
 
 bool empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
 
@@ -1015,7 +1019,8 @@ void Renderer::draw_at(Node* root, double scale) {
         p.exact_step = size_step(bucket) == p.last_step ? Picture::kNoStep : p.last_step;
       }
   // Drop what has not been shown for a while, and the oldest beyond the budget.
-  for (auto& [k, p] : m.pictures)
+  for (auto& entry : m.pictures) {
+    Picture& p = entry.second;
     std::erase_if(p.rasters, [&](auto& e) {
       // Keys from kExactBit up are of exact sizes or turned; those below are scale steps.
       bool stepped = p.exact_step != Picture::kNoStep && e.first < kExactBit;
@@ -1023,6 +1028,7 @@ void Renderer::draw_at(Node* root, double scale) {
       if (old) SDL_DestroyTexture(e.second.tex);
       return old;
     });
+  }
   std::erase_if(m.files, [&](auto& e) {
     bool old = m.frame_no - e.second.used > kPictureKeepFrames;
     if (old && e.second.tex) SDL_DestroyTexture(e.second.tex);
@@ -1343,7 +1349,11 @@ void Renderer::rasterise_all(const std::vector<RasterWant>& wanted) {
   to_open.erase(std::unique(to_open.begin(), to_open.end()), to_open.end());
   // Parsing is as costly as rasterising, so both run on workers.
   std::vector<std::unique_ptr<SvgDocument>> docs(to_open.size());
+#ifdef __EMSCRIPTEN__
+  size_t threads = 1;  // a page runs on one thread
+#else
   size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+#endif
   auto parallel = [threads](size_t count, auto&& fn) {
     if (count == 0) return;
     size_t n = std::min(threads, count);

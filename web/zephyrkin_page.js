@@ -30,7 +30,7 @@
   const args = [];
   if (q.get('join') !== '0') args.push('--join', location.hostname, '--port', location.port || '80');
   if (q.get('autoplay') === '1') args.push('--autoplay');
-  for (const name of ['language', 'seed', 'cutscene', 'frames']) if (q.get(name)) args.push('--' + name, q.get(name));
+  for (const name of ['language', 'seed', 'cutscene', 'frames', 'scene', 'players', 'bots']) if (q.get(name)) args.push('--' + name, q.get(name));
   if (q.get('record') === '1') args.push('--record-out', '/tmp/record.json');
 
   let flushing = false, again = false;

@@ -576,26 +576,28 @@ void Lobby::buildRoomPanel() {
 }
 
 void Lobby::buildWebJoin(LobbyPlate* room_panel) {
-  // Above the room panel's right end, beside the page title (the panel's own coordinates).
+  // Below the room panel, between the back and start buttons (the panel's own coordinates).
   web_join_plate_ = room_panel->add<LobbyPlate>("WebJoinPlate", Color::rgb8(255, 241, 214));
-  web_join_plate_->set_rect({1290, -225, 740, 200});
+  web_join_plate_->set_rect({500, 978, 1000, 196});
   web_join_plate_->set_radius(30);
   web_join_qr_ = web_join_plate_->add<QrCode>("WebJoinQr");
-  web_join_qr_->set_position({12, 12});
-  web_join_qr_->set_side(176);
-  web_join_caption_ = add_label(web_join_plate_, "Caption", {200, 20, 520, 70}, 40, kInk);
+  web_join_qr_->set_position({14, 14});
+  web_join_qr_->set_side(168);
+  web_join_caption_ = add_label(web_join_plate_, "Caption", {196, 18, 790, 70}, 44, kInk);
   web_join_caption_->set_key("lobby_web_join");
-  web_join_address_ = add_label(web_join_plate_, "Address", {200, 100, 520, 80}, 36, LobbyButton::kBlueShade);
+  web_join_address_ = add_label(web_join_plate_, "Address", {196, 98, 790, 80}, 44, LobbyButton::kBlueShade);
   web_join_plate_->hide();
 }
 
 void Lobby::updateWebJoin() {
   if (!web_join_plate_) return;
-  bool host = wf_ && wf_->is_room_host && !wf_->room_info.ip.empty();
+  bool host = wf_ && wf_->is_room_host && wf_->room_info.port > 0;
   web_join_plate_->set_visible(host);
   if (!host) return;
   bool served = wf_->web_files && wf_->web_files->available();
-  std::string address = fmt::format("http://{}:{}/", wf_->room_info.ip, wf_->room_info.port);
+  // Without a network address the room is only reachable from this machine.
+  std::string ip = wf_->room_info.ip.empty() ? std::string("127.0.0.1") : wf_->room_info.ip;
+  std::string address = fmt::format("http://{}:{}/", ip, wf_->room_info.port);
   web_join_qr_->set_text(served ? address : std::string());
   web_join_caption_->set_key(served ? "lobby_web_join" : "lobby_web_none");
   web_join_address_->set_text(served ? address : std::string());

@@ -108,8 +108,20 @@ PORT=$(free_port)
 start_host close "$PORT" 36000
 if run_node close "$PORT" "$OUT/close_page.log"; then
   for _ in $(seq 900); do [ -s "$OUT/close_host_record.json" ] && break; sleep 0.2; done
-  if [ -s "$OUT/close_host_record.json" ] && grep -q "on_net_server_disconnected\|disconnected" "$OUT/close_host.log"; then
-    echo "web_test close: passed, the host's level ended: $(python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); print(r.get("scene"), r.get("outcome"))' "$OUT/close_host_record.json")"
+  # The guest's going is heard, and the level is still played to an end after it.
+  if python3 - "$OUT/close_host.log" "$OUT/close_host_record.json" <<'PY'
+import json, os, sys
+lines = open(sys.argv[1]).read().splitlines()
+gone = next((i for i, l in enumerate(lines) if "disconnected" in l.lower()), None)
+ended = [i for i, l in enumerate(lines) if l.startswith("RecordOut write")]
+record = json.load(open(sys.argv[2])) if os.path.exists(sys.argv[2]) else {}
+ok = gone is not None and any(i > gone for i in ended) and record.get("outcome") in ("won", "lost")
+print(f"web_test close: the guest left at log line {gone}; the host's level ended: "
+      f"{record.get('scene')} {record.get('outcome')} at frame {record.get('frame')}")
+sys.exit(0 if ok else 1)
+PY
+  then
+    echo "web_test close: passed"
   else
     echo "web_test close: FAILED, the host's level did not go on to its end"; tail -20 "$OUT/close_host.log"
     failed=$((failed + 1))

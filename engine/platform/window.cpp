@@ -104,6 +104,7 @@ bool Window::open(const Options& o) {
 
 void Window::pace_frame() {
 #ifdef __EMSCRIPTEN__
+  shown_ = true;
   return;  // the browser calls each frame at the display's pace
 #endif
   using clock = std::chrono::steady_clock;
@@ -167,6 +168,11 @@ bool Window::display_named() {
 
 void Window::set_fullscreen(bool on) {
   if (!window_) return;
+#ifdef __EMSCRIPTEN__
+  // A page may only go full screen from a person's input: the saved setting is not applied at
+  // start-up (the browser would do it at the next click); F11 and the settings still toggle it.
+  if (!shown_) return;
+#endif
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     log("Window set_fullscreen, failed: {}", SDL_GetError());
     return;

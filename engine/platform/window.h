@@ -88,6 +88,9 @@ class Window {
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+#ifdef __EMSCRIPTEN__
+  bool shown_ = false;  // a frame has been shown (a page goes full screen only after)
+#endif
   bool fullscreen_ = false;
   bool quit_requested_ = false;
   bool sdl_started_ = false;

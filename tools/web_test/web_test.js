@@ -86,7 +86,7 @@ async function frameRate(page, ms) {
       const p2 = await phone.newPage();
       const l2 = [];
       watch(p2, t0, l2);
-      await p2.goto(url + '?join=0&scene=level1_1');
+      await p2.goto(url + '?join=0&scene=level1_1&cutscene=off');
       await waitLine(l2, /GameApp home shown|BaseLevel|level/i, 60000);
       await p2.waitForTimeout(6000);
       await p2.screenshot({ path: path.join(outDir, 'web_touch_phone.png') });

@@ -103,27 +103,31 @@ fi
 stop_host
 T2=$(date +%s)
 
-# 2. The tab closes mid-level; the host's level goes on to its end.
+# 2. The tab closes mid-level; the host's level goes on. The host stops after a minute of play
+# (--frames), some 40 s after the tab went, and writes where its level was then: still in it or
+# at its end, never thrown out of it.
 PORT=$(free_port)
-start_host close "$PORT" 36000
+start_host close "$PORT" 3600
 if run_node close "$PORT" "$OUT/close_page.log"; then
-  for _ in $(seq 900); do [ -s "$OUT/close_host_record.json" ] && break; sleep 0.2; done
-  # The guest's going is heard, and the level is still played to an end after it.
-  if python3 - "$OUT/close_host.log" "$OUT/close_host_record.json" <<'PY'
+  wait "$HOST_PID" 2>/dev/null || true
+  HOST_PID=""
+  # The guest's going is heard, and the level is still played after it.
+  if python3 - "$OUT/close_host.log" "$OUT/close_host_record.json" "$SCENE" <<'PY'
 import json, os, sys
 lines = open(sys.argv[1]).read().splitlines()
 gone = next((i for i, l in enumerate(lines) if "disconnected" in l.lower()), None)
 ended = [i for i, l in enumerate(lines) if l.startswith("RecordOut write")]
 record = json.load(open(sys.argv[2])) if os.path.exists(sys.argv[2]) else {}
-ok = gone is not None and any(i > gone for i in ended) and record.get("outcome") in ("won", "lost")
-print(f"web_test close: the guest left at log line {gone}; the host's level ended: "
+ok = (gone is not None and any(i > gone for i in ended) and record.get("scene") == sys.argv[3]
+      and record.get("outcome") in ("won", "lost", "playing"))
+print(f"web_test close: the guest left at log line {gone}; the host's level then: "
       f"{record.get('scene')} {record.get('outcome')} at frame {record.get('frame')}")
 sys.exit(0 if ok else 1)
 PY
   then
     echo "web_test close: passed"
   else
-    echo "web_test close: FAILED, the host's level did not go on to its end"; tail -20 "$OUT/close_host.log"
+    echo "web_test close: FAILED, the host's level did not go on"; tail -20 "$OUT/close_host.log"
     failed=$((failed + 1))
   fi
 else

@@ -3,7 +3,8 @@
 // CASE "play": the page loads, shows the home screen, joins the host's room, plays the level to
 // its end by the bot rule and prints the record it wrote ("RESULT {json}" at the end).
 // CASE "close": the page joins and plays; a few seconds into the level the tab is closed.
-// CASE "shots": screenshots of the home screen and of the touch controls on a phone-sized page.
+// CASE "shots": screenshots of the home screen, of the touch controls on a phone-sized page and
+// of the message a browser without WebAssembly gets.
 'use strict';
 const path = require('path');
 const { execSync } = require('child_process');
@@ -90,7 +91,16 @@ async function frameRate(page, ms) {
       await waitLine(l2, /GameApp home shown|BaseLevel|level/i, 60000);
       await p2.waitForTimeout(6000);
       await p2.screenshot({ path: path.join(outDir, 'web_touch_phone.png') });
-      console.log('RESULT {"shots": 2}');
+      // A browser without WebAssembly is told so instead of a page that never loads.
+      const bare = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      await bare.addInitScript(() => { delete window.WebAssembly; });
+      const p3 = await bare.newPage();
+      const l3 = [];
+      watch(p3, t0, l3);
+      await p3.goto(url + '?join=0');
+      await waitLine(l3, /cannot run WebAssembly/, 20000);
+      await p3.screenshot({ path: path.join(outDir, 'web_no_wasm.png') });
+      console.log('RESULT {"shots": 3}');
       return;
     }
     const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 } });

@@ -11,6 +11,9 @@ namespace zk {
 
 namespace {
 
+// Archives carry the players and monsters of a game: a few kilobytes each, a few levels deep.
+constexpr GlobalUtil::JsonLimits kArchiveFileLimits{size_t{16} << 20, 16};
+
 ordered_json table_to_json(const ArchiveTotal& table) {
   ordered_json j = ordered_json::object();
   for (size_t i = 0; i < table.size(); ++i) j[std::to_string(i)] = table[i].to_json();
@@ -63,7 +66,7 @@ void GlobalArchive::loadArchive() {
          return picture_part || files::is_atomic_temp_name(n);
        }))
     log("GlobalAchive loadArchive, removed what a cut-short save left: {}", name);
-  auto file = GlobalUtil::ReadJsonFile(path_);
+  auto file = GlobalUtil::ReadJsonFile(path_, kArchiveFileLimits);
   if (file.state == GlobalUtil::JsonFile::State::kMissing) {
     log("GlobalAchive loadArchive file not exist, maybe the first launch");
     return;
@@ -107,7 +110,7 @@ void GlobalArchive::loadArchive() {
   if (!issues.empty() && util_.SetAsideDamagedFile(path_, "GlobalAchive loadArchive", issues))
     GlobalUtil::WriteJsonFile(path_, table_to_json(archive_total), "GlobalAchive loadArchive write");
   log("GlobalAchive loadArchive file success, archive_total: {}",
-      GlobalUtil::DumpJson(table_to_json(archive_total)));
+      GlobalUtil::ShortText(GlobalUtil::DumpJson(table_to_json(archive_total))));
 }
 
 void GlobalArchive::addArchive() {
@@ -154,7 +157,7 @@ bool GlobalArchive::saveArchive(bool refresh, Vec2 snapshot_scale) {
   std::string text;
   if (!GlobalUtil::WriteJsonFile(path_, table_to_json(archive_total), "GlobalAchive saveArchive file", &text))
     return false;
-  log("GlobalAchive saveArchive file success, text: {}", text);
+  log("GlobalAchive saveArchive file success, text: {}", GlobalUtil::ShortText(text));
   return true;
 }
 

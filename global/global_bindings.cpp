@@ -14,6 +14,9 @@ namespace {
 
 using Binding = InputMap::Binding;
 
+// Twenty actions of a few inputs each fill a few kilobytes.
+constexpr GlobalUtil::JsonLimits kBindingsFileLimits{size_t{256} << 10, 8};
+
 bool sameInput(const Binding& a, const Binding& b) {
   if (a.kind != b.kind || a.code != b.code) return false;
   if (a.kind == Binding::Kind::kKey || a.kind == Binding::Kind::kMouseButton) return true;
@@ -45,7 +48,7 @@ void GlobalBindings::loadBindings() {
   log("GlobalBindings loadBindings");
   defaults_.clear();
   for (const std::string& a : RemappableActions()) defaults_[a] = input_.bindings(a);
-  auto file = GlobalUtil::ReadJsonFile(path_);
+  auto file = GlobalUtil::ReadJsonFile(path_, kBindingsFileLimits);
   if (file.state == GlobalUtil::JsonFile::State::kMissing) {
     log("GlobalBindings loadBindings, no file: the game's bindings");
     return;
@@ -53,15 +56,19 @@ void GlobalBindings::loadBindings() {
   ReadIssues issues;
   if (file.state == GlobalUtil::JsonFile::State::kDamaged) {
     issues.push_back(file.problem);
-  } else if (!input_.merge_bindings_text(file.json.dump(), RemappableActions(), &issues)) {
+  } else if (!input_.merge_bindings_text(GlobalUtil::DumpJson(file.json), RemappableActions(), &issues)) {
     if (issues.empty()) issues.push_back("unreadable bindings");
   }
   if (!issues.empty()) {
-    // The defaults stay; the player's file is kept beside for a look.
-    util_.SetAsideDamagedFile(path_, "GlobalBindings loadBindings", issues);
+    // The bindings that read are kept (the rest stay the game's); the player's file is kept
+    // beside for a look, and what was kept is written in its place.
+    if (util_.SetAsideDamagedFile(path_, "GlobalBindings loadBindings", issues) &&
+        file.state == GlobalUtil::JsonFile::State::kRead)
+      saveBindings();
     return;
   }
-  log("GlobalBindings loadBindings success, {}", GlobalUtil::DumpJson(file.json));
+  size_t named = file.json.contains("actions") ? file.json["actions"].size() : 0;
+  log("GlobalBindings loadBindings success, actions: {}", named);
 }
 
 bool GlobalBindings::saveBindings() {

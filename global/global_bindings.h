@@ -26,8 +26,8 @@ class GlobalBindings {
   // The action of `seat` (0..3) in row `row` (0..4) of that order.
   static std::string SeatAction(int seat, int row);
 
-  // Takes the game's bindings as the defaults, then the file's. A damaged file is moved aside and
-  // the defaults stay.
+  // Takes the game's bindings as the defaults, then the file's. A damaged file is moved aside: the
+  // bindings in it that read are kept, the bad ones skipped, and the kept set is saved.
   void loadBindings();
   bool saveBindings();
   // Binds and saves: a key replaces the action's keys, a gamepad button its gamepad buttons, for

@@ -6,12 +6,16 @@
 
 namespace zk {
 
+namespace {
+constexpr GlobalUtil::JsonLimits kProgressFileLimits{size_t{4} << 10, 4};
+}  // namespace
+
 GlobalProgress::GlobalProgress(const std::string& data_dir, const GlobalUtil& util)
     : path_(files::join(files::user_data_dir(data_dir), kProgressFilePath)), util_(util) {}
 
 void GlobalProgress::loadProgress() {
   log("GlobalProgress loadProgress");
-  auto file = GlobalUtil::ReadJsonFile(path_);
+  auto file = GlobalUtil::ReadJsonFile(path_, kProgressFileLimits);
   if (file.state == GlobalUtil::JsonFile::State::kMissing) {
     log("GlobalProgress loadProgress file not exist");
     return;
@@ -26,7 +30,8 @@ void GlobalProgress::loadProgress() {
   // The salvaged record is written back at once, so the next start does not lose it.
   if (!issues.empty() && util_.SetAsideDamagedFile(path_, "GlobalProgress loadProgress", issues))
     GlobalUtil::WriteJsonFile(path_, progress.to_json(), "GlobalProgress loadProgress write");
-  log("GlobalProgress loadProgress success, progress: {}", GlobalUtil::DumpJson(progress.to_json()));
+  log("GlobalProgress loadProgress success, progress: {}",
+      GlobalUtil::ShortText(GlobalUtil::DumpJson(progress.to_json())));
 }
 
 bool GlobalProgress::saveProgress() {
@@ -34,7 +39,7 @@ bool GlobalProgress::saveProgress() {
   std::string text;
   if (!GlobalUtil::WriteJsonFile(path_, progress.to_json(), "GlobalProgress saveProgress", &text))
     return false;
-  log("GlobalProgress saveProgress success, text: {}", text);
+  log("GlobalProgress saveProgress success, text: {}", GlobalUtil::ShortText(text));
   return true;
 }
 

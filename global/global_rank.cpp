@@ -9,6 +9,9 @@
 namespace zk {
 
 namespace {
+// No row is ever removed: room for some hundred thousand games of about seventy bytes each.
+constexpr GlobalUtil::JsonLimits kRankFileLimits{size_t{8} << 20, 4};
+
 ordered_json rank_to_json(const RankTotal& table) {
   ordered_json j = ordered_json::array();
   for (const auto& r : table) j.push_back(r.to_json());
@@ -21,7 +24,7 @@ GlobalRank::GlobalRank(const std::string& data_dir, const GlobalUtil& util)
 
 void GlobalRank::loadRank() {
   log("GlobalRank loadRank");
-  auto file = GlobalUtil::ReadJsonFile(path_);
+  auto file = GlobalUtil::ReadJsonFile(path_, kRankFileLimits);
   if (file.state == GlobalUtil::JsonFile::State::kMissing) {
     log("GlobalRank loadRank file not exist");
     return;
@@ -47,7 +50,8 @@ void GlobalRank::loadRank() {
   rank_total = std::move(table);
   if (!issues.empty() && util_.SetAsideDamagedFile(path_, "GlobalRank loadRank", issues))
     GlobalUtil::WriteJsonFile(path_, rank_to_json(rank_total), "GlobalRank loadRank write");
-  log("GlobalRank loadRank success, rank_total: {}", GlobalUtil::DumpJson(rank_to_json(rank_total)));
+  log("GlobalRank loadRank success, rank_total: {}",
+      GlobalUtil::ShortText(GlobalUtil::DumpJson(rank_to_json(rank_total))));
 }
 
 void GlobalRank::addRankRecord(const RankRecord& rank_record) {
@@ -70,7 +74,7 @@ bool GlobalRank::saveRank() {
   log("GlobalRank saveRank");
   std::string text;
   if (!GlobalUtil::WriteJsonFile(path_, rank_to_json(rank_total), "GlobalRank saveRank", &text)) return false;
-  log("GlobalRank saveRank success, text: {}", text);
+  log("GlobalRank saveRank success, text: {}", GlobalUtil::ShortText(text));
   return true;
 }
 

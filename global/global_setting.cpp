@@ -9,6 +9,10 @@
 
 namespace zk {
 
+namespace {
+constexpr GlobalUtil::JsonLimits kSettingFileLimits{size_t{64} << 10, 8};
+}  // namespace
+
 GlobalSetting::GlobalSetting(const std::string& data_dir, const GlobalUtil& util, EnvLookup env)
     : path_(files::join(files::user_data_dir(data_dir), kSettingFilePath)),
       util_(util),
@@ -40,11 +44,11 @@ std::string GlobalSetting::firstLaunchLanguage() const {
 
 void GlobalSetting::loadSetting() {
   log("GlobalSetting loadSetting");
-  auto file = GlobalUtil::ReadJsonFile(path_);
+  auto file = GlobalUtil::ReadJsonFile(path_, kSettingFileLimits);
   if (file.state == GlobalUtil::JsonFile::State::kMissing) {
     setting = SettingRecord{};
     log("GlobalSetting loadSetting file not exist, create default setting: {}",
-        GlobalUtil::DumpJson(setting.to_json()));
+        GlobalUtil::ShortText(GlobalUtil::DumpJson(setting.to_json())));
     setting.language = firstLaunchLanguage();
     GlobalUtil::WriteJsonFile(path_, setting.to_json(), "GlobalSetting loadSetting write");
     return;
@@ -64,14 +68,15 @@ void GlobalSetting::loadSetting() {
     if (util_.SetAsideDamagedFile(path_, "GlobalSetting loadSetting", issues))
       GlobalUtil::WriteJsonFile(path_, setting.to_json(), "GlobalSetting loadSetting write");
   }
-  log("GlobalSetting loadSetting success, setting: {}", GlobalUtil::DumpJson(setting.to_json()));
+  log("GlobalSetting loadSetting success, setting: {}",
+      GlobalUtil::ShortText(GlobalUtil::DumpJson(setting.to_json())));
 }
 
 bool GlobalSetting::saveSetting() {
   log("GlobalSetting saveSetting");
   std::string text;
   if (!GlobalUtil::WriteJsonFile(path_, setting.to_json(), "GlobalSetting saveSetting", &text)) return false;
-  log("GlobalSetting saveSetting success, text: {}", text);
+  log("GlobalSetting saveSetting success, text: {}", GlobalUtil::ShortText(text));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -134,24 +135,67 @@ bool GlobalUtil::SaveGameSnapshot(const std::string& file_path, Vec2 size) const
   return ok;
 }
 
-GlobalUtil::JsonFile GlobalUtil::ReadJsonFile(const std::string& path) {
+GlobalUtil::JsonFile GlobalUtil::ReadJsonFile(const std::string& path, JsonLimits limits) {
   JsonFile f;
   if (!files::exists(path)) return f;
-  f.state = JsonFile::State::kDamaged;
   std::string error;
-  auto text = files::read_file(path, &error, kMaxSavedFileBytes);
+  auto text = files::read_file(path, &error, std::min(limits.max_bytes, kMaxSavedFileBytes));
   if (!text) {
+    f.state = JsonFile::State::kDamaged;
     f.problem = "cannot be read: " + error;
     return f;
   }
-  f.json = ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  return ParseJsonText(*text, limits);
+}
+
+GlobalUtil::JsonFile GlobalUtil::ParseJsonText(std::string_view text, JsonLimits limits) {
+  JsonFile f;
+  f.state = JsonFile::State::kDamaged;
+  if (text.size() > limits.max_bytes) {
+    f.problem = fmt::format("file too large: {} bytes, at most {}", text.size(), limits.max_bytes);
+    return f;
+  }
+  if (!JsonDepthWithin(text, limits.max_depth)) {
+    f.problem = fmt::format("nested deeper than {} levels", limits.max_depth);
+    return f;
+  }
+  f.json = ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (f.json.is_discarded()) {
     f.json = nullptr;
-    f.problem = text->empty() ? "empty file" : "not valid JSON";
+    f.problem = text.empty() ? "empty file" : "not valid JSON";
     return f;
   }
   f.state = JsonFile::State::kRead;
   return f;
+}
+
+bool GlobalUtil::JsonDepthWithin(std::string_view text, int max_depth) {
+  int depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > max_depth) return false;
+    } else if (c == '}' || c == ']') {
+      --depth;  // unbalanced text is the parser's to refuse
+    }
+  }
+  return true;
+}
+
+std::string GlobalUtil::ShortText(std::string_view text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  size_t cut = max_bytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return fmt::format("{}... ({} bytes)", text.substr(0, cut), text.size());
 }
 
 std::string GlobalUtil::DumpJson(const ordered_json& j) {
@@ -173,7 +217,7 @@ bool GlobalUtil::SetAsideDamagedFile(const std::string& path, std::string_view w
                                      const ReadIssues& issues) const {
   constexpr size_t kShown = 8;
   std::string what;
-  for (size_t i = 0; i < issues.size() && i < kShown; ++i) what += (i ? "; " : "") + issues[i];
+  for (size_t i = 0; i < issues.size() && i < kShown; ++i) what += (i ? "; " : "") + ShortText(issues[i]);
   if (issues.size() > kShown) what += fmt::format("; and {} more", issues.size() - kShown);
 
   std::string stamp = GetNowFormatDateTime();

@@ -16,6 +16,13 @@ namespace zk {
 class Clock;
 class Context;
 
+// What a saved file may be before it is parsed: its size in bytes and how deep its arrays and
+// objects nest. Each store gives the bounds its own file can reach.
+struct JsonFileLimits {
+  size_t max_bytes = size_t{16} << 20;
+  int max_depth = 32;
+};
+
 // Stateless helpers: the kind of platform, this device's local network address, the compact
 // date-time text stored in files and ids, Unix time, and the screenshot of a save archive.
 // Time comes from the tree's clock, so simulated time drives it in tests and headless runs.
@@ -57,9 +64,18 @@ class GlobalUtil {
     ordered_json json;
     std::string problem;  // why a file that exists could not be used (kDamaged)
   };
-  // Reads and parses a file; never throws. A file that exists but cannot be read or parsed is
-  // kDamaged.
-  static JsonFile ReadJsonFile(const std::string& path);
+  using JsonLimits = JsonFileLimits;
+  // The one way the stores read their files; never throws. Anything but a regular file (a
+  // directory, a named pipe) is refused without waiting on it; the size and the nesting are checked
+  // before the text is parsed, so nothing afterwards walks a document deeper than `max_depth`. A
+  // file that exists but cannot be read, is too large, nests too deep or does not parse is kDamaged.
+  static JsonFile ReadJsonFile(const std::string& path, JsonLimits limits = {});
+  static JsonFile ParseJsonText(std::string_view text, JsonLimits limits = {});
+  // Whether the arrays and objects of a JSON text nest at most `max_depth` deep (strings skipped).
+  static bool JsonDepthWithin(std::string_view text, int max_depth);
+  // A text for a log line: as it is when short, else its first `max_bytes` bytes (never half a
+  // UTF-8 letter) and how long it was. No log line carries a whole saved file.
+  static std::string ShortText(std::string_view text, size_t max_bytes = 160);
   // Compact JSON text; invalid UTF-8 in strings is replaced rather than refused.
   static std::string DumpJson(const ordered_json& j);
   // Writes `j` atomically; on failure logs "<who> failed, file: ..., error: ..." and returns false.

@@ -1,6 +1,7 @@
 #include "global/global_volume.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/audio/audio_device.h"
 #include "engine/core/files.h"
@@ -10,13 +11,17 @@
 
 namespace zk {
 
+namespace {
+constexpr GlobalUtil::JsonLimits kVolumeFileLimits{size_t{4} << 10, 4};
+}  // namespace
+
 GlobalVolume::GlobalVolume(const std::string& data_dir, const GlobalUtil& util, AudioDevice* audio)
     : path_(files::join(files::user_data_dir(data_dir), kVolumeFilePath)), util_(util), audio_(audio) {}
 
 void GlobalVolume::loadVolume() {
   log("GlobalVolume loadVolume");
   music = effects = kDefaultVolume;
-  auto file = GlobalUtil::ReadJsonFile(path_);
+  auto file = GlobalUtil::ReadJsonFile(path_, kVolumeFileLimits);
   ReadIssues issues;
   if (file.state == GlobalUtil::JsonFile::State::kDamaged) {
     issues.push_back(file.problem);
@@ -27,9 +32,11 @@ void GlobalVolume::loadVolume() {
         issues.push_back(fmt::format("\"{}\" missing or not a number", key));
         continue;
       }
+      // Clamped while still a double: a huge value means full volume, not whatever an out-of-range
+      // conversion to int would give.
       double v = j[key].get<double>();
-      if (v < 0.0 || v > 100.0) issues.push_back(fmt::format("\"{}\" out of 0..100: {}", key, v));
-      *field = std::clamp(static_cast<int>(v + 0.5), 0, 100);
+      if (!(v >= 0.0 && v <= 100.0)) issues.push_back(fmt::format("\"{}\" out of 0..100: {}", key, v));
+      *field = static_cast<int>(std::lround(std::clamp(v, 0.0, 100.0)));
     }
   }
   if (!issues.empty() && util_.SetAsideDamagedFile(path_, "GlobalVolume loadVolume", issues)) saveVolume();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "network/net_limits.h"
+
 namespace zk {
 
 using ordered_json = nlohmann::ordered_json;
@@ -14,9 +16,9 @@ using ordered_json = nlohmann::ordered_json;
 // checked once for repeated keys when it closes. It refuses, with a reason, text nested deeper,
 // objects with more keys and arrays with more items than any message of the game carries.
 struct NetJsonLimits {
-  int max_depth = 32;
-  size_t max_keys_per_object = 1024;
-  size_t max_array_items = 1024;
+  int max_depth = net_limits::kMaxJsonDepth;
+  size_t max_keys_per_object = static_cast<size_t>(net_limits::kMaxMapEntries);
+  size_t max_array_items = static_cast<size_t>(net_limits::kMaxMapEntries);
 };
 
 // Nothing (discarded) when the text is not JSON or breaks a limit; `problem` then says why.

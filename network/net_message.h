@@ -19,7 +19,7 @@ namespace zk {
 
 // Largest message accepted from a transport, checked before anything is parsed. The merged level
 // state of a long game (every throwable ever thrown keeps its last snapshot) stays well below it.
-inline constexpr size_t kMaxNetMessageBytes = size_t{4} << 20;
+inline constexpr size_t kMaxNetMessageBytes = net_limits::kMaxMessageBytes;
 
 // --- Method names ---------------------------------------------------------------------------
 

@@ -19,16 +19,17 @@
 #include "engine/core/math.h"
 #include "engine/core/ordered_map.h"
 #include "global/global_struct.h"
+#include "network/net_limits.h"
 
 namespace zk {
 
 // Longest text accepted in a payload (ids, addresses, titles), in bytes.
-inline constexpr int64_t kMaxNetTextBytes = 256;
+inline constexpr int64_t kMaxNetTextBytes = net_limits::kMaxTextBytes;
 // Most entries accepted in one map of a payload. The room server keeps only live actors in its
 // snapshots, so a level's state stays far below it.
-inline constexpr int64_t kMaxNetMapEntries = 1024;
+inline constexpr int64_t kMaxNetMapEntries = net_limits::kMaxMapEntries;
 // Largest position or speed accepted, in pixels or pixels per second.
-inline constexpr int64_t kMaxNetCoordinate = 1000000;
+inline constexpr int64_t kMaxNetCoordinate = net_limits::kMaxCoordinate;
 
 namespace net_record {
 

@@ -47,7 +47,6 @@ constexpr double kEdgeMargin = 10.0;
 // A player body fades in over a second when it appears; the archive picture waits that out.
 constexpr double kArchivePictureDelay = 1.25;
 constexpr Color kBlack{0.0, 0.0, 0.0, 1.0};
-constexpr Color kWhite{1.0, 1.0, 1.0, 1.0};
 
 }  // namespace
 

@@ -267,7 +267,7 @@ void LevelEndless::complete_endless(bool) {
     rank->saveRank();
     ordered_json table = ordered_json::array();
     for (const auto& r : rank->rank_total) table.push_back(r.to_json());
-    log("current rank total: {}", GlobalUtil::DumpJson(table));
+    log("current rank total: {}", GlobalUtil::ShortText(GlobalUtil::DumpJson(table)));
     top = rank->checkTopRecord(record);
   } else {
     log("LevelEndless complete_endless, no rank table: the record is not kept");

@@ -5,11 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/licenses/debian
-mkdir -p "$out/common-licenses"
+mkdir -p "$out"
 for p in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 librsvg2-2 libcairo2 \
          libfontconfig1 libfmt9 libenet7 fonts-wqy-microhei timgm6mb-soundfont; do
   sed 's/[ \t]*$//' "/usr/share/doc/$p/copyright" > "$out/$p.txt"
-done
-for l in GPL-2 GPL-3 LGPL-2 LGPL-2.1 Apache-2.0 MPL-1.1; do
-  sed 's/[ \t]*$//' "/usr/share/common-licenses/$l" > "$out/common-licenses/$l.txt"
 done

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs every Debian package Zephyrkin needs to build, run and test.
+# Installs every Debian package Zephyrkin needs to build, run and test (g++ 12 and clang 14).
 # Safe to run again: it only installs what is missing, and runs apt-get update at most once.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config ninja-build clang-format
+  clang-14 libclang-rt-14-dev llvm-14
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   librsvg2-dev libcairo2-dev libfontconfig-dev fonts-wqy-microhei
   nlohmann-json3-dev libfmt-dev libboost-dev libenet-dev libstb-dev
@@ -13,6 +14,10 @@ PACKAGES=(
   desktop-file-utils appstream librsvg2-bin
   xvfb xauth
 )
+# `tools/install_deps.sh --package` adds what tools/package.sh needs.
+if [ "${1:-}" = "--package" ]; then
+  PACKAGES+=(debhelper dpkg-dev lintian)
+fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then

@@ -227,7 +227,7 @@ Task Dialogue::showLine(uint64_t generation) {
 
   double slide = right ? kPortraitSlide : -kPortraitSlide;
   drawing->set_position({rest.x + slide, rest.y});
-  tween_->interpolate([drawing, rest, slide](double x) { drawing->set_position({x, rest.y}); },
+  tween_->interpolate([drawing, rest](double x) { drawing->set_position({x, rest.y}); },
                       rest.x + slide, rest.x, kSlideTime, Trans::kSine, Ease::kInOut);
 
   std::string language = currentLanguage();

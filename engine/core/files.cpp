@@ -49,7 +49,9 @@ std::string parent_of(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> read_file(const std::string& path, std::string* error, size_t max_bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a named pipe or a device in the file's place cannot hold the game up in
+  // open(2); anything but a regular file is refused below, before a byte is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     set_error(error, "open", errno);
     return std::nullopt;
@@ -65,6 +67,7 @@ std::optional<std::string> read_file(const std::string& path, std::string* error
     if (error) *error = S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file";
     return std::nullopt;
   }
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (static_cast<uint64_t>(st.st_size) > max_bytes) {
     ::close(fd);
     if (error) *error = "file too large: " + std::to_string(st.st_size) + " bytes";

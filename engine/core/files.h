@@ -12,7 +12,8 @@
 namespace zk::files {
 
 // The whole content of a regular file, or nothing (with the reason in `error`). Files larger than
-// `max_bytes` are refused.
+// `max_bytes` are refused, and so is anything that is not a regular file (a directory, a named
+// pipe, a device), without waiting on it.
 std::optional<std::string> read_file(const std::string& path, std::string* error = nullptr,
                                      size_t max_bytes = size_t{64} << 20);
 

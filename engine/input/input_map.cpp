@@ -69,7 +69,9 @@ bool parse_actions(const nlohmann::json& actions,
         ok = b.pad >= 0;
       }
       if (!ok) {
-        problems.push_back(fmt::format("bad binding of {} skipped: {}", name, item.dump()));
+        std::string shown = item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (shown.size() > 80) shown = shown.substr(0, 77) + "...";
+        problems.push_back(fmt::format("bad binding of {} skipped: {}", name, shown));
         whole = false;
         continue;
       }
@@ -142,13 +144,16 @@ bool InputMap::merge_bindings_text(std::string_view json_text, const std::vector
     }
   }
   if (problems) problems->insert(problems->end(), found.begin(), found.end());
-  if (!whole) return false;
+  const nlohmann::json& listed = doc["actions"];
   for (auto& [name, bindings] : parsed) {
+    if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), name) == allowed.end()) continue;
+    // A list whose every entry was bad names nothing to bind: the action keeps what it has.
+    if (bindings.empty() && !listed[name].empty()) continue;
     add_action(name);
     action(name)->bindings = std::move(bindings);
   }
   refresh_devices();
-  return true;
+  return whole;
 }
 
 std::string InputMap::bindings_text() const { return bindings_text({}); }

@@ -67,9 +67,10 @@ class InputMap {
   // The bindings in the file format, for saving a remapped set; with `only`, just those actions.
   std::string bindings_text() const;
   std::string bindings_text(const std::vector<std::string>& only) const;
-  // Replaces the bindings of the actions a file of that format names, leaving the others. Nothing
-  // changes unless the whole text reads (false, with the reasons in `problems`), and an action
-  // outside `allowed` (when given) counts as a problem.
+  // Replaces the bindings of the actions a file of that format names, leaving the others. What
+  // does not read is skipped and the rest applied: a bad entry drops only itself, an action outside
+  // `allowed` (when given) or whose every entry is bad keeps its bindings. False, with the reasons
+  // in `problems`, unless the whole text read; a text that is no bindings object changes nothing.
   bool merge_bindings_text(std::string_view json_text, const std::vector<std::string>& allowed,
                            std::vector<std::string>* problems = nullptr);
   // Binds `action` to `binding` in place of its bindings of that kind: a key replaces its keys, a

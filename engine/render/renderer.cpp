@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "engine/core/context.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
@@ -350,6 +351,7 @@ struct FileImage {
 };
 
 constexpr int kMaxFileImageSide = 8192;
+constexpr size_t kMaxFileImageBytes = size_t{64} << 20;
 
 struct StringHash {
   using is_transparent = void;
@@ -1019,16 +1021,14 @@ void Renderer::draw_at(Node* root, double scale) {
         p.exact_step = size_step(bucket) == p.last_step ? Picture::kNoStep : p.last_step;
       }
   // Drop what has not been shown for a while, and the oldest beyond the budget.
-  for (auto& entry : m.pictures) {
-    Picture& p = entry.second;
-    std::erase_if(p.rasters, [&](auto& e) {
+  for (auto& [k, p] : m.pictures)
+    std::erase_if(p.rasters, [&, &p = p](auto& e) {
       // Keys from kExactBit up are of exact sizes or turned; those below are scale steps.
       bool stepped = p.exact_step != Picture::kNoStep && e.first < kExactBit;
       bool old = m.frame_no - e.second.used > (stepped ? kSteppedKeepFrames : kPictureKeepFrames);
       if (old) SDL_DestroyTexture(e.second.tex);
       return old;
     });
-  }
   std::erase_if(m.files, [&](auto& e) {
     bool old = m.frame_no - e.second.used > kPictureKeepFrames;
     if (old && e.second.tex) SDL_DestroyTexture(e.second.tex);
@@ -1646,8 +1646,15 @@ bool Renderer::image_file(const std::string& absolute_png_path, const Rect& dest
   if (!f.exists || f.mtime != mtime) {
     if (f.tex) SDL_DestroyTexture(f.tex);
     f = FileImage{nullptr, 0, 0, false, true, mtime, m.frame_no};
-    SDL_Surface* s = IMG_Load(absolute_png_path.c_str());
-    if (!s) {
+    // Read through the data files' reader, which refuses a named pipe or a device in the
+    // picture's place instead of waiting on it.
+    std::string read_error;
+    auto bytes = files::read_file(absolute_png_path, &read_error, kMaxFileImageBytes);
+    SDL_Surface* s = bytes ? IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1)
+                           : nullptr;
+    if (!bytes) {
+      log("Renderer image_file, cannot read {}: {}", absolute_png_path, read_error);
+    } else if (!s) {
       log("Renderer image_file, cannot load {}: {}", absolute_png_path, IMG_GetError());
     } else if (s->w > kMaxFileImageSide || s->h > kMaxFileImageSide) {
       log("Renderer image_file, {} is too large ({}x{})", absolute_png_path, s->w, s->h);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,10 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+
+#include "global/global_bindings.h"
+#include "global/global_struct.h"
+#include "global/global_volume.h"
 
 namespace zk::test {
 namespace {
@@ -99,14 +104,17 @@ TEST(Install, AnInstalledGameRunsFromWhereverItsPrefixIsMoved) {
   fs::path first = s.dir / "first", moved = s.dir / "moved";
   Command inst = run("cmake --install " + quote(build_dir()) + " --prefix " + quote(first), s.dir);
   ASSERT_EQ(inst.status, 0) << inst.out;
-  for (const char* f : {"bin/zephyrkin", "share/zephyrkin/i18n/translation.json", "share/applications/zephyrkin.desktop",
-                        "share/metainfo/org.zephyrkin.Zephyrkin.metainfo.xml",
-                        "share/icons/hicolor/scalable/apps/zephyrkin.svg", "share/icons/hicolor/48x48/apps/zephyrkin.png",
-                        "share/icons/hicolor/512x512/apps/zephyrkin.png", "share/man/man6/zephyrkin.6",
-                        "share/doc/zephyrkin/copyright", "share/doc/zephyrkin/licenses/zephyrkin.txt"})
-    EXPECT_TRUE(fs::exists(first / f)) << f;
-  // The desktop's own checks of the menu entry and the metainfo (offline: its addresses are
-  // the project's web site).
+  std::vector<std::string> installed_files = {
+      std::string(ZK_INSTALL_BINDIR) + "/zephyrkin", "share/zephyrkin/i18n/translation.json",
+      "share/applications/zephyrkin.desktop", "share/metainfo/org.zephyrkin.Zephyrkin.metainfo.xml",
+      "share/icons/hicolor/scalable/apps/zephyrkin.svg", "share/icons/hicolor/48x48/apps/zephyrkin.png",
+      "share/icons/hicolor/512x512/apps/zephyrkin.png", "share/man/man6/zephyrkin.6"};
+  if (ZK_INSTALL_LICENSES) {
+    installed_files.push_back("share/doc/zephyrkin/copyright");
+    installed_files.push_back("share/doc/zephyrkin/licenses/zephyrkin.txt");
+  }
+  for (const std::string& f : installed_files) EXPECT_TRUE(fs::exists(first / f)) << f;
+  // The desktop's own checks of the menu entry and the metainfo (offline: nothing to fetch).
   Command desktop = run("desktop-file-validate " + quote(first / "share/applications/zephyrkin.desktop"), s.dir);
   EXPECT_EQ(desktop.status, 0) << desktop.out;
   EXPECT_EQ(desktop.out, "");
@@ -114,7 +122,7 @@ TEST(Install, AnInstalledGameRunsFromWhereverItsPrefixIsMoved) {
   EXPECT_EQ(meta.status, 0) << meta.out;
   fs::rename(first, moved);
 
-  Command installed = home_screenshot(moved / "bin" / "zephyrkin", s.dir / "installed.png", s.dir);
+  Command installed = home_screenshot(moved / ZK_INSTALL_BINDIR / "zephyrkin", s.dir / "installed.png", s.dir);
   ASSERT_EQ(installed.status, 0) << installed.out;
   EXPECT_NE(installed.out.find("AssetLocator discover, installed: " + (moved / "share" / "zephyrkin").string()),
             std::string::npos)
@@ -180,6 +188,46 @@ TEST(Install, VersionAndHelp) {
     std::string line = h.out.substr(at, h.out.find('\n', at) - at);
     EXPECT_GT(line.size(), std::string(option).size() + 10) << line;
   }
+}
+
+// The man page and the README name every option the program lists, so neither falls behind when
+// an option is added; the man page also names every file the game keeps.
+TEST(Install, ManPageAndReadmeNameEveryOptionAndTheManPageEveryFile) {
+  Scratch s("docs");
+  Command h = run(quote(build_dir() / "zephyrkin") + " --help", s.dir);
+  ASSERT_EQ(h.status, 0);
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  std::string man = read(source_dir() / "packaging" / "zephyrkin.6");
+  for (size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+  std::string readme = read(source_dir() / "README.md");
+  ASSERT_FALSE(man.empty());
+  ASSERT_FALSE(readme.empty());
+  std::vector<std::string> options;
+  for (const std::string& line : h.lines())
+    if (line.rfind("  --", 0) == 0) options.push_back(line.substr(2, line.find_first_of(" \t", 2) - 2));
+  ASSERT_GT(options.size(), 20u) << h.out;
+  // The option as a whole word: "--port" is not found in "--portal".
+  auto names = [](const std::string& text, const std::string& o) {
+    for (size_t at = text.find(o); at != std::string::npos; at = text.find(o, at + 1)) {
+      char next = at + o.size() < text.size() ? text[at + o.size()] : ' ';
+      if (!std::isalnum(static_cast<unsigned char>(next)) && next != '-') return true;
+    }
+    return false;
+  };
+  for (const std::string& o : options) {
+    EXPECT_TRUE(names(man, o)) << o << " is not in packaging/zephyrkin.6";
+    EXPECT_TRUE(names(readme, "`" + o)) << o << " is not in README.md";
+  }
+  size_t files = man.find(".SH FILES");
+  ASSERT_NE(files, std::string::npos);
+  for (std::string_view f : {kSettingFilePath, kBindingsFilePath, kVolumeFilePath, kProgressFilePath, kRankFilePath,
+                             kArchiveFilePath})
+    EXPECT_NE(man.find(std::string(f), files), std::string::npos) << f << " is not under FILES";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// libFuzzer harness for the message reader. Not part of the CMake build (it needs clang):
-//   tests/network/fuzz/build_and_run.sh [seconds]
-// Every side reads the same bytes; whatever is accepted must write back to text that reads again
-// to the same message.
+// Fuzz target of the network message reader: every side reads the same bytes, and whatever is
+// accepted must write back to text that reads again to the same message.
+//   bash tools/fuzz.sh [seconds]      (clang and libFuzzer)
+// Built with the tests, its seeds in seeds/net_message run as an ordinary test.
 
 #include <cstddef>
 #include <cstdint>

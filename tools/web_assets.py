@@ -6,6 +6,7 @@
 - every MIDI theme rendered with fluidsynth (the soundfont the native game plays them with) to
   OGG beside it ("NAME.ogg"), looping from its start to the end of its last bar (LOOPSTART and
   LOOPLENGTH, which SDL_mixer reads), without the reverb tail;
+- every WAV effect compressed to OGG beside it ("NAME.ogg");
 - the CJK font cut (pyftsubset) to the characters the game's texts use ("font/game.ttf");
 - everything else copied as it is.
 
@@ -150,6 +151,13 @@ def render_midi(src, dst):
     os.replace(dst + ".tmp", dst)
 
 
+def compress_wav(src, dst):
+    if fresh(dst, src):
+        return
+    subprocess.run(["oggenc", "-Q", "-q", "4", "-o", dst + ".tmp", src], check=True)
+    os.replace(dst + ".tmp", dst)
+
+
 def game_text_characters(root):
     chars = set(chr(c) for c in range(0x20, 0x7F))
     for base in ("asset", "global", "element", "scene", "engine", "app", "network"):
@@ -182,6 +190,7 @@ def main():
     jobs = int(sys.argv[3]) if len(sys.argv) > 3 else os.cpu_count()
     src_dir = os.path.join(root, "asset")
     pictures, work = {}, []
+    made = {os.path.join(out, "pictures.json"), os.path.join(out, "font", "game.ttf")}
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         for dirpath, _, names in os.walk(src_dir):
             rel_dir = os.path.relpath(dirpath, src_dir)
@@ -192,10 +201,17 @@ def main():
                 dst = os.path.join(out, rel)
                 if n.endswith(".svg"):
                     work.append((rel, pool.submit(rasterise, src, dst)))
+                    made.update(f"{dst}@{scale_text(s)}.png" for s in SCALES)
                 elif n.endswith(".mid"):
                     work.append((None, pool.submit(render_midi, src, dst[:-4] + ".ogg")))
-                elif not fresh(dst, src):
-                    shutil.copy2(src, dst)
+                    made.add(dst[:-4] + ".ogg")
+                elif n.endswith(".wav"):
+                    work.append((False, pool.submit(compress_wav, src, dst[:-4] + ".ogg")))
+                    made.add(dst[:-4] + ".ogg")
+                else:
+                    if not fresh(dst, src):
+                        shutil.copy2(src, dst)
+                    made.add(dst)
         font = pool.submit(cut_font, root, out)
         for rel, f in work:
             r = f.result()
@@ -204,8 +220,13 @@ def main():
         font.result()
     with open(os.path.join(out, "pictures.json"), "w") as f:
         json.dump(pictures, f, sort_keys=True, separators=(",", ":"))
+    # What the sources no longer make does not stay in the page's data.
+    for dirpath, _, names in os.walk(out):
+        for n in names:
+            if os.path.join(dirpath, n) not in made:
+                os.unlink(os.path.join(dirpath, n))
     print(f"web_assets: {len(pictures)} pictures at scales {SCALES}, "
-          f"{sum(1 for r, _ in work if r is None)} themes, font cut")
+          f"{sum(1 for r, _ in work if r is None)} themes, {sum(1 for r, _ in work if r is False)} effects, font cut")
 
 
 if __name__ == "__main__":

@@ -82,6 +82,14 @@ async function frameRate(page, ms) {
       await waitLine(lines, /GameApp home shown/, 60000);
       await page.waitForTimeout(1500);
       await page.screenshot({ path: path.join(outDir, 'web_home.png') });
+      // What the game saved is in IndexedDB: loaded again, the page finds its settings.
+      const firstRun = lines.some((l) => /GlobalSetting loadSetting file not exist/.test(l));
+      lines.length = 0;
+      await page.reload();
+      await waitLine(lines, /GameApp home shown/, 60000);
+      const kept = !lines.some((l) => /GlobalSetting loadSetting file not exist/.test(l));
+      console.log(`settings kept across a reload: ${kept} (first run made them: ${firstRun})`);
+      if (!firstRun || !kept) throw new Error('the settings were not kept in IndexedDB');
       // A phone held sideways, with a touch screen: a level with the touch controls.
       const phone = await browser.newContext({ viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
       const p2 = await phone.newPage();

@@ -33,7 +33,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--bots", "N", "bots in the seats after the people (0-4)"},
     {"--cutscene", "on|off", "story cut-scenes"},
     {"--language", "zh|en", "language of the game"},
-    {"--window", "WxH", "size of the window"},
+    {"--window", "WxH", "size of the window when not full screen"},
     {"--fullscreen", "", "start in full screen"},
     {"--debug-shapes", "", "draw collision shapes"},
     {"--bench", "MODE", "sim: bots that never lose play --scene; startup: time to the home screen; render: draw times in a window"},

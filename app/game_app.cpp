@@ -323,9 +323,9 @@ bool GameApp::window_frame() {
   }
   if (steps == 5) accumulator_ = 0.0;
   tree_->frame(dt, steps);
-  int w = 0, h = 0;
-  window_->drawable_size(w, h);
-  renderer_->fit_output(w, h);
+  Rect shown = window_->shown_area();
+  renderer_->fit_output(static_cast<int>(shown.w), static_cast<int>(shown.h), static_cast<int>(shown.x),
+                        static_cast<int>(shown.y));
   auto draw_start = clock::now();
   renderer_->draw_tree(*tree_);
   renderer_->present();
@@ -365,9 +365,9 @@ int GameApp::run_render_bench() {
     if (!window_->pump_events()) break;
     auto t0 = clock::now();
     tree_->step();
-    int w = 0, h = 0;
-    window_->drawable_size(w, h);
-    renderer_->fit_output(w, h);
+    Rect shown = window_->shown_area();
+    renderer_->fit_output(static_cast<int>(shown.w), static_cast<int>(shown.h), static_cast<int>(shown.x),
+                          static_cast<int>(shown.y));
     auto t1 = clock::now();
     renderer_->draw_tree(*tree_);
     auto t2 = clock::now();

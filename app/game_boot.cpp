@@ -3,6 +3,7 @@
 #include "app/net_script.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/context.h"
 #include "engine/core/files.h"
@@ -24,6 +25,7 @@
 #include "global/global_struct.h"
 #include "global/global_util.h"
 #include "global/global_volume.h"
+#include "global/global_window.h"
 #include "global/room_cell.h"
 #include "global/scene_transition.h"
 #include "global/setting.h"
@@ -83,6 +85,13 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
   // The player's own controls and volumes, in files of their own beside the settings.
   if (auto* input = ctx.find<InputMap>()) ctx.emplace<GlobalBindings>(data_dir, util, *input).loadBindings();
   ctx.emplace<GlobalVolume>(data_dir, util, ctx.find<AudioDevice>()).loadVolume();
+  auto& kept_window = ctx.emplace<GlobalWindow>(data_dir, util);
+  kept_window.loadWindow();
+  // --window names this run's windowed size (not kept unless the player resizes the window).
+  if (int w = 0, h = 0; std::sscanf(options.window_size.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
+    kept_window.width = w;
+    kept_window.height = h;
+  }
   auto* transition = tree.add_persistent_node<SceneTransition>();
   ctx.provide<SceneTransition>(transition);
   register_scene_factories(*transition);

@@ -102,6 +102,8 @@ class ActorLevel {
   virtual void playerGainScore(const std::string& player_id, Vec2 score_position,
                                int delta_score) = 0;
   virtual void playerGainLife(const std::string& player_id, Vec2 life_position, int delta_life) = 0;
+  // The player pressed throw with nothing to throw (the level shows it; a bot never does it).
+  virtual void playerThrewNothing(const std::string& player_id) { (void)player_id; }
   virtual void playerMeetProp(const std::string& player_id, const std::string& prop_id) = 0;
 
   // --- Throwables and monsters ----------------------------------------------------------------

@@ -275,7 +275,7 @@ void Player::_ready() {
     if (auto* s = lv->throwTouchButtonPressed())
       touch_connections_.emplace_back(s->connect(this, [this] {
         log("Player on_throw_touch_button_pressed");
-        throwAttempt();
+        throwPressed();
       }));
   }
   buildState();
@@ -476,7 +476,7 @@ void Player::_physics_process(double /*delta*/) {
             is_flying = true;
             velocity.y -= fly_force;
           }
-          if (input->is_action_just_pressed(throw_key)) throwAttempt();
+          if (input->is_action_just_pressed(throw_key)) throwPressed();
         }
         if (auto* lv = level()) {
           if (lv->isTouchJoystickPressed()) {
@@ -729,6 +729,17 @@ void Player::throwAttempt() {
   auto* lv = level();
   ThrowableType type = lv ? lv->decideThrowableType() : ThrowableType::BANANA;
   throw_(id, type, levelPosition(), face_direction);
+}
+
+void Player::throwPressed() {
+  if (is_in_screen && throwables < 1) {
+    ++throwable_index;  // every press uses up its number, as a throw would
+    log("Player throwPressed, nothing to throw, player_id: {}", player_id);
+    effect_player_->play(kThrowEmptySound);
+    if (auto* lv = level()) lv->playerThrewNothing(player_id);
+    return;
+  }
+  throwAttempt();
 }
 
 void Player::throw_(const std::string& throwable_id, ThrowableType throwable_type, Vec2 location,

@@ -118,6 +118,9 @@ class Player : public KinematicBody, public ActorBody {
               Vec2 direction);
   // One throw attempt by input, touch or bot: uses up the next number of the throw counter.
   void throwAttempt();
+  // A person's throw press (key, gamepad, touch): a throw, or with nothing to throw a short dull
+  // sound and the empty slot shaking in the player's panel.
+  void throwPressed();
   void gainScore(int delta_score);
   void gainLife(int delta_life);
   void meetProp(const std::string& prop_id, PropType prop_type);
@@ -198,6 +201,7 @@ class Player : public KinematicBody, public ActorBody {
   static constexpr const char* kDieSound = "sfx/player_die.wav";
   static constexpr const char* kHurtSound = "sfx/player_hurt.wav";
   static constexpr const char* kThrowSound = "sfx/player_throw.wav";
+  static constexpr const char* kThrowEmptySound = "sfx/player_throw_empty.wav";
   static constexpr const char* kPropFetchedSound = "sfx/player_prop_fetched.wav";
   static constexpr const char* kEmojiPopSound = "sfx/player_emoji_pop.wav";
 

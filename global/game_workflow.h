@@ -69,6 +69,9 @@ class GameWorkflow : public Node, public NetSender {
   bool is_room_host = false;
   std::string client_id;
   int64_t latest_ad_click_time = 0;
+  // The seats of the last local game of each mode (by GameMode), kept past resetGame so the
+  // lobby seats the same line-up for the next game of that mode.
+  std::map<int, PlayerPickMap> local_line_ups;
 
   // --- Network hub: fields ---------------------------------------------------------------
   // Channels are whole numbers on every transport; a UDP sender's address and port get one when

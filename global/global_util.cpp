@@ -119,6 +119,20 @@ std::string GlobalUtil::GetFormatDateTime(std::string_view date_time) {
   return fmt::format("{} {:02}:{:02}:{:02}", date, t / 10000, (t / 100) % 100, t % 100);
 }
 
+std::string GlobalUtil::GetDisplayDateTime(std::string_view date_time, std::string_view language) {
+  std::string plain = GetFormatDateTime(date_time);  // "yyyymmdd hh:mm:ss"
+  if (plain.size() != 17 || (language != "zh" && language != "en")) return plain;
+  for (size_t i : {0, 1, 2, 3, 4, 5, 6, 7})
+    if (!std::isdigit(static_cast<unsigned char>(plain[i]))) return plain;
+  int year = std::stoi(plain.substr(0, 4)), month = std::stoi(plain.substr(4, 2)), day = std::stoi(plain.substr(6, 2));
+  if (month < 1 || month > 12 || day < 1 || day > 31) return plain;
+  std::string clock = plain.substr(9, 5);
+  if (language == "zh") return fmt::format("{}年{}月{}日 {}", year, month, day, clock);
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  return fmt::format("{} {} {}, {}", day, kMonths[month - 1], year, clock);
+}
+
 bool GlobalUtil::SaveGameSnapshot(const std::string& file_path, Vec2 size) const {
   FrameCapture* capture = context_ ? context_->find<FrameCapture>() : nullptr;
   int w = static_cast<int>(std::lround(size.x));

@@ -52,6 +52,9 @@ class GlobalUtil {
   int64_t GetNowTimestamp() const;
   // "20221122_90507" -> "20221122 09:05:07"; "" unless the text has exactly one underscore.
   static std::string GetFormatDateTime(std::string_view date_time);
+  // The same compact text as players read it, to the minute: "2027年1月1日 22:44" in "zh",
+  // "1 Jan 2027, 22:44" in "en", the form above in any other language; "" when unreadable.
+  static std::string GetDisplayDateTime(std::string_view date_time, std::string_view language);
 
   // Writes the frame now shown, scaled to `size`, as a PNG at `file_path`. False (and a log line)
   // when it cannot: no renderer to capture from, or the write failed.

@@ -19,6 +19,7 @@
 #include "engine/ui/slider.h"
 #include "global/global_bindings.h"
 #include "global/global_volume.h"
+#include "global/global_window.h"
 #include "global/game_workflow.h"
 #include "global/global_setting.h"
 #include "global/global_util.h"
@@ -142,6 +143,9 @@ void Setting::_ready() {
   connectWindow(ctx->find<Window>());
   key_panel_->hide();
   back_dialog_->hide();
+  conflict_dialog_->hide();
+  conflict_close_button_->pressed.connect(this, [this] { on_conflict_close_button_pressed(); });
+  conflict_stay_button_->pressed.connect(this, [this] { on_conflict_stay_button_pressed(); });
   if (auto* t = ctx->find<SceneTransition>())
     t->setting_show.connect(this, [this] { back_button_->grab_focus(); });
   hide();
@@ -324,21 +328,31 @@ void Setting::on_effects_volume_changed(int value) {
   effect_player_->play(kChangeSound);  // a taste of the new loudness
 }
 
-void Setting::buildBackDialog(Control& ui) {
-  back_dialog_ = ui.add<Control>("BackDialog");
-  back_dialog_->set_rect({0.0, 0.0, Control::kFieldWidth, Control::kFieldHeight});
-  back_dialog_->set_modal(true);
-  back_dialog_->add<ColorRect>("Shade")->set_color(Color{0.0, 0.0, 0.0, 0.45});
-  auto* panel = back_dialog_->add<Panel>("DialogPanel");
+Control* Setting::buildQuestionDialog(Control& ui, const char* name, const char* question, const char* yes,
+                                      const char* no, Control*& panel_out, Button*& yes_out, Button*& no_out) {
+  auto* dialog = ui.add<Control>(name);
+  dialog->set_rect({0.0, 0.0, Control::kFieldWidth, Control::kFieldHeight});
+  dialog->set_modal(true);
+  dialog->add<ColorRect>("Shade")->set_color(Color{0.0, 0.0, 0.0, 0.45});
+  auto* panel = dialog->add<Panel>("DialogPanel");
   panel->set_rect(centredRect(kDialogSize));
   panel->set_color(kPaper);
   panel->set_border(kInk, 8.0);
-  dialog_panel_ = panel;
-  auto* q = addLabel(*panel, "Question", "setting_back_question", {60.0, 50.0, kDialogSize.x - 120.0, 260.0}, 62,
-                     kInk);
+  panel_out = panel;
+  auto* q = addLabel(*panel, "Question", question, {60.0, 50.0, kDialogSize.x - 120.0, 260.0}, 62, kInk);
   q->set_wrap(true);
-  yes_button_ = addButton(*panel, "YesButton", "setting_back_yes", {90.0, 350.0, 440.0, 120.0});
-  no_button_ = addButton(*panel, "NoButton", "setting_back_no", {590.0, 350.0, 440.0, 120.0});
+  yes_out = addButton(*panel, "YesButton", yes, {90.0, 350.0, 440.0, 120.0});
+  no_out = addButton(*panel, "NoButton", no, {590.0, 350.0, 440.0, 120.0});
+  return dialog;
+}
+
+void Setting::buildBackDialog(Control& ui) {
+  back_dialog_ = buildQuestionDialog(ui, "BackDialog", "setting_back_question", "setting_back_yes",
+                                     "setting_back_no", dialog_panel_, yes_button_, no_button_);
+  // Closing the controls with keys shared (red) asks first; staying is the first answer.
+  conflict_dialog_ = buildQuestionDialog(ui, "KeyConflictDialog", "setting_key_conflict_question",
+                                         "setting_key_conflict_close", "setting_key_conflict_stay",
+                                         conflict_panel_, conflict_close_button_, conflict_stay_button_);
 }
 
 // Shown again (from any scene): the screen's controls take the input, above any dialog underneath.
@@ -356,7 +370,10 @@ void Setting::loadItems() {
   if (gs) current_setting = gs->setting;
   if (auto* window = ctx->find<Window>()) {
     window->set_fullscreen(current_setting.full_screen);
-    if (!current_setting.full_screen) window->set_windowed_size(960, 540);
+    if (!current_setting.full_screen) {
+      Vec2 size = windowedSize({960.0, 540.0});
+      window->set_windowed_size(static_cast<int>(size.x), static_cast<int>(size.y));
+    }
   }
   log("window_fullscreen: {}", current_setting.full_screen);
   if (auto* tr = ctx->find<Translation>()) tr->set_locale(current_setting.language);
@@ -387,8 +404,10 @@ void Setting::saveItems() {
       int dw = 0, dh = 0;
       window->display_size(dw, dh);
       if (!current_setting.full_screen && dw > 0) {
-        // Half the screen's width, in the field's proportions.
-        int w = dw / 2, h = w * 1440 / 2560;
+        // The size the player gave the window, else half the screen's width in the field's
+        // proportions.
+        Vec2 size = windowedSize({static_cast<double>(dw / 2), static_cast<double>(dw / 2 * 1440 / 2560)});
+        int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
         window->set_windowed_size(w, h);
         log("change to window size: {}x{}", w, h);
       }
@@ -466,18 +485,52 @@ void Setting::on_key_button_pressed() {
   playClick();
   log("Setting on_key_button_pressed");
   fillKeyTable();
-  Rect home = centredRect(kKeyPanelSize);
-  scaleAbout(key_panel_, home, 0.5);
-  key_panel_->show();
-  tween_->interpolate([this, home](double k) { scaleAbout(key_panel_, home, k); }, 0.5, 1.0, 0.2,
-                      Trans::kCubic, Ease::kInOut);
-  close_button_->grab_focus();
+  popIn(key_panel_, key_panel_, kKeyPanelSize, close_button_);
+}
+
+void Setting::popIn(Control* shown, Control* panel, Vec2 size, Button* focus) {
+  Rect home = centredRect(size);
+  scaleAbout(panel, home, 0.5);
+  shown->show();
+  tween_->interpolate([panel, home](double k) { scaleAbout(panel, home, k); }, 0.5, 1.0, 0.2, Trans::kCubic,
+                      Ease::kInOut);
+  focus->grab_focus();
 }
 
 void Setting::on_close_button_pressed() {
   playClick();
   log("Setting on_close_button_pressed");
+  auto* bindings = context()->find<GlobalBindings>();
+  if (bindings && !bindings->conflicts().empty() && !conflict_dialog_->visible()) {
+    log("Setting on_close_button_pressed, keys are shared: asks first");
+    popIn(conflict_dialog_, conflict_panel_, kDialogSize, conflict_stay_button_);
+    return;
+  }
   run(closeKeyPanel());
+}
+
+void Setting::on_conflict_close_button_pressed() {
+  playClick();
+  log("Setting on_conflict_close_button_pressed");
+  conflict_dialog_->hide();
+  run(closeKeyPanel());
+}
+
+void Setting::on_conflict_stay_button_pressed() {
+  playClick();
+  log("Setting on_conflict_stay_button_pressed");
+  conflict_dialog_->hide();
+  // Back to the first red cell, to change it.
+  auto* bindings = context()->find<GlobalBindings>();
+  std::vector<std::string> clashes = bindings ? bindings->conflicts() : std::vector<std::string>{};
+  for (int row = 0; row < 5; ++row)
+    for (int seat = 0; seat < 4; ++seat)
+      if (std::find(clashes.begin(), clashes.end(), GlobalBindings::SeatAction(seat, row)) != clashes.end())
+        if (auto* cell = key_panel_->find_as<Button>(fmt::format("KeyTable/Key{}_{}", row, seat))) {
+          cell->grab_focus();
+          return;
+        }
+  close_button_->grab_focus();
 }
 
 Task Setting::closeKeyPanel() {
@@ -495,6 +548,15 @@ Task Setting::closeKeyPanel() {
 void Setting::connectWindow(Window* window) {
   if (!window) return;
   window->fullscreen_toggle_requested.connect(this, [this] { on_full_screen_key_pressed(); });
+  window->windowed_size_chosen.connect(this, [this](int w, int h) {
+    if (auto* kept = context() ? context()->find<GlobalWindow>() : nullptr) kept->chooseSize(w, h);
+  });
+}
+
+Vec2 Setting::windowedSize(Vec2 otherwise) const {
+  auto* kept = context() ? context()->find<GlobalWindow>() : nullptr;
+  if (!kept || !kept->chosen()) return otherwise;
+  return {static_cast<double>(kept->width), static_cast<double>(kept->height)};
 }
 
 void Setting::on_full_screen_key_pressed() {
@@ -510,7 +572,10 @@ void Setting::on_full_screen_key_pressed() {
   full_screen_box_->set_pressed_no_signal(on);
   if (auto* window = ctx->find<Window>(); window && window->fullscreen() != on) {
     window->set_fullscreen(on);
-    if (!on) window->set_windowed_size(960, 540);
+    if (!on) {
+      Vec2 size = windowedSize({960.0, 540.0});
+      window->set_windowed_size(static_cast<int>(size.x), static_cast<int>(size.y));
+    }
   }
 }
 
@@ -527,12 +592,7 @@ void Setting::on_back_button_pressed() {
     leave();
     return;
   }
-  Rect home = centredRect(kDialogSize);
-  scaleAbout(dialog_panel_, home, 0.5);
-  back_dialog_->show();
-  tween_->interpolate([this, home](double k) { scaleAbout(dialog_panel_, home, k); }, 0.5, 1.0, 0.2,
-                      Trans::kCubic, Ease::kInOut);
-  no_button_->grab_focus();
+  popIn(back_dialog_, dialog_panel_, kDialogSize, no_button_);
 }
 
 void Setting::on_yes_button_pressed() {
@@ -585,8 +645,11 @@ void Setting::_process(double) {
   if (!input->is_action_just_pressed(kUiCancel)) return;
   auto* t = context()->find<SceneTransition>();
   if (t && t->is_running()) return;
-  // Escape and the gamepad's back button: close the key panel, or go back (which may ask).
-  if (key_panel_->visible()) {
+  // Escape and the gamepad's back button: stay with the shared keys, close the key panel, or go
+  // back (which may ask).
+  if (conflict_dialog_->visible()) {
+    conflict_stay_button_->press();
+  } else if (key_panel_->visible()) {
     close_button_->press();
   } else if (!back_dialog_->visible()) {
     back_button_->press();

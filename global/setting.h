@@ -50,12 +50,16 @@ class Setting : public CanvasLayer {
   void on_language_right_button_pressed();
   void on_key_button_pressed();
   void on_close_button_pressed();
+  void on_conflict_close_button_pressed();
+  void on_conflict_stay_button_pressed();
   void on_save_button_pressed();
   void on_back_button_pressed();
   void on_yes_button_pressed();
   void on_no_button_pressed();
   // F11 or Alt+Enter: the full-screen setting flips, is saved and reaches the window.
   void on_full_screen_key_pressed();
+  // The window's size when not full screen: the one the player chose, else `otherwise`.
+  Vec2 windowedSize(Vec2 otherwise) const;
   // Listens to the window's full-screen keys (done at creation when the game has a window).
   void connectWindow(Window* window);
 
@@ -96,7 +100,15 @@ class Setting : public CanvasLayer {
   Button* key_button_ = nullptr;
   Control* key_panel_ = nullptr;
   Button* close_button_ = nullptr;
+  // Shows `shown` with `panel` (of `size`, centred) growing from half its size, and focuses `focus`.
+  void popIn(Control* shown, Control* panel, Vec2 size, Button* focus);
+  Control* buildQuestionDialog(Control& ui, const char* name, const char* question, const char* yes, const char* no,
+                               Control*& panel_out, Button*& yes_out, Button*& no_out);
   Control* back_dialog_ = nullptr;
+  Control* conflict_dialog_ = nullptr;
+  Control* conflict_panel_ = nullptr;
+  Button* conflict_close_button_ = nullptr;
+  Button* conflict_stay_button_ = nullptr;
   Control* dialog_panel_ = nullptr;
   Button* yes_button_ = nullptr;
   Button* no_button_ = nullptr;

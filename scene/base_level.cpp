@@ -704,6 +704,13 @@ void BaseLevel::playerGainLife(const std::string& player_id, Vec2, int delta_lif
   hud_->setIndicatorLives(it->second.player_type, it->second.lives);
 }
 
+void BaseLevel::playerThrewNothing(const std::string& player_id) {
+  auto* wf = workflow();
+  if (!wf) return;
+  auto it = wf->player_info_map.find(player_id);
+  if (it != wf->player_info_map.end()) hud_->shakeEmptySlot(it->second.player_type);
+}
+
 void BaseLevel::playerLostLife(const std::string& player_id) {
   auto* wf = workflow();
   if (!wf) return;
@@ -1065,7 +1072,9 @@ void BaseLevel::on_pause_home_button_pressed() {
 void BaseLevel::on_complete_home_button_pressed() {
   log("BaseLevel on_complete_home_button_pressed");
   playEffect(kClickSound);
-  openConfirmDialog();
+  // The level is over: nothing is lost by leaving, so nobody is asked.
+  if (!leaveTo(GameScene::HOME)) return;
+  if (tree()) tree()->set_paused(false);
 }
 
 void BaseLevel::openConfirmDialog() {
@@ -1322,7 +1331,11 @@ void BaseLevel::showCompleteDialog(bool is_win) {
   h.layoutCompleteButtons();
   h.completeDialog()->show();
   pop_in(*tween_, h.completePanel());
-  h.completeHomeButton()->grab_focus();
+  // Enter goes on: to the next level after a win, another try after a loss (home where this
+  // device may not choose those).
+  Button* first = is_win ? h.nextButton() : h.completeReplayButton();
+  if (!first->visible() || first->disabled()) first = h.completeHomeButton();
+  first->grab_focus();
 }
 
 void BaseLevel::on_complete_replay_button_pressed() {

@@ -90,6 +90,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   void playerReborn(const std::string& player_id) override;
   void playerGainScore(const std::string& player_id, Vec2 score_position, int delta_score) override;
   void playerGainLife(const std::string& player_id, Vec2 life_position, int delta_life) override;
+  void playerThrewNothing(const std::string& player_id) override;
   void playerMeetProp(const std::string& player_id, const std::string& prop_id) override;
   void playerBorrowLife(const std::string& player_id);
   void monsterKilled(const std::string& monster_id) override;

@@ -421,6 +421,8 @@ Task Home::fadeInMenu() {
   plate->set_opacity(0.0);
   main_menu_->show();
   plate->show();
+  // The focus (and its ring) comes with the menu, so the first key already moves it.
+  local_game_button_->grab_focus();
   Tween::Id id = tween_->interpolate(
       [this, plate](double a) {
         main_menu_->set_opacity(a);

@@ -6,6 +6,7 @@
 
 #include "element/UI/hud.h"
 #include "element/UI/rank_row.h"
+#include "element/UI/rank_table.h"
 #include "element/player.h"
 #include "element/player_pivot.h"
 #include "engine/core/context.h"
@@ -297,39 +298,12 @@ void LevelEndless::on_complete_rank_button_pressed() {
   panel->set_position(from);
   levelTween()->interpolate_value<Vec2>([panel](const Vec2& p) { panel->set_position(p); }, from,
                                         to, 0.3, Trans::kSine, Ease::kInOut);
-  // The rows get the focus once the panel shows (after the list is laid out).
-  if (auto* list = hud()->rankList(); list->child_count() > 0) {
-    for (size_t i = 0; i < list->child_count(); ++i) {
-      auto* row = dynamic_cast<RankRow*>(list->child(i));
-      if (row && !row->is_queued_for_deletion()) {
-        hud()->rankScroll()->set_scroll(0.0);
-        row->grab_focus();
-        break;
-      }
-    }
-  }
+  hud()->rankPanel()->focusFirstRow();
 }
 
 void LevelEndless::refreshRankItemList() {
-  VBoxContainer* list = hud()->rankList();
-  // Hidden at once so the list lays out only the new rows; freed at the end of the frame.
-  for (size_t i = 0; i < list->child_count(); ++i) {
-    Node* old = list->child(i);
-    if (old->is_queued_for_deletion()) continue;
-    old->hide();
-    old->queue_free();
-  }
   auto* rank = context() ? context()->find<GlobalRank>() : nullptr;
-  if (!rank) return;
-  int index = 0;
-  for (const RankRecord& r : rank->rank_total) {
-    auto* row = list->add<RankRow>(fmt::format("RankRow{}", index + 1));
-    row->setRankIndex(index);
-    row->setIndexText(std::to_string(index + 1));
-    row->setDurationText(formatDurationText(r.total_duration));
-    ++index;
-  }
-  if (index > 0) hud()->rankScroll()->set_scroll(0.0);
+  hud()->rankPanel()->fill(rank ? rank->rank_total : RankTotal{}, language());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -349,13 +323,7 @@ std::string LevelEndless::formatDurationText(int64_t duration) const {
 std::string LevelEndless::formatDurationText(int64_t duration, const std::string& language) {
   const bool zh = language == LanguageZH;
   if (!zh && language != LanguageEN) return {};
-  if (duration < 0) duration = 0;
-  const int64_t h = duration / 3600, m = (duration % 3600) / 60, s = duration % 60;
-  std::string text = zh ? "时长 " : "Duration ";
-  if (h > 0) text += fmt::format("{}{}", h, zh ? "时" : "h");
-  if (h > 0 || m > 0) text += fmt::format("{}{}", m, zh ? "分" : "m");
-  text += fmt::format("{}{}", s, zh ? "秒" : "s");
-  return text;
+  return (zh ? "时长 " : "Duration ") + RankTable::durationText(duration, language);
 }
 
 }  // namespace zk

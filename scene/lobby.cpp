@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "element/UI/rank_table.h"
 #include "engine/audio/sound_player.h"
 #include "engine/core/context.h"
 #include "engine/core/files.h"
@@ -29,6 +30,7 @@
 #include "global/global_archive.h"
 #include "global/global_bindings.h"
 #include "global/global_progress.h"
+#include "global/global_rank.h"
 #include "global/global_setting.h"
 #include "global/global_util.h"
 #include "global/room_cell.h"
@@ -174,7 +176,7 @@ std::string Lobby::archiveItemText(const Archive& archive, const std::string& la
   bool story = archive.game_mode == GameMode::STORY;
   std::string mode = zh ? (story ? "故事" : "无尽") : en ? (story ? "Story" : "Endless") : "";
   std::string word = story ? (zh ? "关卡" : en ? "Level" : "") : "";
-  return fmt::format("{} {} {} {} {}", GlobalUtil::GetFormatDateTime(archive.update_time), kind, mode, word,
+  return fmt::format("{} {} {} {} {}", GlobalUtil::GetDisplayDateTime(archive.update_time, language), kind, mode, word,
                      levelCode(archive.game_level));
 }
 
@@ -223,6 +225,7 @@ void Lobby::_ready() {
   buildRoomDirectPanel();
   buildRoomPanel();
   buildConfirmDialog();
+  buildRankDialog();
 
   // 2-3. The page title and the first panel.
   page_title_label_->set_font_size(language() == LanguageZH ? 90 : 70);
@@ -343,6 +346,9 @@ void Lobby::buildFrame() {
   back_button_ = add_button(ui_, "BackButton", "lobby_back", {70, 70, 330, 120}, LobbyButton::kPink, LobbyButton::kPinkShade);
   setting_button_ = add_button(ui_, "SettingButton", "lobby_setting", {2160, 70, 330, 120}, LobbyButton::kPlum,
                                LobbyButton::kPlumShade);
+  rank_button_ = add_button(ui_, "RankButton", "complete_rank", {1780, 70, 330, 120}, LobbyButton::kYellow,
+                            LobbyButton::kYellowShade);
+  rank_button_->hide();
   left_button_ = add_button(ui_, "LeftButton", "", {110, 1262, 460, 130}, LobbyButton::kBlue, LobbyButton::kBlueShade);
   left_label_ = add_button_label(left_button_, 54);
   left_label_->set_key("previous_step");
@@ -493,7 +499,13 @@ void Lobby::buildLevelPanel() {
     auto* lock = b->add<LobbyLockMark>("LockMark");
     lock->set_position({s.rect.w - 60, -34});
     GameScene level = s.level;
-    b->focus_entered.connect(this, [this, level] { level_title_label_->set_key(levelTitleKey(level)); });
+    // The caption names the level in focus while it can be chosen, else the one chosen.
+    b->focus_entered.connect(this, [this, level, lock] {
+      level_title_label_->set_key(levelTitleKey(lock->visible() && wf_ ? wf_->game_level : level));
+    });
+    b->focus_exited.connect(this, [this] {
+      if (wf_) level_title_label_->set_key(levelTitleKey(wf_->game_level));
+    });
     level_buttons_.emplace_back(s.level, b);
   }
   level_mark_ = p->add<Control>("LevelMark");
@@ -560,7 +572,8 @@ void Lobby::buildRoomPanel() {
     s.add_button = p->add<LobbyButton>(fmt::format("AddPlayerButton{}", i + 1), "", pale, LobbySeatCard::seatColor(player_type));
     s.add_button->set_rect({slot.x + 30, slot.y + 120, slot.w - 60, slot.h - 240});
     s.add_button->set_focusable(true);
-    s.add_button->set_picture(i == 0 ? "ui/hud/avatar_bear.svg" : i == 1 ? "ui/hud/avatar_fox.svg" : "ui/hud/avatar_pig.svg", 150);
+    // A free seat shows no animal (the pig may still be locked): balloons waiting for a player.
+    s.add_button->set_picture("ui/hud/avatar_empty.svg", 150);
     auto* join = add_label(s.add_button, "Label", {10, 316, slot.w - 80, 80}, 50, kWhite, 5);
     join->set_key("lobby_add_player");
     auto* hint = add_label(s.add_button, "HintLabel", {10, 392, slot.w - 80, 60}, 36, kInk);
@@ -646,8 +659,41 @@ void Lobby::buildConfirmDialog() {
                           LobbyButton::kGreenShade);
 }
 
+void Lobby::buildRankDialog() {
+  rank_dialog_ = ui_->add<Control>("RankDialog");
+  rank_dialog_->set_full_rect();
+  rank_dialog_->set_modal(true);
+  rank_dialog_->set_z_index(20);
+  rank_dialog_->add<ColorRect>("Dim")->set_color(Color::rgb8(30, 20, 40, 120));
+  rank_table_ = rank_dialog_->add<RankTable>("RankTable");
+  rank_table_->set_position({1280 - RankTable::kSize.x / 2, 720 - RankTable::kSize.y / 2});
+  rank_dialog_->hide();
+}
+
+void Lobby::updatePageTitle() {
+  bool endless_room = cur_panel_stage == LobbyPanelStage::ROOM && wf_ && wf_->game_mode == GameMode::ENDLESS;
+  page_title_label_->set_key(endless_room ? "lobby_endless" : isLocal() ? "local_game" : "network_game");
+  rank_button_->set_visible(endless_room);
+}
+
+void Lobby::openRankDialog() {
+  playClick();
+  log("Lobby openRankDialog");
+  auto* rank = context()->find<GlobalRank>();
+  rank_table_->fill(rank ? rank->rank_total : RankTotal{}, language());
+  rank_dialog_->show();
+  rank_table_->focusFirstRow();
+}
+
+void Lobby::closeRankDialog() {
+  playClick();
+  rank_dialog_->hide();
+  rank_button_->grab_focus();
+}
+
 void Lobby::connectButtons() {
   back_button_->pressed.connect(this, [this] { on_back_button_pressed(); });
+  rank_button_->pressed.connect(this, [this] { openRankDialog(); });
   setting_button_->pressed.connect(this, [this] { on_setting_button_pressed(); });
   left_button_->pressed.connect(this, [this] { on_left_button_pressed(); });
   right_button_->pressed.connect(this, [this] { on_right_button_pressed(); });
@@ -820,6 +866,7 @@ Task Lobby::slidePanels(LobbyPanelStage old_stage, bool go_back) {
 }
 
 void Lobby::arriveAtPanel() {
+  updatePageTitle();
   left_label_->set_key("previous_step");
   right_label_->set_key("next_step");
   left_button_->set_disabled(false);
@@ -1050,7 +1097,10 @@ void Lobby::startGame(GameMode mode, GameScene level) {
   log("Lobby startGame, game_mode: {}, game_level: {}", enum_name(mode), enum_name(level));
   if (isLocal()) {
     clearRoom();
-    localRequestJoinRoom(PlayerType::P1);
+    // The line-up of the last game of this mode sits again; else player 1 alone.
+    if (auto kept = wf_->local_line_ups.find(to_int(mode)); kept != wf_->local_line_ups.end())
+      for (auto& [id, pick] : kept->second) seatPick(pick);
+    if (wf_->occupied_player_type_map.empty()) localRequestJoinRoom(PlayerType::P1);
     transferPanelNext(LobbyPanelStage::ROOM);
   } else {
     launchRoomCell();
@@ -1108,6 +1158,8 @@ void Lobby::rebuildArchiveList() {
     add_button_label(item, 46, Label::Align::kLeft)->set_text(archiveItemText(a, lang));
     std::string id = a.archive_id;
     item->pressed.connect(this, [this, id] { selectArchive(id); });
+    // The preview follows the focus; pressing chooses (with its click).
+    item->focus_entered.connect(this, [this, id] { previewArchive(id); });
     if (!first) first = item;
   }
   if (auto* empty = find("UI/ArchiveSelectPanel/EmptyLabel")) empty->set_visible(!first);
@@ -1134,6 +1186,10 @@ void Lobby::rebuildArchiveList() {
 
 void Lobby::selectArchive(const std::string& archive_id) {
   playClick();
+  previewArchive(archive_id);
+}
+
+void Lobby::previewArchive(const std::string& archive_id) {
   auto* ga = context()->find<GlobalArchive>();
   const Archive* a = ga ? ga->findArchive(archive_id) : nullptr;
   if (!a) {
@@ -1253,7 +1309,9 @@ void Lobby::updatePlayer(const PlayerPickData& player_pick) {
   card->setCharacter(player_pick.character_type);
   card->setBot(player_pick.is_bot);
   if (!isLocal()) {
-    if (wf_ && player_pick.client_id == wf_->client_id) {
+    bool own = wf_ && player_pick.client_id == wf_->client_id;
+    card->setSteering(own ? LobbySeatCard::Steering::kThisDevice : LobbySeatCard::Steering::kOtherDevice);
+    if (own) {
       card->current_mark()->show();
     } else {
       card->character_button()->set_disabled(true);
@@ -1306,6 +1364,7 @@ void Lobby::clearRoom() {
     s.card->character_button()->set_disabled(false);
     s.card->bot_toggle()->set_disabled(false);
     s.card->setBot(false);
+    s.card->setSteering(LobbySeatCard::Steering::kLocalSeat);
     s.card->current_mark()->hide();
     s.card->host_mark()->hide();
     s.card->hide();
@@ -1365,18 +1424,23 @@ void Lobby::setupRoomPanel() {
     pick.character_type = info.character_type;
     pick.is_bot = info.is_bot;
     pick.is_room_host = false;
-    wf_->player_pick_map[id] = pick;
-    wf_->occupied_player_type_map[info.player_type] = info.character_type;
-    updatePlayer(pick);
-    Seat& s = seat(info.player_type);
-    s.add_button->hide();
-    if (info.player_type != PlayerType::P1) s.remove_button->show();
+    seatPick(pick);
   }
   // An archive that kept nobody still goes on with somebody: player 1 takes a seat.
   if (wf_->occupied_player_type_map.empty()) {
     log("Lobby continue archive, no players kept: seat 1 taken");
     localRequestJoinRoom(PlayerType::P1);
   }
+}
+
+void Lobby::seatPick(const PlayerPickData& pick) {
+  if (!wf_ || wf_->occupied_player_type_map.contains(pick.player_type)) return;
+  wf_->player_pick_map[pick.client_id] = pick;
+  wf_->occupied_player_type_map[pick.player_type] = pick.character_type;
+  updatePlayer(pick);
+  Seat& s = seat(pick.player_type);
+  s.add_button->hide();
+  if (pick.player_type != PlayerType::P1) s.remove_button->show();
 }
 
 void Lobby::enterGame() {
@@ -1405,6 +1469,7 @@ void Lobby::enterGame() {
       }
   wf_->player_pick_map = ordered;
   wf_->occupied_player_type_map = occupied;
+  if (isLocal()) wf_->local_line_ups[to_int(wf_->game_mode)] = ordered;
   // Seats 1 and 2 play on the keyboard; seats 3 and 4 only have the first and the second gamepad,
   // which the input rule hands them once it counts that many seats, whoever sits in between.
   int humans = 0;
@@ -1548,8 +1613,10 @@ void Lobby::_process(double) {
       break;
     }
   if (input->is_action_just_pressed(actions::kUiCancel) && !sliding_) {
-    // Cancel steps back: the dialog, the side bar, then the panels, then the home screen.
-    if (confirm_dialog_->visible())
+    // Cancel steps back: the dialogs, the side bar, then the panels, then the home screen.
+    if (rank_dialog_->visible())
+      closeRankDialog();
+    else if (confirm_dialog_->visible())
       run(closeConfirmDialog(false));
     else if (side_bar_->visible())
       pushCharacterSideBar(0.0);

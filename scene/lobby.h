@@ -24,6 +24,7 @@ class LobbyButton;
 class LobbyLockMark;
 class LobbyPlate;
 class LobbySeatCard;
+class RankTable;
 class ScrollContainer;
 class SoundPlayer;
 class Sprite;
@@ -131,6 +132,11 @@ class Lobby : public Node2D {
   void buildWebJoin(LobbyPlate* room_panel);
   void updateWebJoin();
   void buildConfirmDialog();
+  void buildRankDialog();
+  // The page title names the game's mode on the endless room panel, where the rank table opens.
+  void updatePageTitle();
+  void openRankDialog();
+  void closeRankDialog();
   LobbyPlate* addPanel(LobbyPanelStage stage, const char* name);
   Vec2 anchorPosition(const Node2D* anchor, const Control* panel) const;
 
@@ -139,6 +145,10 @@ class Lobby : public Node2D {
   void setupRoomPanel();
   void rebuildArchiveList();
   void selectArchive(const std::string& archive_id);
+  // Seats a local player as recorded (an archive's, or the last line-up's); a taken seat stays.
+  void seatPick(const PlayerPickData& pick);
+  // Shows the archive's picture, players and score, and makes it the one the right button takes.
+  void previewArchive(const std::string& archive_id);
   void deleteArchive();
   void rebuildRoomList();
   void selectRoom(int index);
@@ -176,6 +186,9 @@ class Lobby : public Node2D {
   Node2D* anchor_sidebar_ = nullptr;
   Label* page_title_label_ = nullptr;
   LobbyButton* back_button_ = nullptr;
+  LobbyButton* rank_button_ = nullptr;
+  Control* rank_dialog_ = nullptr;
+  RankTable* rank_table_ = nullptr;
   LobbyButton* setting_button_ = nullptr;
   LobbyButton* left_button_ = nullptr;
   LobbyButton* right_button_ = nullptr;

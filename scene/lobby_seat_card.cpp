@@ -167,6 +167,11 @@ void LobbySeatCard::setCharacter(CharacterType character_type) {
   character_type_label_->set_key(characterKey(character_type));
 }
 
+void LobbySeatCard::setSteering(Steering steering) {
+  steering_ = steering;
+  showControls();
+}
+
 void LobbySeatCard::setBot(bool is_bot) {
   if (bot_toggle_) bot_toggle_->set_pressed_no_signal(is_bot);
   showControls();
@@ -177,7 +182,8 @@ std::string LobbySeatCard::boundControlsText() const {
   auto* bindings = ctx ? ctx->find<GlobalBindings>() : nullptr;
   auto* tr = ctx ? ctx->find<Translation>() : nullptr;
   if (!bindings || !tr) return {};
-  const auto& acts = actions::kSeatActions[static_cast<size_t>(to_int(player_type_))];
+  int seat = steering_ == Steering::kThisDevice ? 0 : to_int(player_type_);
+  const auto& acts = actions::kSeatActions[static_cast<size_t>(seat)];
   std::string left = bindings->keyLabel(acts.move_left), right = bindings->keyLabel(acts.move_right);
   std::string fly = bindings->keyLabel(acts.fly), throw_key = bindings->keyLabel(acts.throw_);
   if (left.empty() || right.empty() || fly.empty() || throw_key.empty()) return {};
@@ -193,13 +199,16 @@ void LobbySeatCard::showControls() {
   // How the seat is steered: the keys bound to it, else its gamepad, or the computer.
   if (!controls_label_) return;
   bool bot = bot_toggle_ && bot_toggle_->is_pressed();
-  std::string text = bot ? std::string() : boundControlsText();
+  bool remote = steering_ == Steering::kOtherDevice;
+  std::string text = bot || remote ? std::string() : boundControlsText();
   if (!text.empty()) {
     if (controls_label_->text() != text) controls_label_->set_text(std::move(text));
     return;
   }
-  std::string key = bot ? std::string("lobby_controls_bot")
-                        : fmt::format("lobby_controls_p{}", to_int(player_type_) + 1);
+  int seat = steering_ == Steering::kThisDevice ? 0 : to_int(player_type_);
+  std::string key = bot      ? std::string("lobby_controls_bot")
+                    : remote ? std::string("lobby_controls_remote")
+                             : fmt::format("lobby_controls_p{}", seat + 1);
   if (controls_label_->key() != key) controls_label_->set_key(std::move(key));
 }
 

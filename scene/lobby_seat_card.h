@@ -35,6 +35,13 @@ class LobbySeatCard : public LobbyPlate {
   CharacterType character() const { return character_; }
   // The switch's state, without announcing a change.
   void setBot(bool is_bot);
+  // Whose keys the card names: its own seat's (a local game), this device's player 1 keys (this
+  // device's seat in a network room: every device plays with its own first seat's keys), or
+  // none (a seat played on another device).
+  enum class Steering { kLocalSeat, kThisDevice, kOtherDevice };
+  void setSteering(Steering steering);
+  Steering steering() const { return steering_; }
+  Label* controls_label() const { return controls_label_; }
 
   // The first drawing of a character (its button's normal picture) and the second (pressed,
   // hovered and focused).
@@ -48,7 +55,8 @@ class LobbySeatCard : public LobbyPlate {
  protected:
   void _ready() override;
   void showControls();
-  // "Arrows · J fly · K throw" from the keys bound to the seat; "" when it has no keys.
+  // "Arrows · J fly · K throw" from the keys bound to the seat (to player 1 for this device's
+  // seat of a network room); "" when it has no keys.
   std::string boundControlsText() const;
   void _process(double delta) override;
 
@@ -65,6 +73,7 @@ class LobbySeatCard : public LobbyPlate {
   AnimatedSprite* right_balloon_ = nullptr;
   Label* controls_label_ = nullptr;
   double bob_ = 0.0;
+  Steering steering_ = Steering::kLocalSeat;
 };
 
 }  // namespace zk

@@ -32,6 +32,8 @@ constexpr Rect kLeftNameBox{160.0, -kTabHeight, 460.0, kTabHeight};
 constexpr Rect kRightNameBox{1280.0, -kTabHeight, 460.0, kTabHeight};
 constexpr Rect kTextBox{170.0, 46.0, 1560.0, 290.0};
 constexpr Vec2 kArrowRest{1815.0, 318.0};
+// Under the text, left of the arrow.
+constexpr Rect kHostTurnsBox{880.0, 304.0, 880.0, 50.0};
 constexpr Vec2 kLeftPortrait{250.0, 1070.0};
 constexpr Vec2 kRightPortrait{2310.0, 1070.0};
 constexpr Vec2 kPortraitBox{440.0, 440.0};
@@ -95,6 +97,17 @@ Dialogue::Dialogue() : CanvasLayer("Dialogue", kLayer) {
   content_label_->set_color(kInk);
   content_label_->set_font_size(kFontSizeEn);
 
+  // A guest of a network game cannot turn the pages: a line at the panel's foot says who does.
+  host_turns_label_ = panel_->add<Label>("HostTurnsLabel");
+  host_turns_label_->set_position(kHostTurnsBox.position());
+  host_turns_label_->set_size(kHostTurnsBox.size());
+  host_turns_label_->set_font_size(36);
+  host_turns_label_->set_color(Color::rgb8(0x7a, 0x5c, 0x66));
+  host_turns_label_->set_align(Label::Align::kRight);
+  host_turns_label_->set_valign(Label::VAlign::kCenter);
+  host_turns_label_->set_key("dialogue_host_turns_pages");
+  host_turns_label_->hide();
+
   next_indicator_ = panel_->add<BaseButton>("NextIndicator");
   next_indicator_->set_rect({0.0, 0.0, kPanelSize.x, kPanelSize.y});
   next_indicator_->set_focusable(false);  // keys are read below, so accept never counts twice
@@ -131,6 +144,7 @@ void Dialogue::applyRole() {
   bool guest = isGuest();
   arrow_->set_picture(guest ? kGuestArrowPicture : kArrowPicture);
   next_indicator_->set_disabled(guest);
+  host_turns_label_->set_visible(guest);
 }
 
 bool Dialogue::isGuest() const {

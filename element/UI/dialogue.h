@@ -120,6 +120,7 @@ class Dialogue : public CanvasLayer {
   Sprite* panelFrameRight() const { return frame_right_; }
   Label* contentLabel() const { return content_label_; }
   BaseButton* nextIndicator() const { return next_indicator_; }
+  Label* hostTurnsLabel() const { return host_turns_label_; }
   Sprite* arrow() const { return arrow_; }
   Sprite* leftRoleDrawing() const { return left_drawing_; }
   Sprite* rightRoleDrawing() const { return right_drawing_; }
@@ -157,6 +158,7 @@ class Dialogue : public CanvasLayer {
   Sprite* frame_left_ = nullptr;
   Sprite* frame_right_ = nullptr;
   Label* content_label_ = nullptr;
+  Label* host_turns_label_ = nullptr;  // "HostTurnsLabel", shown to guests of a network game
   BaseButton* next_indicator_ = nullptr;
   Sprite* arrow_ = nullptr;
   Sprite* left_drawing_ = nullptr;

@@ -1,5 +1,7 @@
 #include "element/UI/hud.h"
 
+#include <cmath>
+
 #include "engine/audio/sound_player.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -100,6 +102,12 @@ void HUD::buildIndicators() {
     ind.score_tween = ind.score->add<Tween>("Tween");
     ind.throwables = ind.root->add<Node2D>("Throwables");
     ind.throwables->set_position({150.0, kIndicatorSize.y + 8.0});
+    ind.empty_slot = ind.root->add<Sprite>("EmptySlot", "ui/hud/throwable_empty.svg");
+    ind.empty_slot->set_centered(false);
+    ind.empty_slot->set_size({kThrowableIconSize, kThrowableIconSize});
+    ind.empty_slot->set_position(ind.throwables->position());
+    ind.empty_slot->hide();
+    ind.empty_tween = ind.root->add<Tween>("EmptyTween");
     ind.root->hide();
   }
 }
@@ -352,17 +360,11 @@ void HUD::layoutCompleteButtons() {
 }
 
 void HUD::buildRankPanel() {
-  rank_panel_ = add<Control>("RankPanel");
-  rank_panel_->set_rect({1700.0, 200.0, 820.0, 1040.0});
-  auto* plate = rank_panel_->add<Panel>("Plate");
-  plate->set_rect({0.0, 0.0, 820.0, 1040.0});
-  plate->set_color(Color::rgb8(0x3a, 0x28, 0x33, 230));
-  rank_scroll_ = rank_panel_->add<ScrollContainer>("Scroll");
-  rank_scroll_->set_rect({20.0, 20.0, 780.0, 1000.0});
-  rank_scroll_->set_follow_focus(true);
-  rank_list_ = rank_scroll_->add<VBoxContainer>("List");
-  rank_list_->set_rect({0.0, 0.0, 780.0, 1000.0});
-  rank_list_->set_separation(12.0);
+  // Over the middle of the completion dialog, which it hides while it shows.
+  rank_panel_ = add<RankTable>("RankPanel");
+  rank_panel_->set_position({kCentre.x - RankTable::kSize.x * 0.5, kCentre.y - RankTable::kSize.y * 0.5});
+  rank_scroll_ = rank_panel_->scroll();
+  rank_list_ = rank_panel_->list();
   rank_panel_->hide();
 }
 
@@ -465,6 +467,22 @@ void HUD::clearThrowableIcons(PlayerType type) {
 
 int HUD::throwableIconCount(PlayerType type) {
   return static_cast<int>(indicator(type).throwables->child_count());
+}
+
+void HUD::shakeEmptySlot(PlayerType type) {
+  Indicator& ind = indicator(type);
+  Sprite* slot = ind.empty_slot;
+  const Vec2 home = ind.throwables->position();
+  ind.empty_tween->remove_all();
+  slot->show();
+  // Three swings that die away, back to rest, then gone.
+  ind.empty_tween->interpolate(
+      [slot, home](double t) {
+        double swing = std::sin(t * 6.0 * 3.14159265358979) * 12.0 * (1.0 - t);
+        slot->set_position({home.x + swing, home.y});
+        if (t >= 1.0) slot->hide();
+      },
+      0.0, 1.0, kEmptyShakeSeconds, Trans::kLinear, Ease::kInOut);
 }
 
 std::string HUD::indicatorPicture(PlayerType type, bool light) {

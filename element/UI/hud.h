@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "element/UI/rank_table.h"
 #include "engine/render/camera.h"
 #include "global/global_struct.h"
 
@@ -47,6 +48,8 @@ class HUD : public CanvasLayer {
     Label* score_text = nullptr;
     Tween* score_tween = nullptr;
     Node2D* throwables = nullptr;
+    Sprite* empty_slot = nullptr;  // "EmptySlot": shown while a throw with nothing in hand shakes it
+    Tween* empty_tween = nullptr;
   };
   struct PlayerSummary {
     Node2D* root = nullptr;
@@ -72,6 +75,10 @@ class HUD : public CanvasLayer {
   void removeLastThrowableIcon(PlayerType type);
   void clearThrowableIcons(PlayerType type);
   int throwableIconCount(PlayerType type);
+  // A throw with nothing to throw: the empty slot at the head of the row shows and shakes for
+  // kEmptyShakeSeconds, then hides.
+  void shakeEmptySlot(PlayerType type);
+  static constexpr double kEmptyShakeSeconds = 0.4;
 
   static std::string indicatorPicture(PlayerType type, bool light);
   static std::string summaryPicture(PlayerType type);
@@ -130,7 +137,7 @@ class HUD : public CanvasLayer {
   }
   // Sets the completion dialog's visible buttons side by side, centred along the panel's foot.
   void layoutCompleteButtons();
-  Control* rankPanel() const { return rank_panel_; }
+  RankTable* rankPanel() const { return rank_panel_; }
   ScrollContainer* rankScroll() const { return rank_scroll_; }
   VBoxContainer* rankList() const { return rank_list_; }
   Control* confirmDialog() const { return confirm_dialog_; }
@@ -198,7 +205,7 @@ class HUD : public CanvasLayer {
   Button* complete_home_ = nullptr;
   Button* next_button_ = nullptr;
   Button* reborn_button_ = nullptr;
-  Control* rank_panel_ = nullptr;
+  RankTable* rank_panel_ = nullptr;
   ScrollContainer* rank_scroll_ = nullptr;
   VBoxContainer* rank_list_ = nullptr;
   Control* confirm_dialog_ = nullptr;

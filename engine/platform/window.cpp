@@ -64,6 +64,7 @@ bool Window::open(const Options& o) {
   }
   fullscreen_ = o.fullscreen;
   SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
+  ask_native_size();
   // The software renderer presents through the window's surface: shared memory on X11, not a
   // second, OpenGL renderer that would load a software rasteriser of its own.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
@@ -139,9 +140,14 @@ void Window::pace_frame() {
 bool Window::pump_events() {
   SDL_Event e;
   bool keep = !quit_requested_;
+  bool window_changed = false;
   while (SDL_PollEvent(&e)) {
     event.emit(e);
     if (e.type == SDL_QUIT) keep = false;
+    if (e.type == SDL_WINDOWEVENT) {
+      window_changed = true;
+      if (e.window.event == SDL_WINDOWEVENT_RESIZED) note_windowed_resize(e.window.data1, e.window.data2);
+    }
     if (e.type == SDL_KEYDOWN && !e.key.repeat) {
       bool alt_enter = e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT);
       if (alt_enter || e.key.keysym.sym == SDLK_F11) {
@@ -152,7 +158,39 @@ bool Window::pump_events() {
       }
     }
   }
+  auto now = std::chrono::steady_clock::now();
+  if (window_changed || ((fullscreen_ || native_w_ > 0) && now >= next_native_ask_)) ask_native_size();
+  if (chosen_pending_ && now - chosen_at_ >= std::chrono::milliseconds(500)) {
+    chosen_pending_ = false;
+    if (!fullscreen_) {
+      log("Window windowed_size_chosen, {}x{}", chosen_w_, chosen_h_);
+      windowed_size_chosen.emit(chosen_w_, chosen_h_);
+    }
+  }
   return keep;
+}
+
+void Window::ask_native_size() {
+  native_w_ = native_h_ = 0;
+  next_native_ask_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  if (!window_) return;
+  int w = 0, h = 0, sw = 0, sh = 0;
+  if (!native_.query(window_, w, h)) return;
+  SDL_GetWindowSize(window_, &sw, &sh);
+  if (w == sw && h == sh) return;
+  native_w_ = w;
+  native_h_ = h;
+}
+
+void Window::note_windowed_resize(int w, int h) {
+  // Sizes of our own making (entering or leaving full screen, set_windowed_size) and of the
+  // window manager's (maximised) are not the player's choice.
+  if (fullscreen_ || w <= 0 || h <= 0 || std::chrono::steady_clock::now() < quiet_until_) return;
+  if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) return;
+  chosen_w_ = w;
+  chosen_h_ = h;
+  chosen_at_ = std::chrono::steady_clock::now();
+  chosen_pending_ = true;
 }
 
 bool Window::display_named() {
@@ -178,6 +216,9 @@ void Window::set_fullscreen(bool on) {
     return;
   }
   fullscreen_ = on;
+  chosen_pending_ = false;
+  quiet_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  ask_native_size();
   log("Window set_fullscreen, {}", on);
 }
 
@@ -187,16 +228,39 @@ void Window::size(int& w, int& h) const {
 }
 
 void Window::drawable_size(int& w, int& h) const {
-  w = h = 0;
+  Rect shown = shown_area();
+  w = static_cast<int>(shown.w);
+  h = static_cast<int>(shown.h);
+}
+
+Rect Window::shown_area(int output_w, int output_h, int real_w, int real_h, bool bottom_up) {
+  if (output_w <= 0 || output_h <= 0) return {};
+  if (real_w <= 0 || real_h <= 0) return {0.0, 0.0, static_cast<double>(output_w), static_cast<double>(output_h)};
+  int w = std::min(output_w, real_w), h = std::min(output_h, real_h);
+  return {0.0, bottom_up ? static_cast<double>(output_h - h) : 0.0, static_cast<double>(w), static_cast<double>(h)};
+}
+
+Rect Window::shown_area() const {
+  int w = 0, h = 0;
   if (renderer_)
     SDL_GetRendererOutputSize(renderer_, &w, &h);
   else if (window_)
     SDL_GetWindowSize(window_, &w, &h);
+  bool bottom_up = false;
+  if (renderer_ && native_w_ > 0) {
+    SDL_RendererInfo info{};
+    bottom_up = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::strncmp(info.name, "opengl", 6) == 0;
+  }
+  return shown_area(w, h, native_w_, native_h_, bottom_up);
 }
 
 Rect Window::viewport() const {
   int w, h;
   size(w, h);
+  if (native_w_ > 0) {
+    w = native_w_;
+    h = native_h_;
+  }
   return letterbox(kLogicalWidth, kLogicalHeight, w, h);
 }
 
@@ -208,6 +272,8 @@ Vec2 Window::to_logical(int window_x, int window_y) const {
 
 void Window::set_windowed_size(int width, int height) {
   if (!window_ || fullscreen_ || width <= 0 || height <= 0) return;
+  quiet_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  chosen_pending_ = false;
   SDL_SetWindowSize(window_, width, height);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
+#include "engine/platform/native_window_size.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -65,15 +66,25 @@ class Window {
   Signal<const SDL_Event&> event;
   // F11 or Alt+Enter was pressed.
   Signal<> fullscreen_toggle_requested;
+  // The player gave the window (not full screen, not maximised) a new size, w x h, which has
+  // held for half a second.
+  Signal<int, int> windowed_size_chosen;
 
   // Maps a point in window coordinates (as in SDL mouse events) to the logical field; points on
   // the black bars map outside 0..2560 x 0..1440.
   Vec2 to_logical(int window_x, int window_y) const;
   // The letterboxed area of the field in window coordinates.
   Rect viewport() const;
-  // Window size in window coordinates, and the drawable size in pixels (larger on HiDPI).
+  // Window size in window coordinates, and the drawable size in pixels (larger on HiDPI): what
+  // the window really shows, also when SDL believes it full screen and it is not.
   void size(int& w, int& h) const;
   void drawable_size(int& w, int& h) const;
+  // The part of the renderer's output that the window shows, in output pixels: all of it, or
+  // (after a full-screen request nobody carried out) the corner that the window's real size
+  // covers, the top-left one, or the bottom-left one where OpenGL draws bottom-up.
+  Rect shown_area() const;
+  // Where a window of SDL's `output` size that is really `real` large shows its pixels.
+  static Rect shown_area(int output_w, int output_h, int real_w, int real_h, bool bottom_up);
 
   // Call once a frame is presented. With vsync the present has waited for the display already;
   // without it (the software renderer, or a driver that ignores it) this sleeps to the next
@@ -88,10 +99,22 @@ class Window {
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  // Asks the windowing system for the window's real size (now, and then every half second
+  // while SDL takes the window for full screen).
+  void ask_native_size();
+  void note_windowed_resize(int w, int h);
+
 #ifdef __EMSCRIPTEN__
   bool shown_ = false;  // a frame has been shown (a page goes full screen only after)
 #endif
   bool fullscreen_ = false;
+  NativeWindowSize native_;
+  int native_w_ = 0, native_h_ = 0;  // 0: SDL's own size is the window's
+  std::chrono::steady_clock::time_point next_native_ask_{};
+  std::chrono::steady_clock::time_point quiet_until_{};  // size changes of our own settle until then
+  int chosen_w_ = 0, chosen_h_ = 0;
+  std::chrono::steady_clock::time_point chosen_at_{};
+  bool chosen_pending_ = false;
   bool quit_requested_ = false;
   bool sdl_started_ = false;
   bool no_display_ = false;

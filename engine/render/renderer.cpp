@@ -383,6 +383,7 @@ struct Renderer::Impl {
   int partial_presents = 0;
   Veil presented_veil;  // laid over the frame the window shows
   int output_w = 0, output_h = 0;
+  SDL_Rect fitted{0, 0, 0, 0};  // the area of the output the window shows (fit_output)
   double anchor = 1.0;  // scale of the frame being drawn: raster sizes are steps from it
 
   // Raster sizes are steps of 2^(1/4) from the frame's scale, so what is shown at its own size
@@ -663,7 +664,8 @@ void Renderer::set_render_scale(double scale) {
   if (!impl_->capturing) impl_->anchor = scale_;
 }
 
-void Renderer::fit_output(int w, int h) {
+void Renderer::fit_output(int w, int h, int x, int y) {
+  impl_->fitted = {x, y, w, h};
   Rect box = letterbox_rect(w, h);
   if (box.w > 0) set_render_scale(box.w / kFieldWidth);
 }
@@ -1092,6 +1094,12 @@ void Renderer::present() {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(m.sdl, &w, &h);
   Rect box = letterbox_rect(w, h);
+  const SDL_Rect& fit = m.fitted;
+  if (fit.w > 0 && fit.h > 0 && fit.x + fit.w <= w && fit.y + fit.h <= h) {
+    box = letterbox_rect(fit.w, fit.h);
+    box.x += fit.x;
+    box.y += fit.y;
+  }
   bool same_output = w == m.output_w && h == m.output_h;
   m.output_w = w;
   m.output_h = h;

@@ -49,8 +49,10 @@ class Renderer : public Canvas, public FrameCapture {
   // 2560 x 1440 frame. Changing it re-rasterises what is shown next.
   void set_render_scale(double scale);
   double render_scale() const { return scale_; }
-  // Picks the render scale for a window whose drawable area is w x h pixels.
-  void fit_output(int w, int h);
+  // Picks the render scale for a window whose drawable area is w x h pixels. The frame is shown
+  // in that area, at (x, y) of the renderer's output: a window may show only part of what SDL
+  // takes for its output (a full-screen request nobody carried out).
+  void fit_output(int w, int h, int x = 0, int y = 0);
   // Where the frame goes in a w x h output: centred, aspect kept, whole pixels.
   static Rect letterbox_rect(int w, int h);
   void set_clear_color(Color c) { clear_ = c; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,8 @@
 #include "engine/core/log.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/kinematic_body.h"
+#include "engine/text/label.h"
+#include "engine/text/translation.h"
 #include "engine/render/animated_sprite.h"
 #include "engine/ui/button.h"
 #include "engine/ui/focus_manager.h"
@@ -199,6 +202,28 @@ TEST(Credits, TheFiveRolesAppearOneByOneInTheirFixedOrder) {
   }
   for (int i = 0; i < Credits::kRoleCount; ++i)
     EXPECT_NEAR(shown[static_cast<size_t>(i)], 2.5 * (i + 1), 0.05) << i;
+}
+
+// Each role says what it stands for: no line under a role repeats another's, in either language.
+TEST(Credits, EveryRoleSaysWhatItIs) {
+  Game g(endingOptions(false));
+  g.settle();
+  ASSERT_TRUE(g.untilCredits(120));
+  Credits* credits = g.tail()->credits();
+  auto& tr = g.context.get<Translation>();
+  for (const char* lang : {"zh", "en"}) {
+    SCOPED_TRACE(lang);
+    tr.set_locale(lang);
+    std::set<std::string> lines;
+    for (int i = 0; i < Credits::kRoleCount; ++i) {
+      auto* names = credits->rolePanel(i)->find_as<Label>("Names");
+      ASSERT_NE(names, nullptr);
+      std::string text = tr.tr(names->key());
+      EXPECT_NE(text, names->key());  // translated
+      lines.insert(text);
+    }
+    EXPECT_EQ(lines.size(), static_cast<size_t>(Credits::kRoleCount));
+  }
 }
 
 // --- The ending ----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "engine/physics/static_body.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/sprite.h"
+#include "engine/text/translation.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
@@ -250,15 +251,18 @@ TEST(EndlessRankTest, RankPanelListsTheTableAndTogglesWithTheButton) {
   ASSERT_TRUE(g.begin());
   LevelEndless* level = g.endless();
   HUD* hud = level->hud();
-  for (int64_t d : {10, 500, 75, 3605, 1}) g.rank().addRankRecord({d, 0, "20260101_1"});
+  for (int64_t d : {10, 500, 75, 3605, 1}) g.rank().addRankRecord({d, d * 2, "20260101_1"});
   g.everyoneOut();  // a sixth record of 0 s
 
   level->on_complete_rank_button_pressed();
   EXPECT_TRUE(hud->rankPanel()->visible());
   VBoxContainer* list = hud->rankList();
   ASSERT_EQ(list->child_count(), 6u);
-  const char* durations[] = {"Duration 1h0m5s", "Duration 8m20s", "Duration 1m15s",
-                             "Duration 10s",    "Duration 1s",    "Duration 0s"};
+  // Under the table's title and the heads of its columns: time, score, date.
+  EXPECT_EQ(hud->rankPanel()->title()->key(), "rank_title");
+  EXPECT_FALSE(hud->rankPanel()->emptyLabel()->visible());
+  const char* durations[] = {"1h0m5s", "8m20s", "1m15s", "10s", "1s", "0s"};
+  const char* scores[] = {"7210", "1000", "150", "20", "2", "0"};
   const char* pictures[] = {"ui/hud/rank_1", "ui/hud/rank_2", "ui/hud/rank_3",
                             "ui/hud/rank_4", "ui/hud/rank_4", "ui/hud/rank_4"};
   for (size_t i = 0; i < 6; ++i) {
@@ -267,6 +271,10 @@ TEST(EndlessRankTest, RankPanelListsTheTableAndTogglesWithTheButton) {
     EXPECT_EQ(row->rank_index, static_cast<int>(i));
     EXPECT_EQ(row->indexLabel()->text(), std::to_string(i + 1));
     EXPECT_EQ(row->durationLabel()->text(), durations[i]);
+    EXPECT_EQ(row->scoreLabel()->text(), scores[i]);
+    if (i < 5) {
+      EXPECT_EQ(row->dateLabel()->text(), "1 Jan 2026, 00:00");
+    }
     EXPECT_EQ(row->picture()->picture().rfind(pictures[i], 0), 0u) << row->picture()->picture();
   }
   auto* first = dynamic_cast<RankRow*>(list->child(0));
@@ -294,12 +302,24 @@ TEST(EndlessRankTest, RankPanelListsTheTableAndTogglesWithTheButton) {
   EXPECT_FALSE(hud->rankPanel()->visible());
   EXPECT_TRUE(hud->completeHomeButton()->has_focus());
 
+  // The longest texts of a row stay inside their columns, in both languages.
+  for (const char* lang : {"zh", "en"}) {
+    g.game.context.get<Translation>().set_locale(lang);
+    hud->rankPanel()->fill({{35999, 9999999, "20271222_235959"}}, lang);
+    g.step();
+    auto* row = dynamic_cast<RankRow*>(list->child(list->child_count() - 1));
+    ASSERT_NE(row, nullptr);
+    for (Label* l : {row->durationLabel(), row->scoreLabel(), row->dateLabel()})
+      EXPECT_LE(l->text_size().x, l->size().x) << lang << " " << l->name() << ": " << l->text();
+  }
+
   // An empty table lists nothing.
   g.rank().rank_total.clear();
   level->on_complete_rank_button_pressed();
   g.step();
   EXPECT_TRUE(hud->rankPanel()->visible());
   EXPECT_EQ(hud->rankList()->child_count(), 0u);
+  EXPECT_TRUE(hud->rankPanel()->emptyLabel()->visible());
 }
 
 TEST(EndlessRankTest, GuestOfANetworkGameKeepsItsOwnTableButCannotOpenThePanel) {

@@ -21,6 +21,7 @@
 #include "global/global_setting.h"
 #include "global/global_util.h"
 #include "global/global_volume.h"
+#include "global/global_window.h"
 #include "global/setting.h"
 #include "tests/workflow/game_fixture.h"
 
@@ -160,6 +161,44 @@ TEST(ControlsTest, SharedKeysShowAsConflictsUntilTheDefaultsComeBack) {
   EXPECT_NE(readFile(g.bindings().filePath()).find("\"F\""), std::string::npos);
 }
 
+// Closing the controls while two of them share a key asks first: staying (the first answer,
+// and Escape) goes back to a red cell; closing anyway closes with the keys as they are.
+TEST(ControlsTest, ClosingWithSharedKeysAsksFirst) {
+  ControlsGame g;
+  g.openKeys();
+  auto* question = g.at<Control>("UI/KeyConflictDialog");
+  g.at("UI/KeyPanel/CloseButton")->grab_focus();
+  g.tap("ui_accept");
+  g.tree.step_frames(20);
+  EXPECT_FALSE(question->visible());  // nothing shared: closes at once
+  EXPECT_FALSE(g.at<Control>("UI/KeyPanel")->visible());
+
+  g.openKeys();
+  g.bind(2, 1, InputEvent::key(SDLK_j, true), InputEvent::key(SDLK_j, false));  // 2P fly on 1P's J
+  for (const char* way : {"escape", "stay"}) {
+    SCOPED_TRACE(way);
+    g.at("UI/KeyPanel/CloseButton")->grab_focus();
+    g.tap("ui_accept");
+    ASSERT_TRUE(question->visible());
+    EXPECT_EQ(g.focused(), g.at("UI/KeyConflictDialog/DialogPanel/NoButton"));
+    if (std::string(way) == "escape")
+      g.tap("ui_cancel");
+    else
+      g.tap("ui_accept");
+    EXPECT_FALSE(question->visible());
+    EXPECT_TRUE(g.at<Control>("UI/KeyPanel")->visible());
+    EXPECT_EQ(g.focused(), g.cell(2, 0));  // the first red cell
+  }
+  g.at("UI/KeyPanel/CloseButton")->grab_focus();
+  g.tap("ui_accept");
+  g.at("UI/KeyConflictDialog/DialogPanel/YesButton")->grab_focus();
+  g.tap("ui_accept");
+  g.tree.step_frames(20);
+  EXPECT_FALSE(question->visible());
+  EXPECT_FALSE(g.at<Control>("UI/KeyPanel")->visible());
+  EXPECT_TRUE(g.bindings().inConflict("fly_j"));  // closing changes no key
+}
+
 TEST(ControlsTest, DamagedBindingsFileFallsBackToTheDefaults) {
   ControlsGame g;
   const std::string path = g.bindings().filePath();
@@ -256,6 +295,96 @@ TEST(ControlsTest, FullScreenKeyChangesAndSavesTheSetting) {
   window.pump_events();
   EXPECT_EQ(gs.setting.full_screen, before);
   g.context.provide<Window>(nullptr);
+}
+
+// Where a window shows the renderer's output: all of it, or the corner its real size covers
+// when SDL takes it for full screen and no window manager made it so.
+TEST(WindowTest, ShownAreaIsTheCornerTheRealWindowCovers) {
+  struct Case {
+    int out_w, out_h, real_w, real_h;
+    bool bottom_up;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {1920, 1080, 0, 0, false, {0, 0, 1920, 1080}},      // real size unknown: SDL's is right
+      {1920, 1080, 960, 540, false, {0, 0, 960, 540}},    // software: the top-left corner
+      {1920, 1080, 960, 540, true, {0, 540, 960, 540}},   // OpenGL draws bottom-up
+      {960, 540, 1920, 1080, false, {0, 0, 960, 540}},    // never more than the output
+      {0, 0, 960, 540, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.out_w << "x" << c.out_h << " in " << c.real_w << "x" << c.real_h);
+    EXPECT_EQ(Window::shown_area(c.out_w, c.out_h, c.real_w, c.real_h, c.bottom_up), c.expected);
+  }
+}
+
+// The player's windowed size is kept beside the settings and comes back on leaving full screen.
+TEST(WindowTest, LeavingFullScreenBringsBackTheSizeThePlayerChose) {
+  ControlsGame g;
+  Window window;
+  ASSERT_TRUE(window.open(Window::Options{}));
+  g.context.provide<Window>(&window);
+  g.setting().connectWindow(&window);
+  g.context.get<GlobalSetting>().setting.full_screen = false;
+
+  // The player drags the window to 1200 x 675; it holds for half a second.
+  SDL_SetWindowSize(window.sdl_window(), 1200, 675);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_RESIZED;
+  e.window.windowID = SDL_GetWindowID(window.sdl_window());
+  e.window.data1 = 1200;
+  e.window.data2 = 675;
+  SDL_PushEvent(&e);
+  window.pump_events();
+  SDL_Delay(550);
+  window.pump_events();
+  GlobalWindow reread(g.data_dir, g.context.get<GlobalUtil>());
+  reread.loadWindow();
+  EXPECT_EQ(reread.width, 1200);
+  EXPECT_EQ(reread.height, 675);
+
+  // F11 twice: full screen, then back to the chosen size, not the first one.
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_F11;
+  SDL_PushEvent(&key);
+  window.pump_events();
+  EXPECT_TRUE(window.fullscreen());
+  SDL_PushEvent(&key);
+  window.pump_events();
+  EXPECT_FALSE(window.fullscreen());
+  int w = 0, h = 0;
+  window.size(w, h);
+  EXPECT_EQ(w, 1200);
+  EXPECT_EQ(h, 675);
+  g.context.provide<Window>(nullptr);
+}
+
+TEST(WindowTest, AStoredSizeOutOfRangeOrDamagedIsForgotten) {
+  ControlsGame g;
+  struct Case {
+    const char* text;
+    int width, height;
+    bool set_aside;
+  };
+  const Case cases[] = {
+      {R"({"width": 1280, "height": 720})", 1280, 720, false},
+      {R"({"width": 100, "height": 720})", 0, 0, true},
+      {R"({"width": "wide", "height": 720})", 0, 0, true},
+      {"not json", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    GlobalWindow kept(g.data_dir, g.context.get<GlobalUtil>());
+    for (auto& f : std::filesystem::directory_iterator(std::filesystem::path(kept.filePath()).parent_path()))
+      if (f.path().filename().string().rfind("game_window", 0) == 0) std::filesystem::remove(f.path());
+    std::ofstream(kept.filePath()) << c.text;
+    kept.loadWindow();
+    EXPECT_EQ(kept.width, c.width);
+    EXPECT_EQ(kept.height, c.height);
+    EXPECT_EQ(setAsideCopyExists(kept.filePath()), c.set_aside);
+  }
 }
 
 }  // namespace

@@ -128,6 +128,8 @@ TEST(HomeTest, GreetingShowsOnceThenTheMenuComesAtOnce) {
   g.seconds(Home::kMenuDelaySeconds + 0.1);
   EXPECT_TRUE(menu->visible());
   EXPECT_LT(menu->opacity(), 1.0);
+  // The focus ring fades in with the menu; the arrows work from the first moment.
+  EXPECT_EQ(g.focused(), g.at("UI/MainMenu/LocalGameButton"));
   g.seconds(Home::kMenuFadeSeconds);
   EXPECT_DOUBLE_EQ(menu->opacity(), 1.0);
   EXPECT_EQ(g.focused(), g.at("UI/MainMenu/LocalGameButton"));

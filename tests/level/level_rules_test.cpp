@@ -10,7 +10,8 @@
 #include "element/monster_pivot.h"
 #include "element/player.h"
 #include "element/prop.h"
-#include "engine/ui/button.h"
+#include "engine/render/sprite.h"
+#include "engine//ui/button.h"
 #include "engine/ui/control.h"
 #include "engine/ui/texture_button.h"
 #include "global/global_archive.h"
@@ -440,6 +441,24 @@ TEST(LevelPropTest, ThrowsCountDownTheRowAndVanishOnce) {
   EXPECT_FALSE(level->throwable_node_map.contains(tid));
   g.seconds(1.2);  // the wrapper's own life ends the other one
   EXPECT_TRUE(level->throwable_node_map.empty());
+}
+
+// Throw pressed with empty hands: player 1's panel shakes its empty slot, then all is as before.
+TEST(LevelPropTest, ThrowWithEmptyHandsShakesTheEmptySlot) {
+  LevelGame g("level1_1", 1, 0);
+  ASSERT_TRUE(g.start());
+  HUD::Indicator& ind = g.level()->hud()->indicator(PlayerType::P1);
+  ASSERT_EQ(g.record(0).throwables, 0);
+  EXPECT_FALSE(ind.empty_slot->visible());
+  g.press("throw_k");
+  EXPECT_TRUE(ind.empty_slot->visible());
+  EXPECT_EQ(g.level()->hud()->throwableIconCount(PlayerType::P1), 0);
+  g.seconds(HUD::kEmptyShakeSeconds / 2);
+  EXPECT_NE(ind.empty_slot->position().x, ind.throwables->position().x);  // on the swing
+  g.seconds(HUD::kEmptyShakeSeconds);
+  EXPECT_FALSE(ind.empty_slot->visible());
+  EXPECT_EQ(ind.empty_slot->position(), ind.throwables->position());
+  EXPECT_TRUE(g.level()->throwable_node_map.empty());
 }
 
 }  // namespace

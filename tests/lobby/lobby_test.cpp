@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "element/UI/rank_row.h"
+#include "element/UI/rank_table.h"
 #include "engine/core/timer.h"
 #include "engine/input/actions.h"
 #include "engine/ui/check_box.h"
 #include "engine/ui/focus_manager.h"
 #include "engine/ui/texture_button.h"
 #include "engine/input/input_event.h"
+#include "engine/ui/box_container.h"
+#include "global/global_rank.h"
 #include "global/global_setting.h"
 #include "global/setting.h"
 #include "global/room_cell.h"
@@ -177,10 +181,16 @@ TEST(LobbyTest, ContinuingAnArchiveFillsTheWorkflowAndSeats) {
   for (auto& c : list->children())
     if (c->visible()) items.push_back(dynamic_cast<LobbyButton*>(c.get()));
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0]->find_as<Label>("Label")->text(), "20240101 10:15:00 Local Story Level 2-1");
+  EXPECT_EQ(items[0]->find_as<Label>("Label")->text(), "1 Jan 2024, 10:15 Local Story Level 2-1");
   EXPECT_TRUE(items[0]->has_focus());
   EXPECT_EQ(lobby.selected_archive_index, 2);
+  EXPECT_EQ(g.node<Label>("UI/ArchiveSelectPanel/ArchiveGameInfoLabel")->key(), "level_title_2_1");
 
+  // Moving down previews the next archive before anything is pressed.
+  g.tap("ui_down");
+  ASSERT_TRUE(items[1]->has_focus());
+  EXPECT_EQ(lobby.selected_archive_index, 0);
+  EXPECT_EQ(g.node<Label>("UI/ArchiveSelectPanel/ArchiveGameInfoLabel")->key(), "level_title_1_2");
   items[1]->press();
   EXPECT_EQ(lobby.selected_archive_index, 0);
   EXPECT_EQ(g.node<Label>("UI/ArchiveSelectPanel/ArchiveGameInfoLabel")->key(), "level_title_1_2");
@@ -350,6 +360,53 @@ TEST(LobbyTest, StartFillsThePickMapInSeatOrder) {
   EXPECT_TRUE(wf.player_info_map["zephyrkin_3"].is_bot);
 }
 
+// After a game and the way home, the next game of the same mode seats the same line-up; the
+// other mode starts from player 1 alone.
+TEST(LobbyTest, TheNextGameOfAModeKeepsItsLineUp) {
+  LobbyFixture g(false, GameScene::LEVEL1_3);
+  auto& wf = g.workflow();
+  g.press("UI/GameEntryPanel/StoryButton");
+  g.press("UI/RoomPanel/AddPlayerButton3");
+  g.button("UI/RoomPanel/PlayerCard3/BotToggleFrame/BotToggleButton")->press();
+  g.lobby().chooseCharacterType(PlayerType::P1, CharacterType::FOX);
+  g.press("UI/RightButton");
+  g.settle();
+  ASSERT_EQ(wf.cur_game_scene, GameScene::LEVEL0);
+  wf.transferScene(GameScene::HOME);
+  g.settle();
+  ASSERT_TRUE(wf.player_pick_map.empty());  // going home ends the game
+  wf.transferScene(GameScene::LOBBY);
+  g.settle();
+
+  g.press("UI/GameEntryPanel/EndlessButton");
+  EXPECT_EQ(seat_order(wf), std::vector<PlayerType>{PlayerType::P1});
+  g.press("UI/LeftButton");
+  g.press("UI/GameEntryPanel/StoryButton");
+  ASSERT_EQ(seat_order(wf), (std::vector<PlayerType>{PlayerType::P1, PlayerType::P3}));
+  EXPECT_EQ(wf.player_pick_map["zephyrkin_0"].character_type, CharacterType::FOX);
+  EXPECT_TRUE(wf.player_pick_map["zephyrkin_2"].is_bot);
+  EXPECT_TRUE(g.shown("UI/RoomPanel/PlayerCard3"));
+  EXPECT_TRUE(g.node<CheckBox>("UI/RoomPanel/PlayerCard3/BotToggleFrame/BotToggleButton")->is_pressed());
+  EXPECT_TRUE(g.shown("UI/RoomPanel/RemovePlayerButton3"));
+  EXPECT_FALSE(g.shown("UI/RoomPanel/AddPlayerButton3"));
+}
+
+// The level caption names the level chosen, never a locked one the focus passed over.
+TEST(LobbyTest, LevelCaptionFollowsTheFocusOnlyOverLevelsThatCanBeChosen) {
+  LobbyFixture g(false, GameScene::LEVEL1_2);
+  g.press("UI/GameEntryPanel/SelectLevelButton");
+  auto* caption = g.node<Label>("UI/LevelSelectPanel/LevelTitleLabel");
+  g.press("UI/LevelSelectPanel/LevelButton_1_1");
+  EXPECT_EQ(caption->key(), "level_title_1_1");
+  g.button("UI/LevelSelectPanel/LevelButton_1_2")->grab_focus();
+  EXPECT_EQ(caption->key(), "level_title_1_2");  // a preview of what Enter would choose
+  g.button("UI/LevelSelectPanel/LevelButton_3_1")->grab_focus();
+  EXPECT_EQ(caption->key(), "level_title_1_1");  // locked: the chosen one stays named
+  g.button("UI/RightButton")->grab_focus();
+  EXPECT_EQ(caption->key(), "level_title_1_1");
+  EXPECT_EQ(g.workflow().game_level, GameScene::LEVEL1_1);
+}
+
 TEST(LobbyTest, HumanSeatsThreeAndFourGetTheirGamepadWhicheverSeatsAreBots) {
   struct Case {
     std::vector<int> humans, bots;  // seats 2..4 added in this order
@@ -404,6 +461,44 @@ TEST(LobbyTest, KeysGoToTheSettingsOverlayWhileItIsOpen) {
   EXPECT_EQ(g.workflow().cur_game_scene, GameScene::LOBBY);
   EXPECT_EQ(g.lobby().cur_panel_stage, LobbyPanelStage::ROOM);
   EXPECT_EQ(seat_order(g.workflow()), std::vector<PlayerType>{PlayerType::P1});
+}
+
+// The endless room says so, shows free seats without an animal, and opens the rank table,
+// which cancel closes back to its button.
+TEST(LobbyTest, EndlessRoomNamesItsModeAndOpensTheRankTable) {
+  LobbyFixture g(false, GameScene::LEVEL1_3);
+  auto& rank = g.context.get<GlobalRank>();
+  rank.addRankRecord({75, 300, "20270101_224438"});
+  auto* title = g.node<Label>("UI/PageTitleFrame/PageTitleLabel");
+  EXPECT_EQ(title->key(), "local_game");
+  EXPECT_FALSE(g.shown("UI/RankButton"));
+  g.press("UI/GameEntryPanel/EndlessButton");
+  EXPECT_EQ(title->key(), "lobby_endless");
+  for (int i = 2; i <= 4; ++i)
+    EXPECT_EQ(g.node<LobbyButton>("UI/RoomPanel/AddPlayerButton" + std::to_string(i))->picture(),
+              "ui/hud/avatar_empty.svg");
+
+  g.press("UI/RankButton");
+  ASSERT_TRUE(g.shown("UI/RankDialog"));
+  auto* table = g.node<RankTable>("UI/RankDialog/RankTable");
+  EXPECT_EQ(table->title()->key(), "rank_title");
+  ASSERT_EQ(table->list()->child_count(), 1u);
+  auto* row = dynamic_cast<RankRow*>(table->list()->child(0));
+  EXPECT_TRUE(row->has_focus());
+  EXPECT_EQ(row->durationLabel()->text(), "1m15s");
+  EXPECT_EQ(row->scoreLabel()->text(), "300");
+  EXPECT_EQ(row->dateLabel()->text(), "1 Jan 2027, 22:44");
+  g.tap("ui_cancel");
+  EXPECT_FALSE(g.shown("UI/RankDialog"));
+  EXPECT_EQ(g.lobby().cur_panel_stage, LobbyPanelStage::ROOM);  // only the table closed
+  EXPECT_TRUE(g.button("UI/RankButton")->has_focus());
+
+  // A story room names the game as before and has no rank button.
+  g.press("UI/LeftButton");
+  EXPECT_EQ(title->key(), "local_game");
+  g.press("UI/GameEntryPanel/StoryButton");
+  EXPECT_EQ(title->key(), "local_game");
+  EXPECT_FALSE(g.shown("UI/RankButton"));
 }
 
 TEST(LobbyTest, EndlessThenLeftThenStoryStartsTheStory) {

@@ -166,19 +166,60 @@ TEST(PauseTest, ConfirmDialogNoReturnsTheFocusAndYesLeavesForHome) {
   EXPECT_TRUE(hud->pauseContinueButton()->has_focus());
   EXPECT_TRUE(level->isPaused());
 
-  // From the completion dialog "no" gives the focus back to its home button.
-  level->complete(false);
-  EXPECT_FALSE(hud->pauseDialog()->visible());
-  hud->completeHomeButton()->press();
-  ASSERT_TRUE(hud->confirmDialog()->visible());
-  hud->confirmNoButton()->press();
-  g.seconds(0.2);
-  EXPECT_TRUE(hud->completeHomeButton()->has_focus());
-  hud->completeHomeButton()->press();
+  hud->pauseHomeButton()->press();
   hud->confirmYesButton()->press();
   EXPECT_FALSE(g.game.tree.paused());
   EXPECT_EQ(g.wf().cur_game_scene, GameScene::HOME);
   EXPECT_TRUE(level->isLeaving());
+}
+
+// Once the level has ended there is nothing to lose: its home button leaves without asking,
+// also when the completion dialog came up over a paused level.
+TEST(PauseTest, HomeFromTheCompletionDialogLeavesWithoutAsking) {
+  for (bool win : {false, true}) {
+    SCOPED_TRACE(win);
+    LevelGame g("level1_1", 1, 0);
+    ASSERT_TRUE(g.start());
+    BaseLevel* level = g.level();
+    HUD* hud = level->hud();
+    level->pause();
+    level->complete(win);
+    EXPECT_FALSE(hud->pauseDialog()->visible());
+    hud->completeHomeButton()->press();
+    EXPECT_FALSE(hud->confirmDialog()->visible());
+    EXPECT_FALSE(g.game.tree.paused());
+    EXPECT_EQ(g.wf().cur_game_scene, GameScene::HOME);
+    EXPECT_TRUE(level->isLeaving());
+  }
+}
+
+// Enter on the completion dialog goes on with the game: next after a win, replay after a loss;
+// a guest, who may choose neither, starts on home.
+TEST(PauseTest, CompletionDialogFocusesNextOnAWinAndReplayOnALoss) {
+  struct Case {
+    const char* name;
+    bool win, guest;
+    Button* (HUD::*focused)() const;
+  };
+  const Case cases[] = {
+      {"win", true, false, &HUD::nextButton},
+      {"loss", false, false, &HUD::completeReplayButton},
+      {"guest win", true, true, &HUD::completeHomeButton},
+      {"guest loss", false, true, &HUD::completeHomeButton},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelGame g("level1_1", 1, 0);
+    if (c.guest) {
+      g.wf().is_network_game = true;
+      g.wf().is_room_host = false;
+      ASSERT_TRUE(g.game.tree.step_until([&] { return g.level() != nullptr; }, 600));
+    } else {
+      ASSERT_TRUE(g.start());
+    }
+    g.level()->complete(c.win);
+    EXPECT_TRUE((g.level()->hud()->*c.focused)()->has_focus());
+  }
 }
 
 // Replay from either dialog starts the same level anew with the records it started with.
@@ -232,7 +273,7 @@ TEST(PauseTest, LossShowsTheFailurePanelWithASummaryPerSeat) {
   EXPECT_EQ(hud->completePicture()->picture(), "ui/panel/failure.svg");
   EXPECT_EQ(hud->completeLabel()->key(), "level_failed");
   EXPECT_EQ(hud->levelLabel()->key(), "level_title_1_1");
-  EXPECT_TRUE(hud->completeHomeButton()->has_focus());
+  EXPECT_TRUE(hud->completeReplayButton()->has_focus());
   EXPECT_FALSE(hud->nextButton()->visible());
   EXPECT_FALSE(hud->rebornButton()->visible());  // no adverts on this device
   EXPECT_FALSE(hud->pauseButton()->visible());

@@ -45,6 +45,22 @@ TEST_F(UtilTest, ReadableDateTimeNeedsExactlyTwoPieces) {
   for (const auto& c : cases) EXPECT_EQ(GlobalUtil::GetFormatDateTime(c.in), c.want) << c.in;
 }
 
+TEST_F(UtilTest, DisplayDateTimeIsInThePlayersLanguage) {
+  struct Case {
+    const char* in;
+    const char* language;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"20270101_224438", "zh", "2027年1月1日 22:44"}, {"20270101_224438", "en", "1 Jan 2027, 22:44"},
+      {"20221122_90507", "en", "22 Nov 2022, 09:05"},  {"20221122_5", "zh", "2022年11月22日 00:00"},
+      {"20221122_5", "fr", "20221122 00:00:05"},       {"20221322_5", "en", "20221322 00:00:05"},
+      {"2022112x_5", "en", "2022112x 00:00:05"},       {"garbage", "zh", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GlobalUtil::GetDisplayDateTime(c.in, c.language), c.want) << c.in << " " << c.language;
+}
+
 TEST_F(UtilTest, LocalNetworkAddressIsTheFirst192168One) {
   EXPECT_EQ(GlobalUtil::PickLocalNetworkIP({"127.0.0.1", "10.0.0.7"}), "");
   EXPECT_EQ(GlobalUtil::PickLocalNetworkIP({"172.16.0.2", "192.168.3.4", "192.168.0.9"}), "192.168.3.4");

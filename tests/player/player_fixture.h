@@ -68,6 +68,7 @@ class RecordingLevel : public Node2D, public ActorLevel {
   void playerGainLife(const std::string& id, Vec2, int d) override {
     calls.push_back(fmt::format("life:{}:{}", id, d));
   }
+  void playerThrewNothing(const std::string& id) override { calls.push_back("nothing:" + id); }
   void playerMeetProp(const std::string& id, const std::string& prop) override {
     calls.push_back("prop:" + id + ":" + prop);
   }

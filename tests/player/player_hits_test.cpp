@@ -120,6 +120,8 @@ TEST(PlayerHits, TrampleBurstsTheVictimAndThrowsTheTramplerUpAndAway) {
   EXPECT_EQ(f.level->count("score:"), 0);
 }
 
+// A press with nothing to throw throws nothing but is heard and shown (a dull sound, the empty
+// slot shaking); it still uses up its number.
 TEST(PlayerHits, ThrowWithNothingHeldUsesUpItsNumber) {
   HitFixture f;
   f.input.action_press("throw_k");
@@ -127,7 +129,8 @@ TEST(PlayerHits, ThrowWithNothingHeldUsesUpItsNumber) {
   f.input.action_release("throw_k");
   f.tree.step();
   EXPECT_TRUE(f.level->thrown.empty());
-  EXPECT_EQ(f.p->effectPlayer()->sound(), "");
+  EXPECT_EQ(f.p->effectPlayer()->sound(), Player::kThrowEmptySound);
+  EXPECT_EQ(f.level->count("nothing:"), 1);
   EXPECT_EQ(f.p->throwable_index, 1);
 
   f.p->throwables = 1;
@@ -138,6 +141,7 @@ TEST(PlayerHits, ThrowWithNothingHeldUsesUpItsNumber) {
   EXPECT_EQ(f.level->thrown[0].direction, (Vec2{-1.0, 0.0}));
   EXPECT_EQ(f.p->throwables, 0);
   EXPECT_EQ(f.p->effectPlayer()->sound(), Player::kThrowSound);
+  EXPECT_EQ(f.level->count("nothing:"), 1);
 }
 
 TEST(PlayerHits, SecretThrowIsResolvedAndSentResolved) {

@@ -209,6 +209,31 @@ TEST_P(RoomsTest, AStartThatMeetsAGuestsTransitionIsKept) {
   EXPECT_TRUE(room.logged("Lobby enterGame, waits for the running transition"));
 }
 
+// Every device plays with its own first seat's keys: its own card names those (not the keys of
+// the seat type it got), and the cards of the other devices' players name none.
+TEST_P(RoomsTest, EachDeviceCardNamesOnlyItsOwnKeys) {
+  Room room(GetParam(), 3);
+  RoomDevice& host = room[0];
+  ASSERT_TRUE(room.open(host));
+  for (int i = 1; i < 3; ++i) ASSERT_TRUE(room.join(room[i], room.address(host)));
+  ASSERT_TRUE(room.until([&] { return room[0].seats() == 3 && room[1].seats() == 3 && room[2].seats() == 3; }));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    room[i].tree.step();  // the cards refresh their lines each frame
+    for (int k = 0; k < 3; ++k) {
+      auto* card = room[i].node<LobbySeatCard>("UI/RoomPanel/PlayerCard" + std::to_string(k + 1));
+      Label* line = card->controls_label();
+      if (static_cast<int>(room[i].own_type()) == k) {
+        EXPECT_NE(line->text().find("J"), std::string::npos) << line->text();
+        EXPECT_NE(line->text().find("K"), std::string::npos) << line->text();
+        EXPECT_EQ(line->text().find("F"), std::string::npos) << line->text();
+      } else {
+        EXPECT_EQ(line->key(), "lobby_controls_remote");
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, RoomsTest,
                          ::testing::Values(NetworkType::WEBSOCKET, NetworkType::ENET, NetworkType::UDP),
                          [](const auto& info) { return test::transport_name(info.param); });

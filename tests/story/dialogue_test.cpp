@@ -146,6 +146,9 @@ TEST(Dialogue, GuestFollowsTheHostsTurnsAndDropsTheRestOfATypingLine) {
   g.dialogue->start();
   EXPECT_EQ(g.dialogue->arrow()->picture(), Dialogue::kGuestArrowPicture);
   EXPECT_TRUE(g.dialogue->nextIndicator()->disabled());
+  // The grey arrow comes with a line saying who turns the pages.
+  EXPECT_TRUE(g.dialogue->hostTurnsLabel()->is_visible_in_tree());
+  EXPECT_EQ(g.dialogue->hostTurnsLabel()->key(), "dialogue_host_turns_pages");
 
   g.seconds(3.0);
   ASSERT_TRUE(g.arrowShown());
@@ -188,6 +191,7 @@ TEST(Dialogue, HostSendsTheTurnAndMovesOnlyWhenItComesBack) {
   g.dialogue->loadData(two_roles(), bear_then_fox());
   g.dialogue->start();
   EXPECT_EQ(g.dialogue->arrow()->picture(), Dialogue::kArrowPicture);
+  EXPECT_FALSE(g.dialogue->hostTurnsLabel()->visible());  // the host turns them itself
   g.seconds(2.0);
   g.press("ui_accept");
   g.press("ui_accept");  // the arrow went away: one press, one turn

@@ -60,6 +60,18 @@ def avatar(kind):
     return svg(140, 140, [circle(70, 70, 64, "#fffaf0", INK, 5), group(face, 72, 100, sx=1.45)])
 
 
+def avatar_empty():
+    """A free seat: two pale balloons waiting for somebody to hold them, and a plus."""
+    out = [circle(70, 70, 64, "#fffaf0", INK, 5)]
+    for cx in (47, 93):
+        out.append(curve(f"M{cx} 70Q{(cx + 70) / 2} 90 70 100", INK, 3))
+        out.append(ellipse(cx, 48, 17, 21, "#f2ebdd", INK, 4))
+        out.append(ellipse(cx - 6, 40, 4, 7, "#ffffff", None, extra='opacity="0.6"'))
+    out.append(circle(70, 108, 15, "#ffd23f", INK, 4))
+    out.append(curve("M62 108H78M70 100V116", INK, 4))
+    return svg(140, 140, out)
+
+
 def key(x, y, w, h, glyph, hl=False):
     out = [rect(x, y + 6, w, h, "#b9b0a6", 12, INK, 4), rect(x, y, w, h, "#ffe98a" if hl else "#ffffff", 12, INK, 4)]
     cx, cy = x + w / 2, y + h / 2
@@ -186,6 +198,10 @@ def build_ui(out_anims):
         write(f"ui/hud/rank_{i + 1}_focus.svg", rank_row(i, True))
     for kind in ("bear", "fox", "pig"):
         write(f"ui/hud/avatar_{kind}.svg", avatar(kind))
+    write("ui/hud/avatar_empty.svg", avatar_empty())
+    # The slot a throw with nothing in hand shakes: empty, dashed.
+    write("ui/hud/throwable_empty.svg", svg(56, 56, [rect(6, 6, 44, 44, "#fffaf0", 11, INK, 4,
+                                                          extra='stroke-dasharray="8 6" fill-opacity="0.75"')]))
     for name, fn in list(items.THROWN.items()) + [("secret", items.secret)]:
         write(f"ui/hud/throwable_{name}.svg", svg(56, 56, [group(fn(), 28, 29, sx=0.95)]))
     for fam in ("keyboard", "gamepad", "touch"):

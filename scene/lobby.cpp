@@ -613,6 +613,9 @@ void Lobby::updateWebJoin() {
   std::string address = fmt::format("http://{}:{}/", ip, wf_->room_info.port);
   web_join_qr_->set_text(served ? address : std::string());
   web_join_caption_->set_key(served ? "lobby_web_join" : "lobby_web_none");
+  // Alone, the line takes the whole card.
+  web_join_caption_->set_position(served ? Vec2{196, 18} : Vec2{0, 0});
+  web_join_caption_->set_size(served ? Vec2{790, 70} : web_join_plate_->size());
   web_join_address_->set_text(served ? address : std::string());
   web_join_address_->set_visible(served);
   log("Lobby web join card: {}", served ? address : "no web build beside this host");

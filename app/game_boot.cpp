@@ -167,6 +167,17 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
       wf->is_new_game = true;
     }
     auto script = std::make_unique<NetScript>(options);
+#ifdef __EMSCRIPTEN__
+    // A page opens on the home screen, then joins the room of the host that served it.
+    if (!options.host && *first == GameScene::HOME) {
+      script->set_home_first(1.5);
+      tree.add_persistent(std::move(script));
+      wf->pre_game_scene = wf->cur_game_scene;
+      wf->cur_game_scene = GameScene::HOME;
+      if (const auto& factory = transition->row(GameScene::HOME).factory) tree.change_scene(factory);
+      return true;
+    }
+#endif
     tree.add_persistent(std::move(script));
     wf->transferScene(GameScene::LOBBY);
     return true;

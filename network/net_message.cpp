@@ -396,7 +396,12 @@ void net_record::append_json_number(std::string& out, double d) {
     return;
   }
   char buf[32];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+  // This standard library has no floating-point to_chars; fmt writes the same shortest form.
+  char* end = fmt::format_to_n(buf, sizeof buf, "{}", d).out;
+#else
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+#endif
   std::string_view t(buf, static_cast<size_t>(end - buf));
   out += t;
   // Whole reals keep their point, as the JSON library writes them.

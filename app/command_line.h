@@ -33,6 +33,9 @@ struct CommandLine {
   std::optional<int> port;            // the first room-server port
   std::string transport;              // websocket|enet|udp: the network transport of this run
   std::string net_sim;                // network conditions on what this device sends
+  std::string bot_skill;              // classic | partner: how the seats --bots fills play
+  std::optional<bool> friendly_fire;  // --friendly-fire on|off
+  std::string handling;               // classic | responsive: every seat's handling
   bool help = false;
   bool version = false;
 

@@ -1,5 +1,7 @@
 #include "app/game_boot.h"
 
+#include "engine/ui/ui_theme.h"
+
 #include "app/net_script.h"
 
 #include <algorithm>
@@ -62,6 +64,23 @@ void GameBoot::fill_local_seats(Context& context, int players, int bots) {
   if (auto* input = context.find<InputMap>()) input->set_local_seat_count(humans);
 }
 
+UiTheme GameBoot::game_theme() {
+  // One family of buttons across the game, the lobby's candy look: a rounded face of the blue
+  // seat colour on a darker lip, the plum outline of every picture, white words outlined in plum.
+  UiTheme t;
+  const Color ink = Color::rgb8(58, 40, 51);
+  t.button_radius = 40.0;
+  t.button_normal = Color::rgb8(74, 163, 255);
+  t.button_lip = Color::rgb8(47, 120, 208);
+  t.button_outline = ink;
+  t.button_outline_width = 5.0;
+  t.text = Color::rgb8(255, 255, 255);
+  t.text_outline = ink;
+  t.text_outline_width = 5;
+  t.panel_radius = 36.0;
+  return t;
+}
+
 bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, bool defer_audio) {
   std::optional<GameScene> first = GameScene::HOME;
   if (!options.scene.empty()) first = game_scene_from_name(options.scene);
@@ -74,6 +93,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
 
   // Engine services the singletons use (the app may have put the presentation ones in already).
   install_presentation(ctx, compiled_asset_dir(), options.language);
+  if (!ctx.find<UiTheme>()) ctx.emplace<UiTheme>(game_theme());
   setup_interaction(ctx, tree, options.headless, {}, !defer_audio);
   auto& translation = ctx.get<Translation>();
   ctx.emplace<AdvertPlugin>();

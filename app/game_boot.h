@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "engine/ui/ui_theme.h"
 
 namespace zk {
 
@@ -25,6 +26,9 @@ class GameBoot {
   // Fills the seats as the lobby does for a local game: `players` people, then `bots` bots, four
   // seats at most (bots keep their seats when both together ask for more).
   static void fill_local_seats(Context& context, int players, int bots);
+
+  // The look of the game's controls (every button of one rounded family), put in the context.
+  static UiTheme game_theme();
 };
 
 }  // namespace zk

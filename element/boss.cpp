@@ -64,6 +64,9 @@ Boss::Boss(std::string name) : StaticBody(std::move(name)) {
 
   left_ = buildHand("LeftHand", true);
   right_ = buildHand("RightHand", false);
+  // The arms are drawn behind the body, so their roots tuck in under it.
+  move_child(left_.root, 0);
+  move_child(right_.root, 1);
 
   anim_player_ = add<AnimationPlayer>("AnimationPlayer");
   buildAnimations();

@@ -10,6 +10,7 @@
 #include "engine/input/input_map.h"
 #include "engine/platform/window.h"
 #include "engine/render/color_rect.h"
+#include "engine/text/font_library.h"
 #include "engine/text/label.h"
 #include "engine/text/translation.h"
 #include "engine/ui/button.h"
@@ -36,7 +37,10 @@ constexpr std::array<Color, 4> kSeatColours{Color::rgb8(255, 111, 168), Color::r
                                             Color::rgb8(255, 210, 63), Color::rgb8(76, 208, 122)};
 
 constexpr Rect kPanelRect{580.0, 40.0, 1400.0, 1340.0};
-constexpr Vec2 kKeyPanelSize{2000.0, 1160.0};
+// The key panel, centred, lies over the whole settings panel and its buttons, so nothing of them
+// (the title least of all) shows cut in half at its edge.
+constexpr Vec2 kKeyPanelSize{2000.0, 1360.0};
+constexpr int kKeyCellFontSize = 46;
 constexpr Vec2 kDialogSize{1120.0, 540.0};
 constexpr double kRowWidth = 1200.0;
 constexpr double kRowHeight = 108.0;
@@ -197,20 +201,20 @@ void Setting::buildKeyPanel(Control& ui) {
   panel->set_border(kRim, 8.0);
   panel->set_modal(true);
   key_panel_ = panel;
-  addLabel(*panel, "Title", "setting_key_title", {0.0, 30.0, kKeyPanelSize.x, 120.0}, 80, kPaper)
+  addLabel(*panel, "Title", "setting_key_title", {0.0, 50.0, kKeyPanelSize.x, 120.0}, 80, kPaper)
       ->set_outline(kInk, 8);
-  key_note_ = addLabel(*panel, "Note", "setting_key_note", {40.0, 870.0, kKeyPanelSize.x - 80.0, 100.0}, 42,
+  key_note_ = addLabel(*panel, "Note", "setting_key_note", {40.0, 960.0, kKeyPanelSize.x - 80.0, 100.0}, 42,
                        Color::rgb8(200, 212, 240));
   key_note_->set_wrap(true);
-  close_button_ = addButton(*panel, "CloseButton", "setting_key_close", {480.0, 1000.0, 480.0, 120.0});
-  reset_keys_button_ = addButton(*panel, "ResetKeysButton", "setting_key_reset", {1040.0, 1000.0, 480.0, 120.0});
+  close_button_ = addButton(*panel, "CloseButton", "setting_key_close", {480.0, 1140.0, 480.0, 120.0});
+  reset_keys_button_ = addButton(*panel, "ResetKeysButton", "setting_key_reset", {1040.0, 1140.0, 480.0, 120.0});
 }
 
 // The grid of the four seats' actions: a plate, and over it a button per cell that waits for the
 // key to bind when pressed.
 void Setting::buildKeyTable() {
   auto* table = key_panel_->add<Control>("KeyTable");
-  table->set_rect({60.0, 160.0, kKeyHeadWidth + 4.0 * kKeyCellWidth, 100.0 + 5.0 * kKeyCellHeight});
+  table->set_rect({60.0, 220.0, kKeyHeadWidth + 4.0 * kKeyCellWidth, 100.0 + 5.0 * kKeyCellHeight});
   table->set_mouse_filter(Control::MouseFilter::kPass);
   constexpr std::array<const char*, 5> kActionKeys{"setting_key_move_left", "setting_key_move_right",
                                                    "setting_key_fly", "setting_key_throw",
@@ -239,7 +243,7 @@ void Setting::buildKeyTable() {
       auto* plate = table->add<ColorRect>(fmt::format("KeyPlate{}_{}", row, seat));
       plate->set_position(cell.position());
       plate->set_size(cell.size());
-      auto* b = addButton(*table, fmt::format("Key{}_{}", row, seat), "", cell, 46);
+      auto* b = addButton(*table, fmt::format("Key{}_{}", row, seat), "", cell, kKeyCellFontSize);
       b->set_flat(true);
       int s_index = static_cast<int>(seat), r_index = static_cast<int>(row);
       b->pressed.connect(this, [this, s_index, r_index] { on_key_cell_pressed(s_index, r_index); });
@@ -270,6 +274,11 @@ void Setting::fillKeyTable() {
         if (!pad.empty()) cell += (cell.empty() ? "" : "  ·  ") + pad_word + " " + pad;
       }
       b->set_text(cell.empty() ? "-" : cell);
+      // A long pair (a key and a pad button) gets smaller letters instead of leaving its cell.
+      int size = kKeyCellFontSize;
+      if (auto* fonts = context()->find<FontLibrary>(); fonts && fonts->ready())
+        while (size > 30 && fonts->line_width(ui_->tr(b->text()), size) > b->size().x - 48.0) size -= 2;
+      b->set_font_size(size);
       plate->set_color(seat == waiting_seat_ && row == waiting_row_ ? Color::rgb8(255, 210, 63, 90)
                        : clash                                       ? kConflict
                                                                      : Color{1.0, 1.0, 1.0, 0.05});

@@ -471,28 +471,58 @@ Task BaseLevel::controlHintTask(std::string icon, std::string hint, int seat, bo
   showing_hint_ = true;
   // A newer hint takes the banner over: this one stops fading it and leaves it shown.
   const uint64_t mine = ++hint_serial_;
+  hint_key_ = hint;
+  hint_seat_ = seat;
   Node2D* banner = hud_->controlHint();
   hud_->setControlHintPicture(icon, seat, tag_seat);
   hud_->controlHintIcon()->set_size(icon.empty() ? Vec2{} : Vec2{220.0, 160.0});
   hud_->controlHintLabel()->set_key(hint);
   hud_->controlHintLabel()->set_color(kBlack);  // on the hint's paper plate
+  double width = hud_->layoutControlHint(!icon.empty());
   banner->set_opacity(0.0);
-  banner->set_position({kViewSize.x * 0.5 - HUD::kControlHintSize.x * 0.5, banner->position().y});
   banner->show();
   auto fade = [this, banner, mine](double a) {
     if (hint_serial_ == mine) banner->set_opacity(a);
   };
   for (int i = 0; i < 3; ++i) {
+    // Each time it comes back it goes where it hides none of the players.
+    banner->set_position({kViewSize.x * 0.5 - width * 0.5, hintTop(width)});
     co_await tween_->finished(tween_->interpolate(fade, 0.0, 1.0, 0.5, Trans::kSine, Ease::kInOut));
     if (hint_serial_ != mine) co_return;
     co_await tween_->finished(
         tween_->interpolate(fade, 1.0, 0.0, 0.5, Trans::kSine, Ease::kInOut, 0.5));
     if (hint_serial_ != mine) co_return;
   }
+  hideControlHint();
+}
+
+void BaseLevel::hideControlHint() {
+  ++hint_serial_;
+  hint_key_.clear();
   hud_->setControlHintPicture("");
   hud_->controlHintLabel()->set_text("");
-  banner->hide();
+  hud_->controlHint()->hide();
   showing_hint_ = false;
+}
+
+double BaseLevel::hintTop(double width) const {
+  // Low over the field first, else high below the status panels: the one that covers no player,
+  // or the fewer of them.
+  Rect low{kViewSize.x * 0.5 - width * 0.5, kHintLowTop, width, HUD::kControlHintSize.y};
+  Rect high{low.x, kHintHighTop, width, HUD::kControlHintSize.y};
+  auto hidden = [this](const Rect& banner) {
+    int n = 0;
+    for (const auto& [id, ref] : player_node_map) {
+      const PlayerPivot* p = ref.get();
+      if (!p || !p->visible()) continue;
+      Vec2 at = p->lead() ? p->lead()->global_position() : p->global_position();
+      Rect around{at.x - kHintPlayerMargin.x, at.y - kHintPlayerMargin.y, 2.0 * kHintPlayerMargin.x,
+                  kHintPlayerMargin.y + kHintPlayerBelow};
+      if (around.intersects(banner)) ++n;
+    }
+    return n;
+  };
+  return hidden(high) < hidden(low) ? kHintHighTop : kHintLowTop;
 }
 
 void BaseLevel::showBorrowHint() {
@@ -758,6 +788,8 @@ void BaseLevel::playerBorrowLife(const std::string& player_id) {
   }
   it->second.lives = 1;
   hud_->setIndicatorLives(it->second.player_type, 1);
+  // The borrow hint spoke to this seat: it has its life now, so the hint goes.
+  if (hint_key_ == "hint_borrow" && hint_seat_ == to_int(it->second.player_type)) hideControlHint();
   PlayerPivot* back = spawnPlayer(it->second);
   if (wf->game_playing) back->show();
   if (isNetworkGame() && player_id == clientId())
@@ -1329,6 +1361,7 @@ void BaseLevel::showCompleteDialog(bool is_win) {
           0.0, 1.0, kScoreCountDuration, Trans::kCubic, Ease::kOut, land + 0.3);
   }
   h.layoutCompleteButtons();
+  h.layoutPlayerSummaries();
   h.completeDialog()->show();
   pop_in(*tween_, h.completePanel());
   // Enter goes on: to the next level after a win, another try after a loss (home where this

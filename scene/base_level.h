@@ -208,6 +208,12 @@ class BaseLevel : public Node2D, public ActorLevel {
   void playEffect(const std::string& sound);
 
   // Sounds by role, under asset/.
+  // The hint banner's two places: low over the field, or high below the status panels (and the
+  // endless timer); and how much room it leaves around a player's animal and balloons.
+  static constexpr double kHintLowTop = 1030.0;
+  static constexpr double kHintHighTop = 280.0;
+  static constexpr Vec2 kHintPlayerMargin{100.0, 210.0};
+  static constexpr double kHintPlayerBelow = 100.0;
   static constexpr const char* kClickSound = "sfx/button_click.wav";
   static constexpr const char* kPanelSound = "sfx/panel.wav";
   static constexpr const char* kRebornSound = "sfx/player_reborn.wav";
@@ -255,6 +261,9 @@ class BaseLevel : public Node2D, public ActorLevel {
   void prepareIndicator(const PlayerInfo& info);
   void on_sync_level_info();
   Task controlHintTask(std::string icon, std::string hint, int seat, bool tag_seat);
+  void hideControlHint();
+  // The banner's top edge for its next showing: where it covers the fewest players.
+  double hintTop(double width) const;
   // The borrow hint for the next seat (in turn) whose player has no lives left.
   void showBorrowHint();
   Task hintAfter(double seconds, std::string hint);
@@ -293,6 +302,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   bool showing_hint_ = false;
   int borrow_hint_seat_ = -1;  // the seat the borrow hint spoke to last
   uint64_t hint_serial_ = 0;  // the hint that has the banner
+  std::string hint_key_;      // the key the banner shows ("" when hidden)
+  int hint_seat_ = 0;
   bool leaving_ = false;
   Connection archive_picture_draw_;
   bool play_open_ = false;  // play runs (or stands paused) and its time is not counted yet

@@ -48,6 +48,11 @@ constexpr Rect kMenuRect{1820.0, 360.0, 560.0, 0.0};
 constexpr double kMenuButtonHeight = 112.0;
 constexpr Vec2 kQuitPanelSize{1080.0, 560.0};
 constexpr double kGreetingY = 1190.0;
+// The hot-air balloon sails in the gap between the drawn title's end and the menu, never over
+// either.
+constexpr double kHotAirScale = 0.45;
+constexpr Vec2 kHotAirPlace{1610.0, 330.0};
+constexpr double kHotAirSway = 50.0;
 
 // Places a control scaled by `k` about the centre of `home`.
 void scaleAbout(Control* c, const Rect& home, double k) {
@@ -79,8 +84,8 @@ void Home::buildBackground() {
   background->add<Sprite>("Backdrop", "background/meadow/backdrop.svg")->set_centered(false);
 
   auto* hot_air = background->add<Sprite>("HotAirBalloon", "background/meadow/hot_air_balloon.svg");
-  hot_air->set_scale({0.55, 0.55});
-  hot_air->set_position({1500.0, 330.0});
+  hot_air->set_scale({kHotAirScale, kHotAirScale});
+  hot_air->set_position(kHotAirPlace);
   run(sailHotAirBalloon(hot_air));
 }
 
@@ -457,7 +462,7 @@ Task Home::sailHotAirBalloon(Node2D* balloon) {
     Tween::Id id = tw->interpolate(
         [balloon, start](double t) {
           double a = 2.0 * std::numbers::pi * t;
-          balloon->set_position({start.x + 120.0 * std::sin(a), start.y + 30.0 * std::sin(2.0 * a)});
+          balloon->set_position({start.x + kHotAirSway * std::sin(a), start.y + 30.0 * std::sin(2.0 * a)});
         },
         0.0, 1.0, 24.0, Trans::kLinear);
     co_await tw->finished(id);

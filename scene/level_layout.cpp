@@ -81,6 +81,10 @@ bool is_safe_name(const std::string& s) {
   return true;
 }
 
+// Neighbouring pieces overlap by this much on each side: at least a whole pixel of the smallest
+// window (960 px wide, 0.375 of the field), so rounding never leaves a seam between them.
+constexpr double kSeamOverlap = 3.0;
+
 // The pictures of one platform, drawn with the region's pieces and again where its wrap-around
 // copies show inside the view. A piece whose picture is missing is drawn as a plain box.
 class PlatformPicture : public Node2D {
@@ -113,7 +117,7 @@ class PlatformPicture : public Node2D {
       double tile_w = size.x * (r.h / size.y);
       int n = std::max(1, static_cast<int>(std::round(r.w / tile_w)));
       double w = r.w / n;
-      for (int i = 0; i < n; ++i) canvas.picture(tile, {r.x + i * w, r.y, w + 0.5, r.h}, Color{});
+      for (int i = 0; i < n; ++i) canvas.picture(tile, {r.x + i * w - kSeamOverlap, r.y, w + 2 * kSeamOverlap, r.h}, Color{});
       return;
     }
     std::string left = "level/" + region_ + "/platform_left.svg";
@@ -122,14 +126,14 @@ class PlatformPicture : public Node2D {
     Vec2 ls = canvas.picture_size(left), ms = canvas.picture_size(middle);
     if (ls.y <= 0.0 || ms.y <= 0.0) return draw_block(canvas, r);
     double cap = std::min(ls.x * (r.h / ls.y), r.w / 3.0);
-    canvas.picture(left, {r.x, r.y, cap, r.h}, Color{});
-    canvas.picture(right, {r.right() - cap, r.y, cap, r.h}, Color{});
+    canvas.picture(left, {r.x, r.y, cap + kSeamOverlap, r.h}, Color{});
+    canvas.picture(right, {r.right() - cap - kSeamOverlap, r.y, cap + kSeamOverlap, r.h}, Color{});
     double inner = r.w - 2.0 * cap;
     double mid_w = ms.x * (r.h / ms.y);
     int n = std::max(1, static_cast<int>(std::round(inner / mid_w)));
     double w = inner / n;
     for (int i = 0; i < n; ++i)
-      canvas.picture(middle, {r.x + cap + i * w - 0.5, r.y, w + 1.0, r.h}, Color{});
+      canvas.picture(middle, {r.x + cap + i * w - kSeamOverlap, r.y, w + 2 * kSeamOverlap, r.h}, Color{});
   }
 
   Rect rect_;

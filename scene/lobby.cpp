@@ -70,6 +70,9 @@ class ArchiveSnapshot : public Sprite {
   std::string file_;
 };
 
+constexpr double kBalloonScale = 0.4;
+constexpr double kBalloonX = 2430.0;
+
 const char* kClickSound = "sfx/button_click.wav";
 const char* kChangeSound = "sfx/button_change.wav";
 const char* kSlideSound = "sfx/panel_slide.wav";
@@ -302,10 +305,11 @@ void Lobby::buildBackdrop() {
   auto* sky = add<ColorRect>("Sky");
   sky->set_color(Color::rgb8(159, 216, 255));
   add<Sprite>("Background", "background/meadow/backdrop.svg")->set_centered(false);
-  // A hot-air balloon drifts slowly behind the panels.
+  // A hot-air balloon drifts slowly in the open sky right of the panels, below the settings
+  // button, where it passes behind nothing.
   auto* balloon = add<Sprite>("HotAirBalloon", "background/meadow/hot_air_balloon.svg");
-  balloon->set_scale({0.55, 0.55});
-  balloon->set_position({2330, 520});
+  balloon->set_scale({kBalloonScale, kBalloonScale});
+  balloon->set_position({kBalloonX, 520});
   balloon->set_opacity(0.9);
   auto* drift = add<Tween>("DriftTween");
   run([](Lobby* self, Sprite* b, Tween* tw) -> Task {
@@ -493,7 +497,8 @@ void Lobby::buildLevelPanel() {
                                                           : levelCode(s.level);
     auto* b = add_button(p, s.name, "", s.rect, s.fill, s.shade);
     b->set_text(text);
-    b->set_font_size(s.level == GameScene::LEVEL_BOSS ? 72 : 60);
+    // The prologue's word is the longest on the grid: a little smaller so it keeps off the rim.
+    b->set_font_size(s.level == GameScene::LEVEL_BOSS ? 72 : s.level == GameScene::LEVEL0 ? 50 : 60);
     if (s.level == GameScene::LEVEL_BOSS) b->set_picture("ui/clue/clue_boss_0.svg", 200);
     auto* lock = b->add<LobbyLockMark>("LockMark");
     lock->set_position({s.rect.w - 60, -34});
@@ -575,7 +580,7 @@ void Lobby::buildRoomPanel() {
     s.add_button->set_picture("ui/hud/avatar_empty.svg", 150);
     auto* join = add_label(s.add_button, "Label", {10, 316, slot.w - 80, 80}, 50, kWhite, 5);
     join->set_key("lobby_add_player");
-    auto* hint = add_label(s.add_button, "HintLabel", {10, 392, slot.w - 80, 60}, 36, kInk);
+    auto* hint = add_label(s.add_button, "HintLabel", {24, 392, slot.w - 108, 60}, 32, kInk);
     hint->set_key(fmt::format("lobby_join_hint_p{}", i + 1));
     s.remove_button = add_button(p, fmt::format("RemovePlayerButton{}", i + 1).c_str(), "lobby_remove_player",
                                  {slot.x + slot.w - 176, slot.y + 22, 150, 66}, LobbyButton::kPink, LobbyButton::kPinkShade);

@@ -88,30 +88,29 @@ void LobbySeatCard::_ready() {
 
   // The seat's number on its band, and the marks of a network room beside it.
   auto* type_frame = add<LobbyPlate>("PlayerTypeFrame", seatShade(player_type_));
-  type_frame->set_rect({26, 20, 130, 70});
+  type_frame->set_rect({22, 20, 116, 70});
   type_frame->set_radius(22);
   type_frame->set_outline_width(5);
   type_frame->set_shadow(false);
-  player_type_label_ = add_label(type_frame, "PlayerTypeLabel", {0, 0, 130, 70}, 48, white, kInk, 5);
+  player_type_label_ = add_label(type_frame, "PlayerTypeLabel", {0, 0, 116, 70}, 46, white, kInk, 5);
   player_type_label_->set_text(std::string(seat == 1   ? PlayerTypeP1
                                            : seat == 2 ? PlayerTypeP2
                                            : seat == 3 ? PlayerTypeP3
                                                        : PlayerTypeP4));
 
-  auto make_mark = [&](const char* name, const char* key, Color fill) {
+  // Both marks fit on the band beside the seat's number, so nothing below is covered.
+  auto make_mark = [&](const char* name, const char* key, Color fill, double x) {
     auto* mark = add<LobbyPlate>(name, fill);
-    mark->set_rect({250, 24, 164, 62});
-    mark->set_radius(31);
+    mark->set_rect({x, 26, 134, 58});
+    mark->set_radius(29);
     mark->set_outline_width(5);
     mark->set_shadow(false);
-    add_label(mark, "Label", {0, 0, 164, 62}, 36, white, kInk, 4)->set_key(key);
+    add_label(mark, "Label", {0, 0, 134, 58}, 34, white, kInk, 4)->set_key(key);
     mark->hide();
     return mark;
   };
-  host_mark_ = make_mark("HostMark", "lobby_host_mark", Color::rgb8(155, 107, 209));
-  current_mark_ = make_mark("CurrentMark", "lobby_current_mark", Color::rgb8(255, 159, 46));
-  // The "you" mark sits lower when the host mark is shown beside it.
-  current_mark_->set_position({250, 110});
+  host_mark_ = make_mark("HostMark", "lobby_host_mark", Color::rgb8(155, 107, 209), 146);
+  current_mark_ = make_mark("CurrentMark", "lobby_current_mark", Color::rgb8(255, 159, 46), 290);
 
   controls_label_ = add_label(this, "ControlsLabel", {20, 112, 400, 50}, 36, kInk, {}, 0);
 

@@ -95,9 +95,11 @@ void HUD::buildIndicators() {
     ind.lives = make_label(*ind.root, "Lives", {160.0, 14.0, 190.0, 56.0}, 50, kDarkText,
                            Label::Align::kRight);
     ind.lives->set_outline(kPaper, 4);
+    // The score sits right of the seat's dots, in the room up to the panel's rounded end.
     ind.score = ind.root->add<Node2D>("Score");
-    ind.score->set_position({280.0, 96.0});
-    ind.score_text = make_label(*ind.score, "Text", {-120.0, -30.0, 240.0, 60.0}, 54, kDarkText);
+    ind.score->set_position({kScoreBox.x + kScoreBox.w * 0.5, kScoreBox.y + kScoreBox.h * 0.5});
+    ind.score_text = make_label(*ind.score, "Text", {-kScoreBox.w * 0.5, -kScoreBox.h * 0.5, kScoreBox.w, kScoreBox.h},
+                                kScoreFontSize, kDarkText);
     ind.score_text->set_outline(kPaper, 4);
     ind.score_tween = ind.score->add<Tween>("Tween");
     ind.throwables = ind.root->add<Node2D>("Throwables");
@@ -200,6 +202,22 @@ void HUD::setControlHintPicture(const std::string& icon, int seat, bool tag_seat
   }
 }
 
+double HUD::layoutControlHint(bool with_icon) {
+  double left = with_icon ? kHintIconRoom : kHintPadding;
+  Label* words = control_hint_label_;
+  // One line when it fits the widest banner, else wrapped in it; the plate follows the words.
+  words->set_wrap(false);
+  double one_line = words->text_size().x;
+  double room = kHintMaxWidth - left - kHintPadding;
+  double width = kHintMaxWidth;
+  if (one_line > 0.0 && one_line <= room) width = std::max(kControlHintSize.x * 0.5, left + one_line + kHintPadding);
+  words->set_wrap(one_line > room);
+  words->set_position({left, 0.0});
+  words->set_size({width - left - kHintPadding, kControlHintSize.y});
+  control_hint_->find_as<Control>("Plate")->set_size({width, kControlHintSize.y});
+  return width;
+}
+
 std::string HUD::controlHintKeys() const {
   std::string out;
   for (Label* l : control_hint_keys_)
@@ -222,9 +240,10 @@ void HUD::buildNotices() {
   // The bound keys, written on blank caps: one, or two for walking.
   control_hint_keys_[0] = make_label(*control_hint_, "Key", {70.0, 56.0, 160.0, 90.0}, 44, kDarkText);
   control_hint_keys_[1] = make_label(*control_hint_, "Key2", {150.0, 60.0, 92.0, 80.0}, 40, kDarkText);
-  control_hint_seat_ = make_label(*control_hint_, "Seat", {12.0, 8.0, 90.0, 48.0}, 40, kDarkText, Label::Align::kLeft);
+  control_hint_seat_ = make_label(*control_hint_, "Seat", {24.0, 16.0, 90.0, 48.0}, 40, kDarkText, Label::Align::kLeft);
   for (Label* l : {control_hint_keys_[0], control_hint_keys_[1], control_hint_seat_}) l->hide();
-  control_hint_label_ = make_label(*control_hint_, "Label", {280.0, 0.0, kControlHintSize.x - 310.0,
+  control_hint_label_ = make_label(*control_hint_, "Label", {kHintIconRoom, 0.0, kControlHintSize.x - kHintIconRoom -
+                                                                                  kHintPadding,
                                                              kControlHintSize.y},
                                    60, kDarkText, Label::Align::kLeft);
   control_hint_label_->set_wrap(true);
@@ -323,15 +342,16 @@ void HUD::buildCompleteDialog() {
     s.score = make_label(*s.frame, "ScoreLabel", {34.0, 176.0, 176.0, 44.0}, 42, kDarkText);
     s.lives = make_label(*s.frame, "LivesLabel", {34.0, 226.0, 176.0, 42.0}, 40, kDarkText);
     // The seat it reports on, in its colour band between the suit and the dots.
-    make_label(*s.frame, "SeatLabel", {66.0, 2.0, 88.0, 34.0}, 32, kDarkText)->set_text(fmt::format("{}P", i + 1));
+    make_label(*s.frame, "SeatLabel", {60.0, 10.0, 100.0, 46.0}, 32, kDarkText)->set_text(fmt::format("{}P", i + 1));
     s.root->hide();
   }
-  rank_label_ = make_label(*complete_panel_, "RankLabel", {-600.0, 182.0, 1200.0, 52.0}, 44, kDarkText);
+  rank_label_ = make_label(*complete_panel_, "RankLabel", {-600.0, 186.0, 1200.0, 52.0}, 44, kDarkText);
   // A ribbon and star burst beside the time, shown for a new best (the level moves it along to
-  // the end of the text); no taller than the line and a little, so it stays clear of the buttons.
+  // the end of the text); centred on the line and no taller than it and a little, so it stays
+  // clear of the cards above and the buttons below.
   new_badge_ = rank_label_->add<Sprite>("NewBadge", "ui/hud/new_record_badge.svg");
-  new_badge_->set_position({1010.0, 22.0});
-  new_badge_->set_size({140.0, 70.0});
+  new_badge_->set_position({1010.0, 26.0});
+  new_badge_->set_size({120.0, 60.0});
   rank_label_->hide();
   new_badge_->hide();
   // One row of buttons along the foot of the panel (laid out when the dialog opens).
@@ -346,7 +366,7 @@ void HUD::buildCompleteDialog() {
 }
 
 void HUD::layoutCompleteButtons() {
-  constexpr double kWidth = 290.0, kHeight = 104.0, kGap = 30.0, kTop = 236.0;
+  constexpr double kWidth = 290.0, kHeight = 104.0, kGap = 30.0, kTop = 252.0;
   std::vector<Button*> row;
   for (Button* b : {complete_home_, complete_replay_, reborn_button_, rank_button_, next_button_})
     if (b->visible()) row.push_back(b);
@@ -356,6 +376,18 @@ void HUD::layoutCompleteButtons() {
   for (Button* b : row) {
     b->set_rect({x, kTop, kWidth, kHeight});
     x += kWidth + kGap;
+  }
+}
+
+void HUD::layoutPlayerSummaries() {
+  std::vector<Node2D*> shown;
+  for (PlayerSummary& s : summaries_)
+    if (s.root->visible()) shown.push_back(s.root);
+  double step = kSummarySize.x + kSummaryGap;
+  double x = -step * 0.5 * static_cast<double>(shown.empty() ? 0 : shown.size() - 1);
+  for (Node2D* root : shown) {
+    root->set_position({x, root->position().y});
+    x += step;
   }
 }
 
@@ -431,7 +463,12 @@ void HUD::setIndicatorLives(PlayerType type, int lives) {
 }
 
 void HUD::setIndicatorScore(PlayerType type, int64_t score) {
-  indicator(type).score_text->set_text(std::to_string(score));
+  Label* text = indicator(type).score_text;
+  text->set_text(std::to_string(score));
+  // A long score gets smaller letters instead of running into the dots or off the panel.
+  int size = kScoreFontSize;
+  text->set_font_size(size);
+  while (size > 28 && text->text_size().x > kScoreBox.w) text->set_font_size(size -= 2);
 }
 
 void HUD::pulseScore(PlayerType type) {

@@ -32,7 +32,16 @@ class HUD : public CanvasLayer {
  public:
   static constexpr int kLayer = 10;
   static constexpr Vec2 kIndicatorSize{420.0, 140.0};
+  // Where an indicator's picture shows the seat's number as dots (1-4), below the avatar's right.
+  static constexpr Rect kSeatDots{162.0, 110.0, 66.0, 16.0};
   static constexpr Vec2 kControlHintSize{1240.0, 200.0};
+  // The hint banner grows to this width before its words wrap; a key picture takes the left.
+  static constexpr double kHintMaxWidth = 1680.0;
+  static constexpr double kHintIconRoom = 280.0;
+  static constexpr double kHintPadding = 56.0;
+  // The score's box on an indicator, right of the seat dots.
+  static constexpr Rect kScoreBox{236.0, 66.0, 168.0, 60.0};
+  static constexpr int kScoreFontSize = 54;
   static constexpr double kThrowableIconSize = 56.0;
   static constexpr Vec2 kSummarySize{220.0, 289.0};
   static constexpr double kSummaryGap = 24.0;
@@ -100,6 +109,9 @@ class HUD : public CanvasLayer {
   // to that control of `seat` (0..3) is shown on a blank key cap, with the seat's tag when
   // `tag_seat`; anything else shows as it is.
   void setControlHintPicture(const std::string& icon, int seat = 0, bool tag_seat = false);
+  // Fits the banner to its words: they start after the key picture or, without one, at the
+  // plate's edge. Returns the plate's width.
+  double layoutControlHint(bool with_icon);
   // The key texts on the cap(s) now ("" when the picture is shown as it is).
   std::string controlHintKeys() const;
   Label* controlHintSeatLabel() const { return control_hint_seat_; }
@@ -137,6 +149,8 @@ class HUD : public CanvasLayer {
   }
   // Sets the completion dialog's visible buttons side by side, centred along the panel's foot.
   void layoutCompleteButtons();
+  // Sets the shown player summaries side by side, centred in the panel.
+  void layoutPlayerSummaries();
   RankTable* rankPanel() const { return rank_panel_; }
   ScrollContainer* rankScroll() const { return rank_scroll_; }
   VBoxContainer* rankList() const { return rank_list_; }

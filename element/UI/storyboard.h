@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,8 +62,12 @@ class StoryBoard : public CanvasLayer {
   static constexpr int kFontSizeZh = 50;
   static constexpr int kFontSizeEn = 40;
   static constexpr double kLineSpacing = 110.0;
-  static constexpr double kLineWidth = 2160.0;
+  // The lines' column, between the two figures of the shadow picture.
+  static constexpr double kLineWidth = 1700.0;
   static constexpr const char* kShadowPicture = "story/ui/character_shadow.svg";
+  // The two figures of the shadow picture (the bear and the fox with their balloons).
+  static constexpr std::array<Rect, 2> kShadowFigures{Rect{118.0, 712.0, 264.0, 568.0},
+                                                      Rect{2158.0, 672.0, 362.0, 568.0}};
 
   StoryBoard();
 

@@ -29,6 +29,11 @@ class Button : public BaseButton {
  protected:
   void draw_plate(Canvas& canvas, const Rect& r);
   void draw_label(Canvas& canvas, const Rect& r);
+  // The rounded look of the theme's button family in the given colours: the glow ring while
+  // focused, the lip, the face (lighter while hovered or focused, pressed down onto the lip) and
+  // its highlight. Returns the face, where the text goes.
+  Rect draw_round_plate(Canvas& canvas, const Rect& r, Color fill, Color lip, double radius, Color ink,
+                        double ink_width);
 
  private:
   std::string text_;

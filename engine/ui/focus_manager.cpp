@@ -220,7 +220,14 @@ void FocusManager::move_focus(Side side) {
   Control* from = focused_.get();
   if (from && !from->disabled() && from->can_process() && from->gui_direction(side)) return;
   Control* to = from ? find_neighbour(from, side) : first_focusable();
-  if (to) set_focus(to);
+  if (!to) return;
+  // The keys took the focus away from under the pointer: that control drops its hover look too,
+  // so one control shows the highlight (until the mouse moves again).
+  if (Control* h = hovered_.get(); h && h != to) {
+    h->set_hovered(false);
+    hovered_.reset();
+  }
+  set_focus(to);
 }
 
 void FocusManager::process(double delta) {

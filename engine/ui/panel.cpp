@@ -1,5 +1,9 @@
 #include "engine/ui/panel.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "engine/core/tween.h"
 #include "engine/render/canvas.h"
 
@@ -38,11 +42,48 @@ bool Panel::is_resizing() const {
   return t && resize_id_ && t->has(resize_id_);
 }
 
+namespace {
+constexpr int kCornerSteps = 8;
+constexpr double kPi = 3.14159265358979323846;
+}  // namespace
+
+void Panel::fill_round_rect(Canvas& canvas, const Rect& r, double radius, Color c) {
+  if (r.w <= 0 || r.h <= 0) return;
+  radius = std::clamp(radius, 0.0, std::min(r.w, r.h) * 0.5);
+  if (radius < 1.0) {
+    canvas.fill_rect(r, c);
+    return;
+  }
+  std::array<Vec2, 4 * (kCornerSteps + 1)> pts;
+  const std::array<Vec2, 4> centres{Vec2{r.right() - radius, r.y + radius}, Vec2{r.right() - radius, r.bottom() - radius},
+                                    Vec2{r.x + radius, r.bottom() - radius}, Vec2{r.x + radius, r.y + radius}};
+  size_t n = 0;
+  for (int corner = 0; corner < 4; ++corner) {
+    double start = -kPi / 2 + corner * kPi / 2;
+    for (int i = 0; i <= kCornerSteps; ++i) {
+      double a = start + (kPi / 2) * i / kCornerSteps;
+      pts[n++] = {centres[static_cast<size_t>(corner)].x + std::cos(a) * radius,
+                  centres[static_cast<size_t>(corner)].y + std::sin(a) * radius};
+    }
+  }
+  canvas.fill_polygon(pts.data(), static_cast<int>(n), c);
+}
+
+void Panel::round_plate(Canvas& canvas, const Rect& r, double radius, Color fill, Color ink, double outline) {
+  fill_round_rect(canvas, r, radius, ink);
+  fill_round_rect(canvas, {r.x + outline, r.y + outline, r.w - 2 * outline, r.h - 2 * outline}, radius - outline, fill);
+}
+
 void Panel::draw(Canvas& canvas) {
   const UiTheme& t = theme();
   Rect r{0, 0, size().x, size().y};
   if (!picture_.empty()) {
     canvas.picture(picture_, r, Color{});
+    return;
+  }
+  if (t.panel_radius > 0.0) {
+    double w = has_border_ ? border_width_ : t.border_width;
+    round_plate(canvas, r, t.panel_radius, has_color_ ? color_ : t.panel, has_border_ ? border_ : t.panel_border, w);
     return;
   }
   canvas.fill_rect(r, has_color_ ? color_ : t.panel);

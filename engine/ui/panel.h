@@ -30,6 +30,11 @@ class Panel : public Control {
 
   void draw(Canvas& canvas) override;
 
+  // A filled rounded rectangle as one convex shape (so translucent colours blend once).
+  static void fill_round_rect(Canvas& canvas, const Rect& r, double radius, Color c);
+  // Outline and fill: the outline colour first, the fill inset by `outline` on top.
+  static void round_plate(Canvas& canvas, const Rect& r, double radius, Color fill, Color ink, double outline);
+
  private:
   Tween* tween();
 

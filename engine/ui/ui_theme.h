@@ -25,6 +25,17 @@ struct UiTheme {
   Color panel = Color::rgb8(30, 38, 60, 232);
   Color panel_border = Color::rgb8(120, 150, 200);
 
+  // Rounded buttons (radius > 0): a face on a darker lip, an outline, a soft highlight along the
+  // top and a white glow while focused; the text outlined. 0 keeps flat rectangles.
+  double button_radius = 0.0;
+  Color button_lip = Color::rgb8(36, 64, 110);
+  Color button_outline = Color::rgb8(22, 34, 58);
+  double button_outline_width = 4.0;
+  Color text_outline{0, 0, 0, 0};
+  int text_outline_width = 0;
+  // Rounded panels (radius > 0).
+  double panel_radius = 0.0;
+
   Color field = Color::rgb8(246, 242, 230);
   Color field_border = Color::rgb8(70, 80, 100);
   Color caret = Color::rgb8(40, 40, 60);

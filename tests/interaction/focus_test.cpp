@@ -55,6 +55,26 @@ TEST(Focus, MovesToTheNearestControlInEachDirection) {
   }
 }
 
+// The mouse rests on one button while the keys move the focus on: only the focused one shows a
+// highlight, until the mouse moves again.
+TEST(Focus, KeysTakingTheFocusAwayEndTheHoverUnderThePointer) {
+  InteractionFixture f;
+  Grid g(f.scene());
+  f.input.handle_event(InputEvent::mouse_motion({600, 350}));
+  f.tree.step();
+  ASSERT_TRUE(g.e->is_hovered());
+  ASSERT_EQ(f.focus.focused(), g.e);
+  tap(f, "ui_down");
+  tap(f, "ui_right");
+  EXPECT_EQ(f.focus.focused(), g.f);
+  EXPECT_FALSE(g.e->is_hovered());
+  EXPECT_EQ(f.focus.hovered(), nullptr);
+  f.input.handle_event(InputEvent::mouse_motion({610, 352}));
+  f.tree.step();
+  EXPECT_TRUE(g.e->is_hovered());
+  EXPECT_EQ(f.focus.focused(), g.e);
+}
+
 TEST(Focus, SkipsDisabledAndHiddenControls) {
   InteractionFixture f;
   Grid g(f.scene());

@@ -332,6 +332,40 @@ TEST(LevelSetupTest, BorrowHintShowsWhilePlayerOneIsOut) {
   EXPECT_TRUE(g.level()->hud()->controlHint()->visible());
 }
 
+TEST(LevelSetupTest, BorrowHintGoesOnceTheSeatHasBorrowed) {
+  LevelGame g("level1_1", 2, 0);
+  ASSERT_TRUE(g.start());
+  g.loseLastLife(0);
+  g.step();
+  ASSERT_TRUE(g.level()->hud()->controlHint()->visible());
+  g.press("borrow_l");
+  EXPECT_EQ(g.record(0).lives, 1);
+  EXPECT_FALSE(g.level()->hud()->controlHint()->visible());
+  EXPECT_EQ(g.level()->hud()->controlHintLabel()->text(), "");
+  g.seconds(5.0);  // and it does not come back while nobody is out
+  EXPECT_FALSE(g.level()->hud()->controlHint()->visible());
+}
+
+// The banner shows low over the field unless players are there; then high, below the panels.
+TEST(LevelSetupTest, HintBannerGoesWhereItHidesNoPlayer) {
+  struct Case {
+    double players_y;
+    double banner_top;
+  };
+  for (Case c : {Case{1200.0, BaseLevel::kHintHighTop}, Case{420.0, BaseLevel::kHintLowTop},
+                 Case{760.0, BaseLevel::kHintLowTop}}) {
+    LevelGame g("level_endless", 2, 0);
+    ASSERT_TRUE(g.start());
+    for (int seat = 0; seat < 2; ++seat) {
+      PlayerPivot* p = g.level()->player_node_map.get(LevelGame::id(seat));
+      ASSERT_NE(p, nullptr);
+      p->lead()->set_global_position({1100.0 + 300.0 * seat, c.players_y});
+    }
+    g.level()->showControlHint("", "hint_endless_brick");
+    EXPECT_DOUBLE_EQ(g.level()->hud()->controlHint()->position().y, c.banner_top) << "players at y " << c.players_y;
+  }
+}
+
 TEST(LevelSetupTest, BorrowHintSpeaksToEverySeatOutOfLivesWithItsOwnKey) {
   LevelGame g("level1_1", 3, 0);
   ASSERT_TRUE(g.start());

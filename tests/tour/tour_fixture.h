@@ -11,14 +11,20 @@
 #include "engine/core/log.h"
 #include "engine/input/input_map.h"
 #include "engine/render/renderer.h"
+#include "element/UI/hud.h"
+#include "element/player.h"
+#include "element/player_pivot.h"
+#include "engine/ui/base_button.h"
 #include "engine/ui/focus_manager.h"
+#include "scene/base_level.h"
+#include "tests/tour/layout_check.h"
 #include "tests/workflow/game_fixture.h"
 
 namespace zk::test {
 
-// A headless game whose frames can be written as PNG pictures at the sizes of a 960 x 540 and a
-// 1920 x 1080 window, for looking at screens by eye. Runs only with ZK_TOUR_DIR set (where the
-// pictures go).
+// A headless game driven through its screens. Each stop checks the screen's layout from the scene
+// tree (LayoutCheck) and, with ZK_TOUR_DIR set, also writes it as PNG pictures at the sizes of a
+// 960 x 540, a 1440 x 810 and a 1920 x 1080 window there, for looking at by eye.
 struct TourGame {
   struct Quiet {
     Quiet() { Log::set_stdout_enabled(false); }
@@ -55,9 +61,49 @@ struct TourGame {
     c->grab_focus();
     tap("ui_accept");
   }
-  // Writes "<name>_<language>_960.png" and "..._1920.png".
+  LayoutCheck layout() { return LayoutCheck(game.tree, game.context); }
+  BaseLevel* level() { return dynamic_cast<BaseLevel*>(game.tree.current_scene()); }
+  // Where a player's animal and balloons are on the field.
+  static Rect playerRect(const PlayerPivot& p) {
+    Vec2 at = p.lead() ? p.lead()->global_position() : p.global_position();
+    return {at.x - 90.0, at.y - 200.0, 180.0, 290.0};
+  }
+  // A shown hint banner must leave the players in sight.
+  std::vector<std::string> hintFaults() {
+    std::vector<std::string> out;
+    BaseLevel* lv = level();
+    if (!lv || !lv->hud() || !lv->hud()->controlHint()->is_visible_in_tree() ||
+        lv->hud()->controlHint()->opacity() <= 0.05 || lv->hud()->completeDialog()->visible() ||
+        lv->hud()->pauseDialog()->visible())
+      return out;
+    auto* plate = lv->hud()->controlHint()->find_as<Control>("Plate");
+    Rect banner = plate->global_rect();
+    for (const auto& [id, ref] : lv->player_node_map) {
+      PlayerPivot* p = ref.get();
+      if (!p || !p->is_visible_in_tree()) continue;
+      if (LayoutCheck::overlaps(banner, playerRect(*p), 0.0))
+        out.push_back("the hint banner " + describe(banner) + " hides player " + id + " at " + describe(playerRect(*p)));
+    }
+    return out;
+  }
+  // One highlight at a time: a button the mouse left behind shows none while another has the focus.
+  std::vector<std::string> highlightFaults() {
+    auto& fm = game.context.get<FocusManager>();
+    Control* h = fm.hovered();
+    Control* f = fm.focused();
+    if (h && f && h != f && h->is_visible_in_tree() && h->is_hovered() && dynamic_cast<BaseButton*>(h) &&
+        fm.in_input_scope(h))
+      return {h->name() + " still shows the hover highlight while " + f->name() + " has the focus"};
+    return {};
+  }
+  // Checks the screen's layout; with ZK_TOUR_DIR writes "<name>_<language>_960.png",
+  // "..._1440.png" and "..._1920.png".
   void shot(const std::string& name) {
-    for (int w : {960, 1920}) {
+    std::vector<std::string> faults = layout().faults();
+    for (auto more : {hintFaults(), highlightFaults()}) faults.insert(faults.end(), more.begin(), more.end());
+    for (const std::string& fault : faults) ADD_FAILURE() << name << " (" << language << "): " << fault;
+    if (!dir()) return;
+    for (int w : {960, 1440, 1920}) {
       int h = w * 9 / 16;
       SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
       SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);

@@ -20,7 +20,6 @@ namespace {
 const char* const kLanguages[] = {"en", "zh"};
 
 TEST(Tour, SettingsKeyPanelWhileRebindingAndTheVolumeSliders) {
-  ZK_TOUR_ONLY();
   for (const char* lang : kLanguages) {
     TourGame g("lobby", lang);
     g.game.settle();
@@ -51,7 +50,6 @@ namespace zk::test {
 namespace {
 
 TEST(Tour, HintBannerOverABusySceneAndTheSkipHint) {
-  ZK_TOUR_ONLY();
   for (const char* lang : kLanguages) {
     TourGame g("level2_2", lang, false, 2, 2);
     g.seconds(9.0);
@@ -84,7 +82,6 @@ namespace zk::test {
 namespace {
 
 TEST(Tour, CreditsFromTheHomeScreen) {
-  ZK_TOUR_ONLY();
   for (const char* lang : kLanguages) {
     TourGame g("home", lang);
     g.game.settle();
@@ -112,7 +109,6 @@ namespace zk::test {
 namespace {
 
 TEST(Tour, FailureDialogAndEndlessGameOver) {
-  ZK_TOUR_ONLY();
   for (const char* lang : kLanguages) {
     {
       TourGame g("level1_2", lang, false, 3, 1);
@@ -142,7 +138,6 @@ namespace zk::test {
 namespace {
 
 TEST(Tour, LobbyRoomFocusAndTheDeleteQuestion) {
-  ZK_TOUR_ONLY();
   for (const char* lang : kLanguages) {
     TourGame g("lobby", lang);
     g.game.settle();
@@ -175,7 +170,6 @@ TEST(Tour, LobbyRoomFocusAndTheDeleteQuestion) {
 }
 
 TEST(Tour, EndlessRankRows) {
-  ZK_TOUR_ONLY();
   for (const char* lang : kLanguages) {
     TourGame g("level_endless", lang, false, 1, 0);
     auto& rank = g.game.context.get<GlobalRank>();

@@ -151,7 +151,8 @@ def tile_piece(region, part):
     h = 64
     if part == "middle":
         w = 128
-        out = [rect(-10, 10, w + 20, h - 16, body, 0, INK, 5), rect(-10, 4, w + 20, 22, top, 0, INK, 5),
+        # The body ends where the caps' body ends (y 54), so the pieces join without a step.
+        out = [rect(-10, 10, w + 20, h - 20, body, 0, INK, 5), rect(-10, 4, w + 20, 22, top, 0, INK, 5),
                path(f"M0 26q16 12 32 0q16 12 32 0q16 12 32 0q16 12 32 0", edge, None),
                circle(40, 46, 5, edge, None), circle(96, 40, 4, edge, None)]
     else:

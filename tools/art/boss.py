@@ -86,8 +86,9 @@ AW, AH = 560, 170
 
 
 def arm(tip_curl=0):
-    """A solid arm lying to the left, its tip (the hand) at the left end."""
-    out = [path("M540 40Q300 10 120 60Q40 80 24 120Q20 150 56 150Q70 120 120 112Q300 104 540 130Z", PURPLE, INK, L),
+    """A solid arm lying to the left, its tip (the hand) at the left end; the root end is rounded
+    and tucks in under the body."""
+    out = [path("M540 40Q300 10 120 60Q40 80 24 120Q20 150 56 150Q70 120 120 112Q300 104 540 130Q566 85 540 40Z", PURPLE, INK, L),
            path("M540 120Q300 98 120 108Q86 112 70 130Q120 130 300 124Q420 124 540 130Z", SHADE, None)]
     for i, x in enumerate(range(110, 520, 56)):
         y = 128 - (x - 100) * 0.02

@@ -31,6 +31,9 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--scene", "NAME", "start in a scene (home, lobby, level1_1 ... level_boss, level_endless)"},
     {"--players", "N", "people in the seats of a local game (0-4)"},
     {"--bots", "N", "bots in the seats after the people (0-4)"},
+    {"--bot-skill", "classic|partner", "how the bots of --bots play: at random, or for the team"},
+    {"--friendly-fire", "on|off", "whether players burst each other's balloons"},
+    {"--handling", "classic|responsive", "how every seat's animal answers the keys"},
     {"--cutscene", "on|off", "story cut-scenes"},
     {"--language", "zh|en", "language of the game"},
     {"--window", "WxH", "size of the window when not full screen"},
@@ -125,6 +128,25 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
         return std::nullopt;
       }
       cl.cutscene = v == "on";
+    } else if (a == "--friendly-fire") {
+      if (!value(v)) return std::nullopt;
+      if (v != "on" && v != "off") {
+        error = "--friendly-fire takes on or off";
+        return std::nullopt;
+      }
+      cl.friendly_fire = v == "on";
+    } else if (a == "--bot-skill") {
+      if (!value(cl.bot_skill)) return std::nullopt;
+      if (cl.bot_skill != "classic" && cl.bot_skill != "partner") {
+        error = "--bot-skill takes classic or partner";
+        return std::nullopt;
+      }
+    } else if (a == "--handling") {
+      if (!value(cl.handling)) return std::nullopt;
+      if (cl.handling != "classic" && cl.handling != "responsive") {
+        error = "--handling takes classic or responsive";
+        return std::nullopt;
+      }
     } else if (a == "--language") {
       if (!value(v)) return std::nullopt;
       if (v != "zh" && v != "en") {

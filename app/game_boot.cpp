@@ -21,6 +21,7 @@
 #include "engine/audio/audio_device.h"
 #include "global/global_archive.h"
 #include "global/global_bindings.h"
+#include "global/global_choices.h"
 #include "global/global_progress.h"
 #include "global/global_rank.h"
 #include "global/global_setting.h"
@@ -81,6 +82,21 @@ UiTheme GameBoot::game_theme() {
   return t;
 }
 
+void GameBoot::applyChoiceOptions(Context& context, const CommandLine& options) {
+  // For this run only: what the player chose in the lobby and the settings stays in the file.
+  auto* choices = context.find<GlobalChoices>();
+  if (!choices) return;
+  if (options.friendly_fire) choices->friendly_fire = *options.friendly_fire;
+  if (auto h = handlingFromName(options.handling)) choices->handling.fill(*h);
+  if (auto skill = botSkillFromName(options.bot_skill)) {
+    // The seats fill_local_seats gives the bots: after the people.
+    int bots = std::clamp(options.bots.value_or(0), 0, kMaxMultiplayerNum);
+    int humans = std::clamp(options.players.value_or(1), 0, kMaxMultiplayerNum - bots);
+    if (humans + bots == 0) humans = 1;
+    for (int i = humans; i < humans + bots; ++i) choices->bot_skill[static_cast<size_t>(i)] = *skill;
+  }
+}
+
 bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, bool defer_audio) {
   std::optional<GameScene> first = GameScene::HOME;
   if (!options.scene.empty()) first = game_scene_from_name(options.scene);
@@ -105,6 +121,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
   // The player's own controls and volumes, in files of their own beside the settings.
   if (auto* input = ctx.find<InputMap>()) ctx.emplace<GlobalBindings>(data_dir, util, *input).loadBindings();
   ctx.emplace<GlobalVolume>(data_dir, util, ctx.find<AudioDevice>()).loadVolume();
+  ctx.emplace<GlobalChoices>(data_dir, util).loadChoices();
   auto& kept_window = ctx.emplace<GlobalWindow>(data_dir, util);
   kept_window.loadWindow();
   // --window names this run's windowed size (not kept unless the player resizes the window).
@@ -139,6 +156,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
     translation.set_locale(options.language);
   }
   if (options.cutscene || !options.language.empty()) ctx.get<Setting>().reloadWorkingCopy();
+  applyChoiceOptions(ctx, options);
   if (!first || *first == GameScene::SETTING) return false;  // a developer scene, or none
   if (options.host || !options.join.empty()) {
     // A scripted network game: through the network lobby, as a player would.
@@ -149,6 +167,17 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
       wf->is_new_game = true;
     }
     auto script = std::make_unique<NetScript>(options);
+#ifdef __EMSCRIPTEN__
+    // A page opens on the home screen, then joins the room of the host that served it.
+    if (!options.host && *first == GameScene::HOME) {
+      script->set_home_first(1.5);
+      tree.add_persistent(std::move(script));
+      wf->pre_game_scene = wf->cur_game_scene;
+      wf->cur_game_scene = GameScene::HOME;
+      if (const auto& factory = transition->row(GameScene::HOME).factory) tree.change_scene(factory);
+      return true;
+    }
+#endif
     tree.add_persistent(std::move(script));
     wf->transferScene(GameScene::LOBBY);
     return true;

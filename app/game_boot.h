@@ -29,6 +29,9 @@ class GameBoot {
 
   // The look of the game's controls (every button of one rounded family), put in the context.
   static UiTheme game_theme();
+
+  // --bot-skill (for the seats --bots fills), --friendly-fire and --handling, for this run.
+  static void applyChoiceOptions(Context& context, const CommandLine& options);
 };
 
 }  // namespace zk

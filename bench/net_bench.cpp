@@ -15,6 +15,7 @@
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/timer.h"
 #include "global/game_workflow.h"
 #include "global/room_cell.h"
 #include "network/net_json_reader.h"
@@ -82,12 +83,12 @@ std::string busyText() {
 }
 
 // Reading: the whole check a received merged state goes through (the envelope, every key of the
-// payload record) and then the record itself.
+// payload record) into the record the level applies.
 void BM_ReadLevelState(benchmark::State& state) {
   std::string text = busyText();
   for (auto _ : state) {
     NetRead r = read_net_message(text, NetSide::kClient);
-    auto rec = r.message.payload<LevelStateData>();
+    auto rec = r.message.levelState();
     benchmark::DoNotOptimize(rec);
   }
   state.counters["bytes"] = static_cast<double>(text.size());
@@ -200,14 +201,12 @@ struct Device {
   GameWorkflow& wf() { return context.get<GameWorkflow>(); }
 };
 
-void BM_EventThroughHost(benchmark::State& state) {
-  Log::set_stdout_enabled(false);
-  {
-    std::vector<std::unique_ptr<Device>> d;
+// A host and two guests over loopback WebSocket connections, seated, each device stepping its own
+// game loop; built for one benchmark and taken down after it.
+struct LoopbackRoom {
+  std::vector<std::unique_ptr<Device>> d;
+  LoopbackRoom() {
     for (int i = 0; i < 3; ++i) d.push_back(std::make_unique<Device>(i));
-    auto step = [&] {
-      for (auto& x : d) x->tree.step();
-    };
     // The home screen comes first and clears the game's state; then every device is in a network game.
     for (int i = 0; i < 60; ++i) step();
     for (auto& x : d) x->wf().is_network_game = true;
@@ -230,6 +229,30 @@ void BM_EventThroughHost(benchmark::State& state) {
       step();
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+  }
+  // One frame of every device.
+  void step() {
+    for (auto& x : d) x->tree.step();
+  }
+};
+
+void putPercentiles(benchmark::State& state, std::vector<double> ms, std::vector<int> rounds) {
+  std::sort(ms.begin(), ms.end());
+  if (ms.empty()) return;
+  state.counters["p50_ms"] = ms[ms.size() / 2];
+  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  // Frames of every device it took: what it costs at 60 frames a second, whatever the machine's
+  // load does to the wall time of this one-thread stand-in.
+  std::sort(rounds.begin(), rounds.end());
+  state.counters["p50_frames"] = rounds[rounds.size() / 2];
+  state.counters["p99_frames"] = rounds[std::min(rounds.size() - 1, rounds.size() * 99 / 100)];
+}
+
+void BM_EventThroughHost(benchmark::State& state) {
+  Log::set_stdout_enabled(false);
+  {
+    LoopbackRoom room;
+    auto& d = room.d;
     bool got = false;
     d[2]->wf().onNotifyClientPlayerThrow.connect([&](const NetMessage&) { got = true; });
     std::vector<double> ms;
@@ -245,24 +268,65 @@ void BM_EventThroughHost(benchmark::State& state) {
       d[1]->wf().sendGameMessage(NetMessage(API_PLAYER_THROW, t));
       // The loops run as the game's do; each turn is one frame of every device.
       int r = 0;
-      for (; r < 10000 && !got; ++r) step();
+      for (; r < 10000 && !got; ++r) room.step();
       rounds.push_back(r);
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(ms.begin(), ms.end());
-    if (!ms.empty()) {
-      state.counters["p50_ms"] = ms[ms.size() / 2];
-      state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-      // Frames of every device the event took: what it costs at 60 frames a second, whatever
-      // the machine's load does to the wall time of this one-thread stand-in.
-      std::sort(rounds.begin(), rounds.end());
-      state.counters["p50_frames"] = rounds[rounds.size() / 2];
-      state.counters["p99_frames"] = rounds[std::min(rounds.size() - 1, rounds.size() * 99 / 100)];
-    }
+    putPercentiles(state, ms, rounds);
   }
   Log::set_stdout_enabled(true);
 }
 BENCHMARK(BM_EventThroughHost)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// A guest's place through the host's merged state to the other guest: the frames of every device
+// until the other guest draws it. A state taken in after the frame's clock has moved on (in the
+// process step or at the frame's end) is drawn at the old place first (the smoothing starts from
+// there), so it counts a frame more.
+void BM_StateThroughHost(benchmark::State& state) {
+  Log::set_stdout_enabled(false);
+  {
+    LoopbackRoom room;
+    auto& d = room.d;
+    d[0]->wf().game_playing = true;
+    RoomCell& cell = d[0]->context.get<RoomCell>();
+    cell.server_frame_update_timer->start(1.0 / 60.0);
+    const std::string me = d[1]->wf().client_id;
+    double wanted = 0.0;
+    bool got = false;
+    double got_at = 0.0;
+    d[2]->wf().onNotifyClientSyncLevelState.connect([&](const NetMessage& m) {
+      if (got) return;
+      auto s = m.payload<LevelStateData>();
+      if (!s) return;
+      auto p = s->players.find(me);
+      if (p == s->players.end() || p->second.location.x != wanted) return;
+      got = true;
+      got_at = d[2]->tree.clock().now();
+    });
+    std::vector<double> ms;
+    std::vector<int> rounds;
+    int n = 0;
+    for (auto _ : state) {
+      got = false;
+      LevelStateData share;
+      PlayerStateData& p = share.players[me];
+      p.client_id = me;
+      wanted = 100.0 + (++n % 2000);
+      p.location = {wanted, 500.0};
+      auto start = std::chrono::steady_clock::now();
+      d[1]->wf().sendGameMessage(NetMessage(API_SYNC_LEVEL_STATE, share));
+      int r = 0;
+      for (; r < 10000 && !got; ++r) room.step();
+      // Taken in before the frame's clock moved on (as the frame starts): drawn where it is in
+      // that frame; taken in after: drawn at the old place first, the new one a frame later.
+      rounds.push_back(r + (got_at == d[2]->tree.clock().now() ? 1 : 0));
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    putPercentiles(state, ms, rounds);
+  }
+  Log::set_stdout_enabled(true);
+}
+BENCHMARK(BM_StateThroughHost)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zk

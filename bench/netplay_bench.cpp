@@ -1,6 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <zlib.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "scene/level_sync.h"
@@ -72,17 +76,40 @@ void BM_NetMergedStateApplyOnly(benchmark::State& state) {
 BENCHMARK(BM_NetMergedStateApplyOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One whole frame of the four-device game: every device steps, shares, and applies the merge.
+// What each guest receives in a second of play (60 frames), by transport: the text as it is (a
+// UDP datagram or an ENet packet each, with their headers: 28 bytes of IPv4 and UDP, ENet's 10
+// more), and through a deflate stream that keeps its window from message to message as
+// WebSocket's permessage-deflate does (with its 2 to 4 bytes of frame header).
 void BM_NetFourDeviceFrame(benchmark::State& state) {
   test::NetplayGame& g = endlessGame();
   const int64_t before = g.bytes_published;
   int64_t frames = 0;
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::vector<unsigned char> buf(1 << 20);
+  std::string text;
+  double deflated = 0.0;
   for (auto _ : state) {
     g.step();
     ++frames;
+    state.PauseTiming();
+    write_level_state_text(text, g.merged);
+    z.next_in = reinterpret_cast<Bytef*>(text.data());
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = buf.data();
+    z.avail_out = static_cast<uInt>(buf.size());
+    deflate(&z, Z_SYNC_FLUSH);
+    // The flush leaves a 4-byte tail that is not sent; a frame header of about as much is.
+    deflated += static_cast<double>(buf.size() - z.avail_out);
+    state.ResumeTiming();
   }
-  // The merged state each guest receives in a second of play (60 frames).
-  state.counters["merged_bytes_per_guest_s"] =
-      static_cast<double>(g.bytes_published - before) / 3.0 / static_cast<double>(frames) * 60.0;
+  deflateEnd(&z);
+  const double per_s = 60.0 / static_cast<double>(frames);
+  const double plain = static_cast<double>(g.bytes_published - before) / 3.0 * per_s;
+  state.counters["merged_bytes_per_guest_s"] = plain;
+  state.counters["websocket_deflate_bytes_per_guest_s"] = deflated * per_s;
+  state.counters["udp_bytes_per_guest_s"] = plain + 28.0 * 60.0;
+  state.counters["enet_bytes_per_guest_s"] = plain + 38.0 * 60.0;
 }
 BENCHMARK(BM_NetFourDeviceFrame)->Unit(benchmark::kMicrosecond)->Iterations(600);
 

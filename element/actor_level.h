@@ -12,6 +12,7 @@
 
 namespace zk {
 
+struct BotSight;
 class PlayerPivot;
 class MonsterPivot;
 class ThrowablePivot;
@@ -95,6 +96,15 @@ class ActorLevel {
   // This device's client id.
   virtual std::string clientId() const = 0;
   virtual bool isMobileDevice() const { return false; }
+  // Whether players burst each other's balloons (by trample and by throw): the game's choice, in
+  // a network game the host's.
+  virtual bool friendlyFire() const { return true; }
+  // Fills what a partner bot of `player_id` sees; false when this level shows it nothing.
+  virtual bool botSight(const std::string& player_id, BotSight& sight) {
+    (void)player_id;
+    (void)sight;
+    return false;
+  }
 
   // --- Player bookkeeping ---------------------------------------------------------------------
   virtual void playerLostLife(const std::string& player_id) = 0;

@@ -224,6 +224,10 @@ void Player::mirrorFrom(const Player& o) {
   is_walking = o.is_walking;
   action = o.action;
   wander_direction = o.wander_direction;
+  bot_skill = o.bot_skill;
+  handling = o.handling;
+  brain_ = o.brain_;
+  brain_flying_ = o.brain_flying_;
   left_intact_ = o.left_intact_;
   right_intact_ = o.right_intact_;
   on_floor_ = o.on_floor_;
@@ -421,16 +425,39 @@ void Player::steerRight() {
   is_moving = true;
   face_direction = {1.0, 0.0};
   changeFaceDirection();
-  double weight = velocity.x < 0.0 ? 0.01 : 0.02;
-  velocity.x += (speed - velocity.x) * weight;
+  approachSpeed(speed);
 }
 
 void Player::steerLeft() {
   is_moving = true;
   face_direction = {-1.0, 0.0};
   changeFaceDirection();
-  double weight = velocity.x > 0.0 ? 0.01 : 0.02;
-  velocity.x += (-speed - velocity.x) * weight;
+  approachSpeed(-speed);
+}
+
+void Player::approachSpeed(double target) {
+  const bool reversing = velocity.x * target < 0.0;
+  if (handling == Handling::CLASSIC) {
+    // Turning back is half as quick as speeding up in the direction already taken.
+    double weight = reversing ? 0.01 : 0.02;
+    velocity.x += (target - velocity.x) * weight;
+    return;
+  }
+  // A steady pull: top speed from rest in kResponsiveRiseTime, a full speed the other way brought
+  // to a halt in kResponsiveTurnTime.
+  const double frames = (reversing ? kResponsiveTurnTime : kResponsiveRiseTime) * SceneTree::kPhysicsFps;
+  const double step = std::abs(target) / frames;
+  if (velocity.x < target)
+    velocity.x = std::min(target, velocity.x + step);
+  else
+    velocity.x = std::max(target, velocity.x - step);
+}
+
+void Player::flap(bool pressed_now) {
+  is_flying = true;
+  velocity.y -= fly_force;
+  // A tap lifts: the press cancels a fall and kicks upward.
+  if (pressed_now && handling == Handling::RESPONSIVE) velocity.y = std::min(velocity.y, 0.0) - kFlyKick;
 }
 
 void Player::changeFaceDirection() {
@@ -472,10 +499,7 @@ void Player::_physics_process(double /*delta*/) {
             steerRight();
           else if (input->is_action_pressed(move_left_key))
             steerLeft();
-          if (input->is_action_pressed(fly_key)) {
-            is_flying = true;
-            velocity.y -= fly_force;
-          }
+          if (input->is_action_pressed(fly_key)) flap(input->is_action_just_pressed(fly_key));
           if (input->is_action_just_pressed(throw_key)) throwPressed();
         }
         if (auto* lv = level()) {
@@ -486,11 +510,18 @@ void Player::_physics_process(double /*delta*/) {
             else if (jx < 0.0)
               steerLeft();
           }
-          if (lv->isFlyTouchButtonHeld()) {
-            is_flying = true;
-            velocity.y -= fly_force;
-          }
+          if (lv->isFlyTouchButtonHeld()) flap(false);
         }
+      } else if (bot_skill == BotSkill::PARTNER) {
+        // The partner holds the keys a person would, on the same paths.
+        const BotPresses keys = partnerPresses();
+        if (keys.right)
+          steerRight();
+        else if (keys.left)
+          steerLeft();
+        if (keys.fly) flap(!brain_flying_);
+        brain_flying_ = keys.fly;
+        if (keys.throw_) throwPressed();
       } else {
         if (wander_direction.x > 0.0)
           steerRight();
@@ -517,7 +548,12 @@ void Player::_physics_process(double /*delta*/) {
       else if (is_moving && is_walking)
         walk();
       if (!is_moving) {
-        velocity.x += (0.0 - velocity.x) * 0.005;
+        if (handling == Handling::RESPONSIVE && on_floor) {
+          const double step = speed / (kResponsiveStopTime * SceneTree::kPhysicsFps);
+          velocity.x = velocity.x > 0.0 ? std::max(0.0, velocity.x - step) : std::min(0.0, velocity.x + step);
+        } else {
+          velocity.x += (0.0 - velocity.x) * 0.005;  // gliding on as before
+        }
         if (on_floor && std::abs(velocity.x) < 10.0) idle();
       }
       velocity.y += gravity;
@@ -532,8 +568,19 @@ void Player::_physics_process(double /*delta*/) {
   if (PlayerPivot* w = pivot()) w->placeMirror();
 }
 
+BotPresses Player::partnerPresses() {
+  ActorLevel* lv = level();
+  if (!lv || !tree() || !lv->isDecidingDevice()) return {};
+  BotSight sight;
+  if (!lv->botSight(player_id, sight)) return {};
+  PartnerBrain::Self self{levelPosition(), velocity, face_direction, speed, throwables};
+  return brain_.decide(self, sight, tree()->random());
+}
+
 void Player::decideBehaviour() {
   if (!isGamePlaying() || action == PlayerAction::DIE || !tree()) return;
+  // A partner decides every frame from what it sees; the period's draw is the classic bot's.
+  if (bot_skill == BotSkill::PARTNER) return;
   Random& rng = tree()->random();
   int64_t h = rng.randi_range(0, 4);
   wander_direction.x = h <= 1 ? 1.0 : (h <= 3 ? -1.0 : 0.0);
@@ -603,8 +650,16 @@ void Player::balloonEntered(Area* area, bool is_left, Vec2 offset) {
   if (area->is_in_group("PlayerTrample")) {
     auto* trampler = dynamic_cast<ActorBody*>(area->parent());
     if (trampler && trampler->actorId() != player_id) {
+      if (!friendlyFire()) {
+        // Friendly fire off: the trampler bounces off the balloon and nothing bursts.
+        log("player: {} {} bounced player: {}, friendly fire off", player_id, what, trampler->actorId());
+        if (hurt_here && trampler->actorControlMode() == ControlMode::LOCAL)
+          trampler->bounce(balloonSpritePosition(is_left) + offset);
+        return;
+      }
       log("player: {} {} by player: {}", player_id, what, trampler->actorId());
       if (!hurt_here) return;
+      log("Player burst by teammate, player_id: {}, by: {}", player_id, trampler->actorId());
       if (trampler->actorControlMode() == ControlMode::LOCAL)
         trampler->bounce(balloonSpritePosition(is_left) + offset);
       injured(is_left);
@@ -614,12 +669,22 @@ void Player::balloonEntered(Area* area, bool is_left, Vec2 offset) {
   if (area->is_in_group("Throwable")) {
     auto* throwable = dynamic_cast<ActorBody*>(area);
     if (throwable && throwable->actorOwnerId() != player_id) {
+      if (!friendlyFire()) {  // only players throw
+        log("player: {} {} missed by throwable: {}, friendly fire off", player_id, what, throwable->actorId());
+        return;
+      }
       log("player: {} {} injured by throwable: {}", player_id, what, throwable->actorId());
       if (!hurt_here) return;
+      log("Player burst by teammate, player_id: {}, by: {}", player_id, throwable->actorOwnerId());
       injured(is_left);
       if (sendsEvents()) sendInjured(is_left, "", "");
     }
   }
+}
+
+bool Player::friendlyFire() const {
+  const ActorLevel* lv = level();
+  return !lv || lv->friendlyFire();
 }
 
 void Player::injured(bool is_left) {

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "element/actor_level.h"
+#include "element/partner_brain.h"
 #include "engine/core/task.h"
 #include "engine/physics/kinematic_body.h"
+#include "global/global_choices.h"
 #include "global/global_struct.h"
 #include "network/net_message.h"
 
@@ -78,6 +80,10 @@ class Player : public KinematicBody, public ActorBody {
   std::string fly_key = "fly_j";
   std::string throw_key = "throw_k";
   Vec2 wander_direction;
+  // How a bot plays (classic: the random wander above; partner: PartnerBrain) and how this
+  // device's person's body answers the keys. Both are classic unless chosen.
+  BotSkill bot_skill = BotSkill::CLASSIC;
+  Handling handling = Handling::CLASSIC;
   // The snapshot, kept up to date in place in every physics frame.
   PlayerStateData state;
 
@@ -96,10 +102,24 @@ class Player : public KinematicBody, public ActorBody {
   void bodyFloat();
   void steerRight();
   void steerLeft();
+  // One frame of flapping; `pressed_now` is the frame the fly key went down (responsive handling
+  // kicks upward then).
+  void flap(bool pressed_now);
   void changeFaceDirection();
   void updateToward();
   // The bot's decision of one period (the behaviour timer calls it).
   void decideBehaviour();
+  // A partner bot's keys for this frame, from what its level shows (nothing held when the level
+  // shows nothing: only the deciding device's level does).
+  BotPresses partnerPresses();
+  const PartnerBrain& partnerBrain() const { return brain_; }
+
+  // Responsive handling: seconds to top speed from rest, to bring a full speed the other way
+  // to a halt when turning, and to stop on the floor; the kick of a fly press (px/s upward).
+  static constexpr double kResponsiveRiseTime = 0.3;
+  static constexpr double kResponsiveTurnTime = 0.2;
+  static constexpr double kResponsiveStopTime = 0.15;
+  static constexpr double kFlyKick = 150.0;
 
   // --- Balloons, hits and lives ---------------------------------------------------------------
   void showBalloons(bool need_collision = false);
@@ -173,6 +193,8 @@ class Player : public KinematicBody, public ActorBody {
   ActorLevel* level() const;
   bool isGamePlaying() const;
   bool isNetworkGame() const;
+  // Whether other players' tramples and throws burst this body's balloons (the level's choice).
+  bool friendlyFire() const;
 
   // ActorBody
   std::string actorId() const override { return player_id; }
@@ -221,6 +243,8 @@ class Player : public KinematicBody, public ActorBody {
   bool forwarded(Fn&& fn);
   PlayerPivot* pivot() const;
   void balloonEntered(Area* area, bool is_left, Vec2 offset = {});
+  // Moves the horizontal velocity toward `target` as the body's handling does.
+  void approachSpeed(double target);
   void explodeBalloon(bool is_left);
   void setBalloonAreaActive(Area* area, bool on);
   Vec2 balloonSpritePosition(bool is_left) const;
@@ -252,6 +276,8 @@ class Player : public KinematicBody, public ActorBody {
   // The character's animation names by pose, made once per character.
   std::array<std::string, 5> pose_names_;
   bool on_floor_ = false;
+  PartnerBrain brain_;
+  bool brain_flying_ = false;  // the partner held fly in the last frame
   bool left_intact_ = true;
   bool right_intact_ = true;
   uint64_t emoji_serial_ = 0;

@@ -87,6 +87,14 @@ void PlayerPivot::setPlayerSwitchBot(bool is_bot) {
   both([&](Player& p) { p.is_bot = is_bot; });
 }
 
+void PlayerPivot::setPlayerBotSkill(BotSkill skill) {
+  both([&](Player& p) { p.bot_skill = skill; });
+}
+
+void PlayerPivot::setPlayerHandling(Handling handling) {
+  both([&](Player& p) { p.handling = handling; });
+}
+
 void PlayerPivot::setPlayerLives(int lives) {
   both([&](Player& p) { p.lives = lives; });
 }

@@ -6,6 +6,7 @@
 #include "engine/core/node2d.h"
 #include "element/snapshot_smoother.h"
 #include "engine/core/signal.h"
+#include "global/global_choices.h"
 #include "global/global_struct.h"
 #include "network/net_message.h"
 
@@ -30,6 +31,8 @@ class PlayerPivot : public Node2D {
   void setPlayerType(PlayerType player_type);
   void setCharacterType(CharacterType character_type);
   void setPlayerSwitchBot(bool is_bot);
+  void setPlayerBotSkill(BotSkill skill);
+  void setPlayerHandling(Handling handling);
   void setPlayerLives(int lives);
   void setPlayerBalloons(int balloons);
   void setPlayerThrowables(int throwables);

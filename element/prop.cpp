@@ -1,5 +1,7 @@
 #include "element/prop.h"
 
+#include <cmath>
+
 #include <optional>
 
 #include "element/actor_level.h"
@@ -85,7 +87,21 @@ void Prop::_exiting_tree() {
   level_ = nullptr;
 }
 
+void Prop::leave() {
+  if (leaving()) return;
+  leave_left_ = kLeaveSeconds;
+}
+
 void Prop::_physics_process(double delta) {
+  if (leaving()) {
+    leave_left_ -= delta;
+    // Five blinks, then it is gone.
+    if (sprite_) sprite_->set_visible(std::fmod(leave_left_, 0.2) < 0.1);
+    if (leave_left_ <= 0.0) {
+      leave_left_ = 1e-9;
+      queue_free();
+    }
+  }
   if (level_ && level_->isGamePlaying() && control_mode == ControlMode::LOCAL) {
     Vec2 p = position();
     if (p.x < 0.0 || p.x > kViewSize.x) direction.x = -direction.x;

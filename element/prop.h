@@ -25,6 +25,11 @@ class Prop : public Area {
   // Takes velocity, location and direction from a received snapshot.
   void processPropState(const PropStateData& prop_state_data);
 
+  // Blinks for a moment and leaves the field (a level that keeps few props sends its oldest off).
+  void leave();
+  bool leaving() const { return leave_left_ > 0.0; }
+  static constexpr double kLeaveSeconds = 1.0;
+
   static double speedOf(PropType type);
   static std::string animationOf(PropType type, ThrowableType throwable_type);
 
@@ -52,6 +57,8 @@ class Prop : public Area {
   void on_body_entered(PhysicsBody* body);
 
   AnimatedSprite* sprite_ = nullptr;
+  // Time left of the blink before it leaves; 0 while it stays.
+  double leave_left_ = 0.0;
   // The level while in the tree.
   ActorLevel* level_ = nullptr;
 };

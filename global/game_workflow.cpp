@@ -24,7 +24,16 @@ GameWorkflow::GameWorkflow() : Node("GameWorkflow") {
   buildDispatchTables();
 }
 
-void GameWorkflow::_ready() { startUp(); }
+void GameWorkflow::_ready() {
+  startUp();
+  // Besides its turn in the process step, the network is read as a frame starts (what came while
+  // the last one was drawn and waited is applied before this one's step) and as it ends (the
+  // room answers within the frame it was asked in).
+  if (SceneTree* t = tree()) {
+    t->physics_step_started.connect(this, [this](double) { pollNetwork(); });
+    t->frame_finished.connect(this, [this] { pollNetwork(); });
+  }
+}
 
 void GameWorkflow::startUp() {
   Context* ctx = context();

@@ -19,6 +19,7 @@
 #include "network/udp_link.h"
 #include "network/udp_peer.h"
 #include "network/websocket_client.h"
+#include "network/web_file_server.h"
 #include "network/websocket_server.h"
 
 namespace zk {
@@ -78,6 +79,8 @@ class GameWorkflow : public Node, public NetSender {
   using ChannelId = int;
   std::unique_ptr<WebSocketClient> net_client;
   std::unique_ptr<WebSocketServer> net_server;
+  // The web build the room server's port serves to browsers; looked for when a room first opens.
+  std::shared_ptr<WebFileServer> web_files;
   std::unique_ptr<EnetClient> enet_client;
   std::unique_ptr<EnetServer> enet_server;
   std::unique_ptr<UdpPeer> udp_net_client;

@@ -350,6 +350,11 @@ void GameWorkflow::on_udp_net_client_message(const std::string& text, const UdpS
 bool GameWorkflow::startServer(int port) {
   auto server = std::make_unique<WebSocketServer>();
   server->set_deflate(net.deflate);
+  if (!web_files) {
+    web_files = std::make_shared<WebFileServer>();
+    web_files->load(WebFileServer::find_site_dir());
+  }
+  server->serve_files(web_files);
   server->on_ws_server_connected.connect(this, [this](int id) { on_net_server_connected(id); });
   server->on_ws_server_message.connect(this, [this](int id, const std::string& m) { on_net_server_message(id, m); });
   server->on_ws_server_disconnected.connect(this, [this](int id) { on_net_server_disconnected(id); });

@@ -380,9 +380,7 @@ void RoomCell::clearSnapshots() {
 }
 
 void RoomCell::onNotifyServerSyncLevelState(ChannelId channel_id, const NetMessage& msg) {
-  auto share = msg.payload<LevelStateData>();
-  if (!share) return;
-  mergeLevelState(channel_id, *share);
+  if (auto share = msg.levelState()) mergeLevelState(channel_id, *share);
 }
 
 void RoomCell::mergeLevelState(ChannelId channel_id, const LevelStateData& share) {
@@ -418,8 +416,8 @@ void RoomCell::mergeLevelState(ChannelId channel_id, const LevelStateData& share
 
 void RoomCell::onFrameUpdate() {
   if (!wf_.game_playing || !wf_.is_room_host) return;
-  // The host's own game gets the value; the others the text, written once into a reused buffer.
-  frame_msg_.data = level_state.to_json();
+  // The host's own game gets the record; the others the text, written once into a reused buffer.
+  frame_msg_.level_state = std::make_shared<const LevelStateData>(level_state);
   wf_.dispatchClientMessage(frame_msg_);
   write_level_state_text(frame_text_, level_state);
   for (const auto& [channel, id] : wf_.client_session_map)

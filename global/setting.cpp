@@ -17,8 +17,10 @@
 #include "engine/ui/check_box.h"
 #include "engine/ui/control.h"
 #include "engine/ui/panel.h"
+#include "engine/ui/choice_switch.h"
 #include "engine/ui/slider.h"
 #include "global/global_bindings.h"
+#include "global/global_choices.h"
 #include "global/global_volume.h"
 #include "global/global_window.h"
 #include "global/game_workflow.h"
@@ -118,6 +120,7 @@ void Setting::_ready() {
   full_screen_box_->pressed.connect(this, [this] { on_full_screen_check_box_pressed(); });
   music_box_->pressed.connect(this, [this] { on_music_check_button_pressed(); });
   cutscene_box_->pressed.connect(this, [this] { on_cutscene_check_button_pressed(); });
+  friendly_fire_box_->pressed.connect(this, [this] { on_friendly_fire_check_button_pressed(); });
   find_as<Button>("UI/SettingPanel/LanguageItem/LanguageLeftButton")
       ->pressed.connect(this, [this] { on_language_left_button_pressed(); });
   find_as<Button>("UI/SettingPanel/LanguageItem/LanguageRightButton")
@@ -140,6 +143,7 @@ void Setting::_ready() {
     full_screen_box_->set_pressed_no_signal(true);
     full_screen_box_->set_disabled(true);
   }
+  if (auto* choices = ctx->find<GlobalChoices>()) friendly_fire_box_->set_pressed_no_signal(choices->friendly_fire);
   if (auto* volume = ctx->find<GlobalVolume>()) {
     music_volume_slider_->set_value_no_signal(volume->music);
     effects_volume_slider_->set_value_no_signal(volume->effects);
@@ -190,8 +194,10 @@ void Setting::buildSettingPanel(Control& ui) {
                              {670.0, 0.0, 420.0, kRowHeight}, 56, kRim);
   addButton(*language, "LanguageRightButton", "setting_language_next", {1100.0, 8.0, 100.0, 100.0}, 60);
 
+  friendly_fire_box_ = addToggleRow(*panel, "FriendlyFireItem", "FriendlyFireCheckButton", "setting_friendly_fire",
+                                    row_y(6));
   key_button_ = addButton(*panel, "KeyButton", "setting_keys",
-                          {(kPanelRect.w - 640.0) / 2.0, row_y(6) + 20.0, 640.0, 116.0});
+                          {(kPanelRect.w - 640.0) / 2.0, row_y(7), 640.0, 116.0});
 }
 
 void Setting::buildKeyPanel(Control& ui) {
@@ -203,18 +209,18 @@ void Setting::buildKeyPanel(Control& ui) {
   key_panel_ = panel;
   addLabel(*panel, "Title", "setting_key_title", {0.0, 50.0, kKeyPanelSize.x, 120.0}, 80, kPaper)
       ->set_outline(kInk, 8);
-  key_note_ = addLabel(*panel, "Note", "setting_key_note", {40.0, 960.0, kKeyPanelSize.x - 80.0, 100.0}, 42,
+  key_note_ = addLabel(*panel, "Note", "setting_key_note", {40.0, 1000.0, kKeyPanelSize.x - 80.0, 90.0}, 42,
                        Color::rgb8(200, 212, 240));
   key_note_->set_wrap(true);
-  close_button_ = addButton(*panel, "CloseButton", "setting_key_close", {480.0, 1140.0, 480.0, 120.0});
-  reset_keys_button_ = addButton(*panel, "ResetKeysButton", "setting_key_reset", {1040.0, 1140.0, 480.0, 120.0});
+  close_button_ = addButton(*panel, "CloseButton", "setting_key_close", {480.0, 1200.0, 480.0, 120.0});
+  reset_keys_button_ = addButton(*panel, "ResetKeysButton", "setting_key_reset", {1040.0, 1200.0, 480.0, 120.0});
 }
 
 // The grid of the four seats' actions: a plate, and over it a button per cell that waits for the
 // key to bind when pressed.
 void Setting::buildKeyTable() {
   auto* table = key_panel_->add<Control>("KeyTable");
-  table->set_rect({60.0, 220.0, kKeyHeadWidth + 4.0 * kKeyCellWidth, 100.0 + 5.0 * kKeyCellHeight});
+  table->set_rect({60.0, 180.0, kKeyHeadWidth + 4.0 * kKeyCellWidth, 100.0 + 6.0 * kKeyCellHeight});
   table->set_mouse_filter(Control::MouseFilter::kPass);
   constexpr std::array<const char*, 5> kActionKeys{"setting_key_move_left", "setting_key_move_right",
                                                    "setting_key_fly", "setting_key_throw",
@@ -249,11 +255,29 @@ void Setting::buildKeyTable() {
       b->pressed.connect(this, [this, s_index, r_index] { on_key_cell_pressed(s_index, r_index); });
     }
   }
+  // Below the keys, how each seat's animal answers them.
+  const double y = 100.0 + kKeyCellHeight * static_cast<double>(kActionKeys.size());
+  addLabel(*table, "ActionHandling", "setting_key_handling", {20.0, y, kKeyHeadWidth - 20.0, kKeyCellHeight}, 50,
+           kPaper, Label::Align::kLeft);
+  for (size_t seat = 0; seat < 4; ++seat) {
+    Rect cell{kKeyHeadWidth + kKeyCellWidth * static_cast<double>(seat) + 10.0, y + 8.0, kKeyCellWidth - 20.0,
+              kKeyCellHeight - 16.0};
+    auto* choice = table->add<ChoiceSwitch>(fmt::format("Handling{}", seat));
+    choice->set_rect(cell);
+    choice->set_choices({"setting_handling_classic", "setting_handling_responsive"});
+    choice->set_font_size(44);
+    int s_index = static_cast<int>(seat);
+    choice->index_changed.connect(this, [this, s_index](int i) { on_handling_changed(s_index, i); });
+  }
 }
 
 // The cells show each action's key and gamepad button; shared ones are marked red.
 void Setting::fillKeyTable() {
   if (!key_panel_->find("KeyTable")) buildKeyTable();
+  if (auto* choices = context()->find<GlobalChoices>())
+    for (int seat = 0; seat < 4; ++seat)
+      if (auto* c = key_panel_->find_as<ChoiceSwitch>(fmt::format("KeyTable/Handling{}", seat)))
+        c->set_index_no_signal(choices->handling[static_cast<size_t>(seat)] == Handling::RESPONSIVE ? 1 : 0);
   auto* bindings = context()->find<GlobalBindings>();
   std::string pad_word = ui_->tr("setting_key_pad");
   std::vector<std::string> clashes = bindings ? bindings->conflicts() : std::vector<std::string>{};
@@ -318,6 +342,25 @@ void Setting::on_reset_keys_button_pressed() {
   waiting_seat_ = waiting_row_ = -1;
   if (auto* bindings = context()->find<GlobalBindings>()) bindings->resetBindings();
   fillKeyTable();
+}
+
+void Setting::on_handling_changed(int seat, int index) {
+  auto* choices = context()->find<GlobalChoices>();
+  if (!choices || seat < 0 || seat >= kMaxMultiplayerNum) return;
+  Handling h = index == 1 ? Handling::RESPONSIVE : Handling::CLASSIC;
+  log("Setting on_handling_changed, seat: {}, handling: {}", seat + 1, handlingName(h));
+  choices->handling[static_cast<size_t>(seat)] = h;
+  choices->saveChoices();
+  effect_player_->play(kChangeSound);
+}
+
+void Setting::on_friendly_fire_check_button_pressed() {
+  playClick();
+  auto* choices = context()->find<GlobalChoices>();
+  if (!choices) return;
+  choices->friendly_fire = friendly_fire_box_->is_pressed();
+  log("Setting on_friendly_fire_check_button_pressed, friendly_fire: {}", choices->friendly_fire);
+  choices->saveChoices();
 }
 
 void Setting::on_music_volume_changed(int value) {

@@ -68,6 +68,9 @@ class Setting : public CanvasLayer {
   void on_reset_keys_button_pressed();
   bool keyCellWaiting() const { return waiting_seat_ >= 0; }
   void on_music_volume_changed(int value);
+  // Kept at once in game_choices.json (not in the settings file).
+  void on_handling_changed(int seat, int index);
+  void on_friendly_fire_check_button_pressed();
   void on_effects_volume_changed(int value);
 
  protected:
@@ -94,6 +97,7 @@ class Setting : public CanvasLayer {
   CheckBox* full_screen_box_ = nullptr;
   CheckBox* music_box_ = nullptr;
   CheckBox* cutscene_box_ = nullptr;
+  CheckBox* friendly_fire_box_ = nullptr;
   Label* language_label_ = nullptr;
   Button* back_button_ = nullptr;
   Button* save_button_ = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "network/net_json_reader.h"
 #include "network/net_record_io.h"
+#include "network/net_state_reader.h"
 
 namespace zk {
 
@@ -94,7 +95,10 @@ std::optional<int64_t> net_record::whole_number(const ordered_json& j, int64_t l
 ordered_json NetMessage::to_json() const {
   ordered_json j = ordered_json::object();
   j["method"] = method;
-  j["data"] = data.is_object() ? data : ordered_json::object();
+  if (level_state)
+    j["data"] = level_state->to_json();
+  else
+    j["data"] = data.is_object() ? data : ordered_json::object();
   j["ip"] = ip;
   j["port"] = port;
   j["ret_code"] = ret_code;
@@ -104,12 +108,33 @@ ordered_json NetMessage::to_json() const {
 
 std::string NetMessage::to_text() const {
   // Written piece by piece so that the payload is not copied into an envelope first.
-  auto text = [](const ordered_json& j) { return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace); };
-  std::string out = "{\"method\":" + text(method) + ",\"data\":";
-  out += data.is_object() ? text(data) : std::string("{}");
-  out += ",\"ip\":" + text(ip) + ",\"port\":" + std::to_string(port) + ",\"ret_code\":" + std::to_string(ret_code) +
-         ",\"ret_desc\":" + text(ret_desc) + "}";
+  std::string out = "{\"method\":";
+  net_record::append_json_string(out, method);
+  out += ",\"data\":";
+  if (level_state)
+    net_record::append_record(out, *level_state);
+  else
+    out += data.is_object() ? data.dump(-1, ' ', false, ordered_json::error_handler_t::replace) : std::string("{}");
+  out += ",\"ip\":";
+  net_record::append_json_string(out, ip);
+  out += ",\"port\":" + std::to_string(port) + ",\"ret_code\":" + std::to_string(ret_code) + ",\"ret_desc\":";
+  net_record::append_json_string(out, ret_desc);
+  out += '}';
   return out;
+}
+
+std::shared_ptr<const LevelStateData> NetMessage::levelState(ReadIssues* issues) const {
+  if (level_state) return level_state;
+  auto read = LevelStateData::from_json(data, issues);
+  if (!read) return nullptr;
+  return std::make_shared<const LevelStateData>(std::move(*read));
+}
+
+bool NetMessage::operator==(const NetMessage& o) const {
+  if (method != o.method || ip != o.ip || port != o.port || ret_code != o.ret_code || ret_desc != o.ret_desc)
+    return false;
+  if (level_state || o.level_state) return levelState() && o.levelState() && *levelState() == *o.levelState();
+  return data == o.data;
 }
 
 namespace {
@@ -265,6 +290,8 @@ NetReadResult check_net_message(const NetMessage& msg, NetSide side, std::string
   }
   if (msg.method == API_DETECT && side != NetSide::kDiscovery) check = nullptr;
   if (!check) return NetReadResult::kNotDispatched;
+  // A level state held as its record has been read and checked already.
+  if (msg.level_state) return msg.method == API_SYNC_LEVEL_STATE ? NetReadResult::kOk : NetReadResult::kNotEnvelope;
   if (!msg.data.is_object()) return NetReadResult::kNotEnvelope;
   ReadIssues issues;
   if (!check(msg, &issues)) {
@@ -284,6 +311,8 @@ NetRead read_net_message(std::string_view bytes, NetSide side) {
     log("NetMessage read refused, {} bytes is over the limit of {}", bytes.size(), kMaxNetMessageBytes);
     return r;
   }
+  // The level state, many times a second, goes straight into its record.
+  if (read_level_state_message(bytes, side, r)) return r;
   std::string why;
   ordered_json j = read_net_json(bytes, NetJsonLimits{}, &why);
   if (j.is_discarded()) {
@@ -367,7 +396,12 @@ void net_record::append_json_number(std::string& out, double d) {
     return;
   }
   char buf[32];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+  // This standard library has no floating-point to_chars; fmt writes the same shortest form.
+  char* end = fmt::format_to_n(buf, sizeof buf, "{}", d).out;
+#else
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+#endif
   std::string_view t(buf, static_cast<size_t>(end - buf));
   out += t;
   // Whole reals keep their point, as the JSON library writes them.

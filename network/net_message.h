@@ -8,9 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "network/net_record.h"
 #include "network/room_data.h"
@@ -186,8 +188,8 @@ struct PlayerStateData {
                       nr::field("player_type", &T::player_type),
                       nr::field("character_type", &T::character_type),
                       nr::field("face_direction", &T::face_direction, -kNetDirectionLimit, kNetDirectionLimit),
-                      nr::field("velocity", &T::velocity),
-                      nr::field("location", &T::location),
+                      nr::field("velocity", &T::velocity, nr::kTenths),
+                      nr::field("location", &T::location, nr::kTenths),
                       nr::field("action", &T::action),
                       nr::field("balloons", &T::balloons, 0, INT32_MAX),
                       nr::field("lives", &T::lives, 0, kMaxPlayerLives)};
@@ -209,8 +211,8 @@ struct MonsterStateData {
     using T = MonsterStateData;
     return std::tuple{nr::field("monster_type", &T::monster_type),
                       nr::field("face_direction", &T::face_direction, -kNetDirectionLimit, kNetDirectionLimit),
-                      nr::field("velocity", &T::velocity),
-                      nr::field("location", &T::location),
+                      nr::field("velocity", &T::velocity, nr::kTenths),
+                      nr::field("location", &T::location, nr::kTenths),
                       nr::field("is_moving", &T::is_moving),
                       nr::field("is_flying", &T::is_flying),
                       nr::field("action", &T::action),
@@ -231,7 +233,7 @@ struct GuardStateData {
     using T = GuardStateData;
     return std::tuple{nr::field("guard_type", &T::guard_type),
                       nr::field("face_direction", &T::face_direction, -kNetDirectionLimit, kNetDirectionLimit),
-                      nr::field("velocity", &T::velocity), nr::field("location", &T::location),
+                      nr::field("velocity", &T::velocity, nr::kTenths), nr::field("location", &T::location, nr::kTenths),
                       nr::field("action", &T::action)};
   }
   ZK_NET_RECORD(GuardStateData)
@@ -249,8 +251,8 @@ struct ThrowableStateData {
     return std::tuple{nr::field("client_id", &T::client_id),
                       nr::field("throwable_id", &T::throwable_id, 1, kMaxNetTextBytes),
                       nr::field("throwable_type", &T::throwable_type),
-                      nr::field("velocity", &T::velocity),
-                      nr::field("location", &T::location),
+                      nr::field("velocity", &T::velocity, nr::kTenths),
+                      nr::field("location", &T::location, nr::kTenths),
                       nr::field("direction", &T::direction, -kNetDirectionLimit, kNetDirectionLimit)};
   }
   ZK_NET_RECORD(ThrowableStateData)
@@ -266,8 +268,8 @@ struct PropStateData {
     using T = PropStateData;
     return std::tuple{nr::field("prop_id", &T::prop_id, 1, kMaxNetTextBytes),
                       nr::field("prop_type", &T::prop_type),
-                      nr::field("velocity", &T::velocity),
-                      nr::field("location", &T::location),
+                      nr::field("velocity", &T::velocity, nr::kTenths),
+                      nr::field("location", &T::location, nr::kTenths),
                       nr::field("direction", &T::direction, -kNetDirectionLimit, kNetDirectionLimit)};
   }
   ZK_NET_RECORD(PropStateData)
@@ -502,18 +504,33 @@ struct NetMessage {
   explicit NetMessage(std::string_view method_name) : method(method_name) {}
   template <class P>
     requires net_record::Record<P>
-  NetMessage(std::string_view method_name, const P& payload) : method(method_name), data(payload.to_json()) {}
+  NetMessage(std::string_view method_name, const P& payload) : method(method_name) {
+    if constexpr (std::is_same_v<P, LevelStateData>)
+      level_state = std::make_shared<const LevelStateData>(payload);
+    else
+      data = payload.to_json();
+  }
+  NetMessage(std::string_view method_name, LevelStateData&& payload)
+      : method(method_name), level_state(std::make_shared<const LevelStateData>(std::move(payload))) {}
+
+  // A level state travels in the game as its record, never as a JSON value: read straight from
+  // the text, or built here. While it is set it is the payload and `data` stays empty.
+  std::shared_ptr<const LevelStateData> level_state;
 
   // The payload as the record `P`; nothing when it does not fit.
   template <class P>
   std::optional<P> payload(ReadIssues* issues = nullptr) const {
+    if constexpr (std::is_same_v<P, LevelStateData>)
+      if (level_state) return *level_state;
     return P::from_json(data, issues);
   }
+  // The level state this message carries, however it came; nothing when it does not fit.
+  std::shared_ptr<const LevelStateData> levelState(ReadIssues* issues = nullptr) const;
 
   ordered_json to_json() const;
   // The JSON text; texts that are not valid UTF-8 are written with replacement characters.
   std::string to_text() const;
-  bool operator==(const NetMessage&) const = default;
+  bool operator==(const NetMessage& other) const;
 };
 
 // --- The catalogue and the reader -------------------------------------------------------------

@@ -38,6 +38,7 @@ enum FieldFlags : unsigned {
   kRequired = 0,
   kOptionalKey = 1,      // absent: the member keeps its default (or stays empty)
   kEmptyObjectNone = 2,  // an optional record written and read as {} when empty
+  kTenths = 4,           // a number or vector written to a tenth (places and speeds of a level's state)
 };
 
 template <class T, class M>

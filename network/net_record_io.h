@@ -41,7 +41,12 @@ struct Cursor {
 std::optional<int64_t> whole_number(const ordered_json& j, int64_t lo, int64_t hi);
 
 template <class V>
-void write_value(ordered_json& out, const V& v);
+void write_value(ordered_json& out, const V& v, unsigned flags = 0);
+
+// A number as the wire carries it: to a tenth where the key asks for it.
+inline double on_wire(double d, unsigned flags) {
+  return (flags & kTenths) && std::isfinite(d) ? std::round(d * 10.0) / 10.0 : d;
+}
 
 template <Record R>
 ordered_json write_record(const R& r) {
@@ -53,11 +58,11 @@ ordered_json write_record(const R& r) {
           using M = std::decay_t<decltype(m)>;
           if constexpr (IsOptional<M>::value) {
             if (m)
-              write_value(j[std::string(fd.key)], *m);
+              write_value(j[std::string(fd.key)], *m, fd.flags);
             else if (fd.flags & kEmptyObjectNone)
               j[std::string(fd.key)] = ordered_json::object();
           } else {
-            write_value(j[std::string(fd.key)], m);
+            write_value(j[std::string(fd.key)], m, fd.flags);
           }
         };
         (one(f), ...);
@@ -68,20 +73,22 @@ ordered_json write_record(const R& r) {
 }
 
 template <class V>
-void write_value(ordered_json& out, const V& v) {
+void write_value(ordered_json& out, const V& v, unsigned flags) {
   if constexpr (Record<V>) {
     out = write_record(v);
   } else if constexpr (std::is_same_v<V, EmptyObject>) {
     out = ordered_json::object();
   } else if constexpr (std::is_same_v<V, Vec2>) {
     out = ordered_json::object();
-    out["x"] = v.x;
-    out["y"] = v.y;
+    out["x"] = on_wire(v.x, flags);
+    out["y"] = on_wire(v.y, flags);
   } else if constexpr (std::is_enum_v<V>) {
     out = static_cast<int>(v);
   } else if constexpr (IsStringMap<V>::value) {
     out = ordered_json::object();
     for (const auto& [key, item] : v) write_value(out[key], item);
+  } else if constexpr (std::is_same_v<V, double>) {
+    out = on_wire(v, flags);
   } else {
     out = v;
   }
@@ -220,7 +227,7 @@ void append_json_number(std::string& out, double d);
 void append_json_number(std::string& out, int64_t n);
 
 template <class V>
-void append_value(std::string& out, const V& v);
+void append_value(std::string& out, const V& v, unsigned flags = 0);
 
 template <Record R>
 void append_record(std::string& out, const R& r) {
@@ -240,14 +247,14 @@ void append_record(std::string& out, const R& r) {
           if constexpr (IsOptional<M>::value) {
             if (m) {
               key();
-              append_value(out, *m);
+              append_value(out, *m, fd.flags);
             } else if (fd.flags & kEmptyObjectNone) {
               key();
               out += "{}";
             }
           } else {
             key();
-            append_value(out, m);
+            append_value(out, m, fd.flags);
           }
         };
         (one(f), ...);
@@ -258,16 +265,16 @@ void append_record(std::string& out, const R& r) {
 }
 
 template <class V>
-void append_value(std::string& out, const V& v) {
+void append_value(std::string& out, const V& v, unsigned flags) {
   if constexpr (Record<V>) {
     append_record(out, v);
   } else if constexpr (std::is_same_v<V, EmptyObject>) {
     out += "{}";
   } else if constexpr (std::is_same_v<V, Vec2>) {
     out += "{\"x\":";
-    append_json_number(out, v.x);
+    append_json_number(out, on_wire(v.x, flags));
     out += ",\"y\":";
-    append_json_number(out, v.y);
+    append_json_number(out, on_wire(v.y, flags));
     out += '}';
   } else if constexpr (std::is_enum_v<V>) {
     append_json_number(out, static_cast<int64_t>(v));
@@ -289,7 +296,7 @@ void append_value(std::string& out, const V& v) {
   } else if constexpr (std::is_integral_v<V>) {
     append_json_number(out, static_cast<int64_t>(v));
   } else if constexpr (std::is_same_v<V, double>) {
-    append_json_number(out, v);
+    append_json_number(out, on_wire(v, flags));
   } else {
     static_assert(sizeof(V) == 0, "a payload member of a kind the messages do not carry");
   }

@@ -37,6 +37,9 @@ struct RoomInfoData {
   int player_num = 0;
   bool cutscene = true;
   std::optional<GameMode> game_mode;  // once the host has opened the room
+  // Whether players burst each other's balloons; a room of a game from before the choice plays
+  // with it on.
+  bool friendly_fire = true;
 
   // "cutscene" and "game_mode" may be absent on the way in: a discovery reply carries neither.
   static constexpr auto fields() {
@@ -46,7 +49,8 @@ struct RoomInfoData {
                       net_record::field("room_title", &T::room_title),
                       net_record::field("player_num", &T::player_num, 0, kMaxMultiplayerNum),
                       net_record::field("cutscene", &T::cutscene, net_record::kOptionalKey),
-                      net_record::field("game_mode", &T::game_mode, net_record::kOptionalKey)};
+                      net_record::field("game_mode", &T::game_mode, net_record::kOptionalKey),
+                      net_record::field("friendly_fire", &T::friendly_fire, net_record::kOptionalKey)};
   }
   ZK_NET_RECORD(RoomInfoData)
 };

@@ -28,15 +28,18 @@
 #include "engine/render/asset_locator.h"
 #include "engine/render/sprite.h"
 #include "engine/text/label.h"
+#include "engine/text/translation.h"
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
 #include "engine/ui/texture_button.h"
 #include "global/game_workflow.h"
 #include "global/global_archive.h"
+#include "global/global_choices.h"
 #include "global/global_progress.h"
 #include "global/global_setting.h"
 #include "global/global_util.h"
 #include "global/scene_transition.h"
+#include "scene/level_bot_sight.h"
 #include "scene/level_sync.h"
 
 namespace zk {
@@ -313,6 +316,18 @@ PlayerPivot* BaseLevel::spawnPlayer(const PlayerInfo& player_info) {
   pivot->setPlayerType(player_info.player_type);
   pivot->setCharacterType(player_info.character_type);
   pivot->setPlayerSwitchBot(player_info.is_bot);
+  // The seat's choices: a bot's skill; the handling of this device's own people (a network
+  // device's player steers with the first seat's keys).
+  if (auto* choices = context() ? context()->find<GlobalChoices>() : nullptr) {
+    if (!isNetworkGame()) {
+      if (player_info.is_bot)
+        pivot->setPlayerBotSkill(choices->botSkill(player_info.player_type));
+      else
+        pivot->setPlayerHandling(choices->seatHandling(player_info.player_type));
+    } else if (player_info.client_id == clientId()) {
+      pivot->setPlayerHandling(choices->seatHandling(PlayerType::P1));
+    }
+  }
   pivot->setPlayerLives(player_info.lives);
   pivot->setPlayerBalloons(player_info.balloons);
   // What the record holds is in the hands: throwables carried over from the level before.
@@ -467,6 +482,10 @@ void BaseLevel::showControlHint(const std::string& icon, const std::string& hint
 }
 
 Task BaseLevel::controlHintTask(std::string icon, std::string hint, int seat, bool tag_seat) {
+  // How to fly or move, told for the handling of the seat the hint speaks to.
+  if (auto* choices = context() ? context()->find<GlobalChoices>() : nullptr)
+    hint = GlobalChoices::handlingKey(hint, choices->seatHandling(static_cast<PlayerType>(std::clamp(seat, 0, 3))),
+                                      context()->find<Translation>());
   log("BaseLevel showControlHint, hint: {}", hint);
   showing_hint_ = true;
   // A newer hint takes the banner over: this one stops fading it and leaves it shown.
@@ -920,6 +939,31 @@ void BaseLevel::generateProp(const std::string& prop_id, PropType prop_type,
   prop->set_position(location);
   prop->control_mode = isDecidingDevice() ? ControlMode::LOCAL : ControlMode::REMOTE;
   prop_node_map.set(prop_id, prop->ref<Prop>());
+  trimFieldProps();
+}
+
+void BaseLevel::trimFieldProps() {
+  const size_t most = maxFieldProps();
+  if (most == 0) return;
+  // Every device releases the same props in the same order and sends the same ones off, so no
+  // message is needed for a prop that leaves.
+  std::vector<std::string> gone;
+  size_t staying = 0;
+  for (const auto& [id, ref] : prop_node_map) {
+    if (!ref.get())
+      gone.push_back(id);
+    else if (!ref.get()->leaving())
+      ++staying;
+  }
+  for (const auto& id : gone) prop_node_map.erase(id);
+  for (const auto& [id, ref] : prop_node_map) {
+    if (staying <= most) break;
+    Prop* p = ref.get();
+    if (!p || p->leaving()) continue;
+    log("BaseLevel prop leaves the field, prop_id: {}", id);
+    p->leave();
+    --staying;
+  }
 }
 
 void BaseLevel::generateThrowable(const std::string& player_id, const std::string& throwable_id,
@@ -1147,6 +1191,7 @@ void BaseLevel::showClue() {
   log("BaseLevel showClue");
   playEffect(kClueFoundSound);
   is_clue_showed = true;
+  if (tree()) clue_shown_at_ = tree()->clock().now();
   if (Area* clue = clue_node.get()) {
     clue->set_monitoring(true);
     clue->set_monitorable(true);
@@ -1156,6 +1201,20 @@ void BaseLevel::showClue() {
   removeMonsters();
   removeProps();
   hud_->pauseButton()->hide();
+}
+
+bool BaseLevel::friendlyFire() const {
+  // A network game plays by the host's choice, which came with the room.
+  if (auto* wf = workflow(); wf && wf->is_network_game) return wf->room_info.friendly_fire;
+  auto* choices = context() ? context()->find<GlobalChoices>() : nullptr;
+  return !choices || choices->friendly_fire;
+}
+
+bool BaseLevel::botSight(const std::string& player_id, BotSight& sight) {
+  if (!level_ready || !tree()) return false;
+  LevelBotSight::fill(*this, player_id, tree()->clock().now() - clue_shown_at_, sight);
+  addBotSight(sight);
+  return true;
 }
 
 void BaseLevel::sendClientShowClue() { level_sync_->send(API_SHOW_CLUE); }

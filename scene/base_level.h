@@ -104,6 +104,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   virtual void checkBossGame() {}
   virtual void watchGameOver() {}
   virtual void complete_endless(bool is_win) { (void)is_win; }
+  // The most props the field holds at once (0: no limit); past it the oldest blinks and leaves.
+  virtual size_t maxFieldProps() const { return 0; }
 
   // --- Props and throwables -----------------------------------------------------------------
   void on_prop_generate(bool specify_flag = false, PropType specify_type = PropType::BONUS);
@@ -111,6 +113,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   ThrowableType decideThrowableType() override;
   void generateProp(const std::string& prop_id, PropType prop_type, ThrowableType throwable_type,
                     Vec2 location);
+  // Sends the oldest props off while the field holds more than maxFieldProps().
+  void trimFieldProps();
   void generateThrowable(const std::string& player_id, const std::string& throwable_id,
                          ThrowableType throwable_type, Vec2 throw_position,
                          Vec2 direction) override;
@@ -189,6 +193,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   std::string clientId() const override;
   bool isMobileDevice() const override { return is_mobile_; }
   ActorBody* onScreenMonster(const std::string& monster_id) override;
+  bool friendlyFire() const override;
+  bool botSight(const std::string& player_id, BotSight& sight) override;
 
   // --- The scene ----------------------------------------------------------------------------
   GameScene scene() const { return scene_; }
@@ -233,6 +239,8 @@ class BaseLevel : public Node2D, public ActorLevel {
   virtual void startUp() {}
   // Runs right after the base set-up (subclasses connect it to on_base_level_ready).
   virtual void setupCustomLevelScene() {}
+  // What a level adds to a partner bot's sight: its own dangers and targets.
+  virtual void addBotSight(BotSight& sight) const { (void)sight; }
   // The subclass's own part of each physics frame, before BaseLevel's rules.
   virtual void levelPhysicsStep(double delta) { (void)delta; }
 
@@ -305,6 +313,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   std::string hint_key_;      // the key the banner shows ("" when hidden)
   int hint_seat_ = 0;
   bool leaving_ = false;
+  double clue_shown_at_ = 0.0;  // the clock's time when the clue came out
   Connection archive_picture_draw_;
   bool play_open_ = false;  // play runs (or stands paused) and its time is not counted yet
   bool pause_closing_ = false;

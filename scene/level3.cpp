@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "element/bot_sight.h"
 #include "element/monster.h"
 #include "element/player.h"
 #include "engine/audio/sound_player.h"
@@ -10,6 +11,7 @@
 #include "engine/core/timer.h"
 #include "engine/core/tween.h"
 #include "engine/physics/area.h"
+#include "engine/physics/collision_shape.h"
 #include "engine/physics/physics_body.h"
 #include "engine/render/sprite.h"
 
@@ -135,6 +137,18 @@ Task Level3::shakeThenFall(bool left) {
   environment_sound_->play(kIceDropSound);
   *c.drop = true;
   c.trap->set_monitoring(true);
+}
+
+void Level3::addBotSight(BotSight& sight) const {
+  for (bool left : {true, false}) {
+    const Cliff& c = cliff(left);
+    if (!c.trap) continue;
+    for (const CollisionShape* shape : c.trap->shapes()) {
+      Rect b = shape->global_bounds();
+      sight.dangers.push_back(b);
+      if (!*c.recovered) sight.dangers.push_back({b.x, b.y, b.w, kViewSize.y - b.y});
+    }
+  }
 }
 
 void Level3::levelPhysicsStep(double delta) {

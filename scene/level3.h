@@ -60,6 +60,8 @@ class Level3 : public BaseLevel {
   // Level3's part of the start-up; the region levels call it first in theirs.
   void startUp() override;
   void levelPhysicsStep(double delta) override;
+  // The slabs, and below a broken one the way it falls.
+  void addBotSight(BotSight& sight) const override;
 
  private:
   struct Cliff {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "element/UI/hud.h"
+#include "element/bot_sight.h"
 #include "element/bubble.h"
 #include "element/player.h"
 #include "element/player_pivot.h"
@@ -15,6 +16,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
 #include "engine/physics/area.h"
+#include "engine/physics/collision_shape.h"
 #include "engine/render/animated_sprite.h"
 #include "engine/render/camera.h"
 #include "engine/render/canvas.h"
@@ -522,8 +524,31 @@ void LevelBoss::hidePlayerIndicator() {
 
 // --- The boss's attacks ------------------------------------------------------------------------
 
+void LevelBoss::addBotSight(BotSight& sight) const {
+  if (!boss_ || !boss_->is_visible_in_tree()) return;
+  for (BossWeakPoint point : {BossWeakPoint::BODY, BossWeakPoint::LEFT_HAND, BossWeakPoint::RIGHT_HAND})
+    if (const Area* weak = boss_->weakArea(point); weak && weak->monitoring() && weak->is_visible_in_tree())
+      sight.targets.push_back({weak->global_position(), Boss::kWeakRadius});
+  sight.dangers.insert(sight.dangers.end(), warned_.begin(), warned_.end());
+  // Every part that hurts, wherever it hangs in the level; falling ones reach further down.
+  std::vector<const Node*> open{this};
+  while (!open.empty()) {
+    const Node* n = open.back();
+    open.pop_back();
+    for (const auto& child : n->children()) open.push_back(child.get());
+    const auto* area = dynamic_cast<const Area*>(n);
+    if (!area || !area->is_in_group("BossAttack") || !area->monitorable() || !area->is_visible_in_tree())
+      continue;
+    for (const CollisionShape* shape : area->shapes()) {
+      Rect b = shape->global_bounds();
+      sight.dangers.push_back({b.x, b.y, b.w, b.h + 120.0});
+    }
+  }
+}
+
 void LevelBoss::showWarnings(const std::vector<Rect>& boxes) {
   clearWarnings();
+  warned_ = boxes;
   for (const Rect& b : boxes) warnings_->add<DangerMark>("DangerMark", b);
   warnings_->show();
   Node2D* w = warnings_;
@@ -537,6 +562,7 @@ void LevelBoss::showWarnings(const std::vector<Rect>& boxes) {
 void LevelBoss::clearWarnings() {
   warning_tween_->remove_all();
   for (const auto& c : warnings_->children()) c->queue_free();
+  warned_.clear();
 }
 
 void LevelBoss::setTwistAreasOn(bool on) {
@@ -590,6 +616,8 @@ Task LevelBoss::roarTask() {
   std::vector<Rect> boxes;
   for (Node2D* s : stone_places_) boxes.push_back({s->position().x - 50.0, 0.0, 100.0, 40.0});
   showWarnings(boxes);
+  // The stones fall all the way down.
+  for (Rect& r : warned_) r.h = kViewSize.y;
   co_await wait(kAttackWarning);
   if (!boss_ || boss_->phase != 2) co_return;
   for (Node2D* s : stone_places_) addFieldNode<Stone>("Stone")->set_position(s->position());

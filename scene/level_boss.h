@@ -118,6 +118,8 @@ class LevelBoss : public BaseLevel, public BossLevel {
   Task cutScene(int n);
   Task miniEscape();
   void showWarnings(const std::vector<Rect>& boxes);
+  // The weak points to go for, the attacks under way and what is warned of.
+  void addBotSight(BotSight& sight) const override;
   void clearWarnings();
 
   Boss* boss_ = nullptr;
@@ -132,6 +134,8 @@ class LevelBoss : public BaseLevel, public BossLevel {
   AnimatedSprite* boss_mini_ = nullptr;
   std::vector<Node2D*> monster_places_;
   std::vector<Node2D*> stone_places_;
+  // What the warnings shown stand for, as places to keep out of (a stone's whole way down).
+  std::vector<Rect> warned_;
   std::vector<Node2D*> bubble_places_;
   bool defeat_handled_ = false;
   StoryDirector* director_ = nullptr;

@@ -50,6 +50,9 @@ class LevelEndless : public BaseLevel {
 
   void watchGameOver() override;
   void complete_endless(bool is_win) override;
+  // A long game's field does not fill up: past this many props the oldest leaves.
+  static constexpr size_t kMaxFieldProps = 8;
+  size_t maxFieldProps() const override { return kMaxFieldProps; }
   // Tops the monsters up to normal_monster_num, each well away from every player.
   void watchAndGenerateMonster();
   void on_complete_rank_button_pressed();

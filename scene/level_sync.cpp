@@ -315,7 +315,14 @@ void LevelSync::onNotifyClientSyncLevelInfo(const NetMessage&) {
 }
 
 void LevelSync::onNotifyClientSyncLevelState(const NetMessage& msg) {
-  if (auto s = read<LevelStateData>(msg)) applyLevelState(*s);
+  ReadIssues issues;
+  auto state = msg.levelState(&issues);
+  if (!state) {
+    ++counters_.events_refused;
+    log("LevelSync {} refused: {}", msg.method, issues.empty() ? std::string("bad payload") : issues.front());
+    return;
+  }
+  applyLevelState(*state);
 }
 
 Dialogue* LevelSync::findDialogue() const {

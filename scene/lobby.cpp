@@ -17,6 +17,7 @@
 #include "engine/input/actions.h"
 #include "engine/input/input_map.h"
 #include "engine/render/color_rect.h"
+#include "engine/render/qr_code.h"
 #include "engine/render/sprite.h"
 #include "engine/text/label.h"
 #include "engine/text/translation.h"
@@ -28,6 +29,7 @@
 #include "global/game_workflow.h"
 #include "global/global_archive.h"
 #include "global/global_bindings.h"
+#include "global/global_choices.h"
 #include "global/global_progress.h"
 #include "global/global_rank.h"
 #include "global/global_setting.h"
@@ -587,8 +589,42 @@ void Lobby::buildRoomPanel() {
     s.remove_button->set_font_size(36);
   }
   tip_label_ = add_label(p, "TipLabel", {0, 870, 2000, 80}, 44, kInk);
-  tip_label_->set_key("lobby_tip1");
+  tip_label_->set_key(lobbyTipKey("lobby_tip1"));
+  buildWebJoin(p);
   buildSideBar();
+}
+
+void Lobby::buildWebJoin(LobbyPlate* room_panel) {
+  // Below the room panel, between the back and start buttons (the panel's own coordinates).
+  web_join_plate_ = room_panel->add<LobbyPlate>("WebJoinPlate", Color::rgb8(255, 241, 214));
+  web_join_plate_->set_rect({500, 978, 1000, 196});
+  web_join_plate_->set_radius(30);
+  web_join_qr_ = web_join_plate_->add<QrCode>("WebJoinQr");
+  web_join_qr_->set_position({14, 14});
+  web_join_qr_->set_side(168);
+  web_join_caption_ = add_label(web_join_plate_, "Caption", {196, 18, 790, 70}, 44, kInk);
+  web_join_caption_->set_key("lobby_web_join");
+  web_join_address_ = add_label(web_join_plate_, "Address", {196, 98, 790, 80}, 44, LobbyButton::kBlueShade);
+  web_join_plate_->hide();
+}
+
+void Lobby::updateWebJoin() {
+  if (!web_join_plate_) return;
+  bool host = wf_ && wf_->is_room_host && wf_->room_info.port > 0;
+  web_join_plate_->set_visible(host);
+  if (!host) return;
+  bool served = wf_->web_files && wf_->web_files->available();
+  // Without a network address the room is only reachable from this machine.
+  std::string ip = wf_->room_info.ip.empty() ? std::string("127.0.0.1") : wf_->room_info.ip;
+  std::string address = fmt::format("http://{}:{}/", ip, wf_->room_info.port);
+  web_join_qr_->set_text(served ? address : std::string());
+  web_join_caption_->set_key(served ? "lobby_web_join" : "lobby_web_none");
+  // Alone, the line takes the whole card.
+  web_join_caption_->set_position(served ? Vec2{196, 18} : Vec2{0, 0});
+  web_join_caption_->set_size(served ? Vec2{790, 70} : web_join_plate_->size());
+  web_join_address_->set_text(served ? address : std::string());
+  web_join_address_->set_visible(served);
+  log("Lobby web join card: {}", served ? address : "no web build beside this host");
 }
 
 void Lobby::buildSideBar() {
@@ -941,13 +977,19 @@ void Lobby::updateLockContent() {
   log("Lobby updateLockContent, game_max_level: {}, game_plus: {}", enum_name(progress.game_max_level), progress.game_plus);
 }
 
+std::string Lobby::lobbyTipKey(const std::string& key) const {
+  auto* choices = context() ? context()->find<GlobalChoices>() : nullptr;
+  if (!choices) return key;
+  return GlobalChoices::handlingKey(key, choices->seatHandling(PlayerType::P1), context()->find<Translation>());
+}
+
 void Lobby::onTipsTimeout() {
   tip_tween_->remove_all();
   tip_tween_->interpolate([this](double a) { tip_label_->set_opacity(a); }, 1.0, 0.0, 1.0, Trans::kCubic, Ease::kInOut);
   tip_tween_->interpolate_callback(
       [this] {
         tips_index = (tips_index + 1) % kTipCount;
-        tip_label_->set_key(tips_list[static_cast<size_t>(tips_index)]);
+        tip_label_->set_key(lobbyTipKey(tips_list[static_cast<size_t>(tips_index)]));
       },
       1.0);
   tip_tween_->interpolate([this](double a) { tip_label_->set_opacity(a); }, 0.0, 1.0, 1.0, Trans::kCubic, Ease::kInOut,
@@ -1315,6 +1357,7 @@ void Lobby::updateRoom() {
   else
     room_title_value_->set_text(wf_->room_info.room_title);
   room_ip_value_->set_text(wf_->room_info.ip);
+  updateWebJoin();
   if (auto* gs = context()->find<GlobalSetting>()) gs->setting.cutscene = wf_->room_info.cutscene;
 }
 

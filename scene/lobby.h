@@ -12,6 +12,8 @@
 
 namespace zk {
 
+class QrCode;
+
 class BaseButton;
 class Button;
 class CheckBox;
@@ -110,6 +112,8 @@ class Lobby : public Node2D {
   void _process(double delta) override;
 
  private:
+  // A tip's key as told for the first seat's handling.
+  std::string lobbyTipKey(const std::string& key) const;
   friend class LobbyRoomFlow;
   struct Seat {
     LobbySeatCard* card = nullptr;
@@ -127,6 +131,8 @@ class Lobby : public Node2D {
   void buildRoomDirectPanel();
   void buildRoomPanel();
   void buildSideBar();
+  void buildWebJoin(LobbyPlate* room_panel);
+  void updateWebJoin();
   void buildConfirmDialog();
   void buildRankDialog();
   // The page title names the game's mode on the endless room panel, where the rank table opens.
@@ -244,6 +250,12 @@ class Lobby : public Node2D {
   Label* room_title_value_ = nullptr;
   LobbyPlate* room_ip_banner_ = nullptr;
   Label* room_ip_value_ = nullptr;
+  // The host's "join from a browser" card: the address its port serves the web build at, and a
+  // QR code of it; or that this host has no web build beside it.
+  LobbyPlate* web_join_plate_ = nullptr;
+  Label* web_join_caption_ = nullptr;
+  Label* web_join_address_ = nullptr;
+  QrCode* web_join_qr_ = nullptr;
   LobbyPlate* side_bar_ = nullptr;
   LobbyButton* hide_button_ = nullptr;
   std::array<LobbyButton*, kMaxCharacterTypeNum> choose_buttons_{};

@@ -9,6 +9,7 @@
 #include "engine/text/label.h"
 #include "engine/ui/line_edit.h"
 #include "global/game_workflow.h"
+#include "global/global_choices.h"
 #include "global/global_setting.h"
 #include "global/global_util.h"
 #include "global/room_cell.h"
@@ -46,6 +47,12 @@ void LobbyRoomFlow::send(const NetMessage& msg) {
 
 bool LobbyRoomFlow::launchRoomCell() {
   log("Lobby launchRoomCell");
+#ifdef __EMSCRIPTEN__
+  // A page can only join: it cannot listen for guests.
+  log("Lobby launchRoomCell, a browser cannot host a room");
+  lobby_.displayReminder("lobby_web_cannot_host");
+  return false;
+#endif
   if (!wf_ || !room_cell_ || !room_cell_->openService()) {
     log("Lobby open room service failed");
     lobby_.displayReminder("lobby_open_room_warning");
@@ -62,6 +69,7 @@ bool LobbyRoomFlow::launchRoomCell() {
   info.room_title = title && !title->key().empty() ? title->key() : title ? title->text() : std::string();
   info.player_num = static_cast<int>(wf_->player_pick_map.size());
   if (auto* gs = lobby_.context()->find<GlobalSetting>()) info.cutscene = gs->setting.cutscene;
+  if (auto* choices = lobby_.context()->find<GlobalChoices>()) info.friendly_fire = choices->friendly_fire;
   wf_->room_info = info;
   lobby_.updateRoom();
   sendUpdateRoomInfo(info);
@@ -89,6 +97,12 @@ std::string LobbyRoomFlow::broadcastAddress(const std::string& ip) {
 
 void LobbyRoomFlow::sendScanRoom() {
   if (!wf_) return;
+#ifdef __EMSCRIPTEN__
+  // A page has no UDP to search with: rooms are joined by the address that served it.
+  log("Lobby scanRoom, a browser cannot search for rooms");
+  lobby_.displayReminder("lobby_web_cannot_search");
+  return;
+#endif
   int port = wf_->net.detect_client_port;
   if (!wf_->is_peer_running || wf_->detect_peer->port() == 0) {
     if (wf_->startPeer(port)) log("start room client peer listen at port: {}", wf_->detect_peer->port());

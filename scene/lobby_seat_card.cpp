@@ -10,9 +10,12 @@
 #include "engine/render/animated_sprite.h"
 #include "engine/text/label.h"
 #include "engine/text/translation.h"
+#include "engine/core/log.h"
 #include "engine/ui/check_box.h"
+#include "engine/ui/choice_switch.h"
 #include "engine/ui/texture_button.h"
 #include "global/global_bindings.h"
+#include "global/global_choices.h"
 
 namespace zk {
 
@@ -113,6 +116,13 @@ void LobbySeatCard::_ready() {
   current_mark_ = make_mark("CurrentMark", "lobby_current_mark", Color::rgb8(255, 159, 46), 290);
 
   controls_label_ = add_label(this, "ControlsLabel", {20, 112, 400, 50}, 36, kInk, {}, 0);
+  skill_switch_ = add<ChoiceSwitch>("BotSkillSwitch");
+  skill_switch_->set_rect({30, 106, 380, 62});
+  skill_switch_->set_choices({"lobby_bot_classic", "lobby_bot_partner"});
+  skill_switch_->set_font_size(38);
+  skill_switch_->set_text_color(kInk);
+  skill_switch_->index_changed.connect(this, [this](int i) { on_skill_changed(i); });
+  skill_switch_->hide();
 
   // Balloons first so the animal is drawn in front of their strings.
   auto make_balloon = [&](const char* name, Vec2 hand, bool left) {
@@ -173,7 +183,21 @@ void LobbySeatCard::setSteering(Steering steering) {
 
 void LobbySeatCard::setBot(bool is_bot) {
   if (bot_toggle_) bot_toggle_->set_pressed_no_signal(is_bot);
+  if (skill_switch_) {
+    auto* choices = context() ? context()->find<GlobalChoices>() : nullptr;
+    BotSkill skill = choices ? choices->botSkill(player_type_) : BotSkill::CLASSIC;
+    skill_switch_->set_index_no_signal(skill == BotSkill::PARTNER ? 1 : 0);
+  }
   showControls();
+}
+
+void LobbySeatCard::on_skill_changed(int index) {
+  BotSkill skill = index == 1 ? BotSkill::PARTNER : BotSkill::CLASSIC;
+  log("Lobby switchBotSkill, player_type: {}, bot_skill: {}", to_int(player_type_), botSkillName(skill));
+  auto* choices = context() ? context()->find<GlobalChoices>() : nullptr;
+  if (!choices) return;
+  choices->bot_skill[static_cast<size_t>(to_int(player_type_))] = skill;
+  choices->saveChoices();
 }
 
 std::string LobbySeatCard::boundControlsText() const {
@@ -199,6 +223,10 @@ void LobbySeatCard::showControls() {
   if (!controls_label_) return;
   bool bot = bot_toggle_ && bot_toggle_->is_pressed();
   bool remote = steering_ == Steering::kOtherDevice;
+  // A bot's card shows its skill where a person's shows the keys.
+  const bool skill = bot && !remote;
+  if (skill_switch_ && skill_switch_->visible() != skill) skill_switch_->set_visible(skill);
+  controls_label_->set_visible(!skill);
   std::string text = bot || remote ? std::string() : boundControlsText();
   if (!text.empty()) {
     if (controls_label_->text() != text) controls_label_->set_text(std::move(text));

@@ -9,6 +9,7 @@ namespace zk {
 
 class AnimatedSprite;
 class CheckBox;
+class ChoiceSwitch;
 class Label;
 class TextureButton;
 
@@ -25,6 +26,9 @@ class LobbySeatCard : public LobbyPlate {
   PlayerType player_type() const { return player_type_; }
   TextureButton* character_button() const { return character_button_; }
   CheckBox* bot_toggle() const { return bot_toggle_; }
+  // A bot seat's skill, "classic" or "partner": shown on a bot's card, left and right switch it,
+  // and the choice is kept for the next game.
+  ChoiceSwitch* skill_switch() const { return skill_switch_; }
   Label* player_type_label() const { return player_type_label_; }
   Label* character_type_label() const { return character_type_label_; }
   Control* current_mark() const { return current_mark_; }
@@ -61,10 +65,12 @@ class LobbySeatCard : public LobbyPlate {
   void _process(double delta) override;
 
  private:
+  void on_skill_changed(int index);
   PlayerType player_type_;
   CharacterType character_ = CharacterType::BEAR;
   TextureButton* character_button_ = nullptr;
   CheckBox* bot_toggle_ = nullptr;
+  ChoiceSwitch* skill_switch_ = nullptr;
   Label* player_type_label_ = nullptr;
   Label* character_type_label_ = nullptr;
   Control* current_mark_ = nullptr;

@@ -2,10 +2,13 @@
 # Plays every story level, the boss level and the endless level headless for a stretch of game
 # time with bots in the seats, over several seeds, and prints how each run ended, read from the
 # game's log lines: won, lost (game over in the endless level), clue caught (the medal waits for a
-# press nobody makes), or still running when the frames ran out.
+# press nobody makes), or still running when the frames ran out. A run in which a player's
+# balloon was burst by another player's trample or throw says how many times ("2 teammate
+# bursts").
 #
 #   tools/level_outcomes.sh [--game PATH] [--frames N] [--seeds "1 2 3"] [--jobs N]
 #                           [--seats "1/3 4/4"] [--scenes "level0 level1_1 ..."] [--keep DIR]
+#                           [--bot-skill classic|partner]
 #
 # Each run has a fresh data directory of its own. Cut-scenes are off: nobody turns the pages of a
 # dialogue in a headless run. The table goes to standard output as Markdown; --keep keeps every
@@ -19,6 +22,7 @@ jobs=4
 seats="1/3 4/4"
 scenes="level0 level1_1 level1_2 level1_3 level2_1 level2_2 level2_3 level3_1 level3_2 level3_3 level_boss level_endless"
 keep=""
+bot_skill=""
 
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -29,7 +33,8 @@ while [[ $# -gt 0 ]]; do
     --seats) seats="$2"; shift 2 ;;
     --scenes) scenes="$2"; shift 2 ;;
     --keep) keep="$2"; shift 2 ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    --bot-skill) bot_skill="$2"; shift 2 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *) echo "level_outcomes: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -44,8 +49,10 @@ run_one() {
   local tag="${scene}_${people}p${bots}b_s${seed}"
   local dir="$work/$tag"
   mkdir -p "$dir/data"
+  local skill=()
+  [[ -n "$bot_skill" ]] && skill=(--bot-skill "$bot_skill")
   "$game" --headless --scene "$scene" --players "$people" --bots "$bots" --seed "$seed" \
-    --frames "$frames" --cutscene off --data-dir "$dir/data" >"$dir/log" 2>&1 || true
+    --frames "$frames" --cutscene off --data-dir "$dir/data" "${skill[@]}" >"$dir/log" 2>&1 || true
   local outcome="still running"
   if grep -q "BaseLevel complete, is_win: true" "$dir/log"; then
     outcome="won"
@@ -57,10 +64,14 @@ run_one() {
   elif grep -q "BaseLevel displayClueMedal" "$dir/log"; then
     outcome="clue caught"
   fi
+  # A balloon of a player burst by another player, trampled or hit by a throw.
+  local bursts
+  bursts=$(grep -c "Player burst by teammate" "$dir/log" || true)
+  [[ "$bursts" -gt 0 ]] && outcome+=" ($bursts teammate bursts)"
   echo "$scene $people $bots $seed $outcome" >"$dir/result"
 }
 export -f run_one
-export game frames work
+export game frames work bot_skill
 
 for scene in $scenes; do
   for s in $seats; do

@@ -69,6 +69,11 @@ bool Window::open(const Options& o) {
   // second, OpenGL renderer that would load a software rasteriser of its own.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   bool software = o.software;
+  // Why this renderer draws, for the log.
+  std::string why = o.software ? "software asked for"
+                    : (named && named[0]) ? fmt::format("SDL_RENDER_DRIVER={}", named)
+                    : no_gl || blind ? std::string("no OpenGL on this video driver")
+                                     : std::string("OpenGL not asked (no answer)");
   if (probing && !blind) {
     auto asked = std::chrono::steady_clock::now();
     std::string gl = probe.answer(3000);
@@ -77,8 +82,10 @@ bool Window::open(const Options& o) {
       log("Window open, OpenGL draws on the CPU here ({}, waited {:.0f} ms): the software renderer "
           "draws instead (SDL_RENDER_DRIVER names another)", gl, waited);
       software = true;
+      why = fmt::format("OpenGL would draw on the CPU ({})", gl);
     } else {
       log("Window open, OpenGL renderer: {} (waited {:.0f} ms)", gl.empty() ? "unknown" : gl, waited);
+      why = gl.empty() ? std::string("OpenGL renderer unknown") : fmt::format("OpenGL draws on {}", gl);
     }
   }
   if (software) {
@@ -95,15 +102,18 @@ bool Window::open(const Options& o) {
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
-  log("Window open, {}x{}, driver: {}, renderer: {}", o.width, o.height,
-      SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?",
-      info.name ? info.name : "?");
+  log("Window open, {}x{}, driver: {}, renderer: {}, because: {}", o.width, o.height,
+      SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?", info.name ? info.name : "?", why);
   // Unknown: paced by sleeping until presents are seen to wait for the display.
   vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) ? Vsync::kUnknown : Vsync::kAbsent;
   return true;
 }
 
 void Window::pace_frame() {
+#ifdef __EMSCRIPTEN__
+  shown_ = true;
+  return;  // the browser calls each frame at the display's pace
+#endif
   using clock = std::chrono::steady_clock;
   auto now = clock::now();
   constexpr auto kTick = std::chrono::nanoseconds(16'666'667);
@@ -190,6 +200,9 @@ void Window::note_windowed_resize(int w, int h) {
 }
 
 bool Window::display_named() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#endif
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
     const char* value = std::getenv(name);
     if (value && value[0]) return true;
@@ -199,6 +212,11 @@ bool Window::display_named() {
 
 void Window::set_fullscreen(bool on) {
   if (!window_) return;
+#ifdef __EMSCRIPTEN__
+  // A page may only go full screen from a person's input: the saved setting is not applied at
+  // start-up (the browser would do it at the next click); F11 and the settings still toggle it.
+  if (!shown_) return;
+#endif
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     log("Window set_fullscreen, failed: {}", SDL_GetError());
     return;

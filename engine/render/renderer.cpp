@@ -276,7 +276,11 @@ void replay(Canvas& canvas, const Command& c, const std::vector<Vec2>& points) {
 }
 
 // Gives freed memory back to the system, the rasterising workers' arenas included.
-void release_free_memory() { malloc_trim(0); }
+void release_free_memory() {
+#ifndef __EMSCRIPTEN__
+  malloc_trim(0);
+#endif
+}
 
 bool empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
 
@@ -372,6 +376,9 @@ struct Renderer::Impl {
   bool capturing = false;
   // The software renderer turns textures slowly: turned pictures are rasterised turned instead.
   bool turn_pictures = false;
+  // The kept frame's pixels: the window's own where the software renderer copies it there (no
+  // conversion at each present), else ARGB8888.
+  Uint32 frame_format = SDL_PIXELFORMAT_ARGB8888;
   // Regions of the frame drawn since the last present (all of it when `unpresented_all`): the
   // software renderer sends only those to the window.
   std::vector<SDL_Rect> unpresented;
@@ -633,7 +640,13 @@ Renderer::Renderer(SDL_Renderer* sdl, Context& context)
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(sdl, &info);
   impl_->turn_pictures = info.name && std::strcmp(info.name, "software") == 0;
-  log("Renderer ready, {}, premultiplied blend: {}", info.name ? info.name : "?", premultiplied_);
+  if (SDL_Window* window = SDL_RenderGetWindow(sdl); window && impl_->turn_pictures) {
+    const Uint32 f = SDL_GetWindowPixelFormat(window);
+    // A 32-bit format without alpha: what an opaque frame needs, copied to the window as it is.
+    if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_BGR888) impl_->frame_format = f;
+  }
+  log("Renderer ready, {}, premultiplied blend: {}, frame pixels: {}", info.name ? info.name : "?", premultiplied_,
+      SDL_GetPixelFormatName(impl_->frame_format));
 }
 
 Renderer::~Renderer() {
@@ -700,7 +713,7 @@ void Renderer::draw_at(Node* root, double scale) {
   int fh = static_cast<int>(std::lround(kFieldHeight * scale));
   if (!t.tex || fw != t.w || fh != t.h) {
     t.destroy();
-    t.tex = SDL_CreateTexture(m.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, fw, fh);
+    t.tex = SDL_CreateTexture(m.sdl, m.frame_format, SDL_TEXTUREACCESS_TARGET, fw, fh);
     if (!t.tex) {
       log("Renderer draw, cannot create a {}x{} frame: {}", fw, fh, SDL_GetError());
       m.frame_w = m.frame_h = 0;
@@ -941,7 +954,7 @@ void Renderer::draw_at(Node* root, double scale) {
   }
   if (t.candidate > base_items && t.candidate_frames >= kBaseAfterFrames && !m.capturing) {
     if (!t.base) {
-      t.base = SDL_CreateTexture(m.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, fw, fh);
+      t.base = SDL_CreateTexture(m.sdl, m.frame_format, SDL_TEXTUREACCESS_TARGET, fw, fh);
       if (t.base) SDL_SetTextureBlendMode(t.base, SDL_BLENDMODE_NONE);
     }
     if (t.base) {
@@ -1353,7 +1366,11 @@ void Renderer::rasterise_all(const std::vector<RasterWant>& wanted) {
   to_open.erase(std::unique(to_open.begin(), to_open.end()), to_open.end());
   // Parsing is as costly as rasterising, so both run on workers.
   std::vector<std::unique_ptr<SvgDocument>> docs(to_open.size());
+#ifdef __EMSCRIPTEN__
+  size_t threads = 1;  // a page runs on one thread
+#else
   size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+#endif
   auto parallel = [threads](size_t count, auto&& fn) {
     if (count == 0) return;
     size_t n = std::min(threads, count);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "element/monster.h"
 #include "element/monster_pivot.h"
 #include "element/player.h"
+#include "element/prop.h"
 #include "engine/physics/static_body.h"
+#include "engine/render/animated_sprite.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/sprite.h"
 #include "engine/text/translation.h"
@@ -133,6 +136,37 @@ TEST(EndlessMonsterTest, RisingMonstersStayInTheField) {
     ASSERT_NE(body, nullptr);
     EXPECT_GT(body->levelPosition().y, 0.0) << id;  // under the lid of the sky
   }
+}
+
+// A long game's field does not fill up: past eight props the oldest untaken one blinks for a
+// second and leaves, on every device alike (each applies the rule to the props it is given).
+TEST(EndlessPropTest, PastEightPropsTheOldestBlinksAndLeaves) {
+  EndlessGame g;
+  ASSERT_TRUE(g.begin());
+  LevelEndless* level = g.endless();
+  auto prop = [&](int i) { return level->prop_node_map.get("prop_x" + std::to_string(i)); };
+  for (int i = 1; i <= 10; ++i)
+    level->generateProp("prop_x" + std::to_string(i), PropType::BONUS, ThrowableType::BANANA, {2400.0, 60.0});
+  ASSERT_EQ(level->prop_node_map.size(), 10u);
+  EXPECT_TRUE(prop(1)->leaving());
+  EXPECT_TRUE(prop(2)->leaving());
+  EXPECT_FALSE(prop(3)->leaving());
+  // It blinks while it goes, and can still be met until it has gone.
+  std::set<bool> shown;
+  for (int f = 0; f < 30; ++f) {
+    g.step();
+    shown.insert(prop(1)->sprite()->visible());
+  }
+  EXPECT_EQ(shown.size(), 2u);
+  g.seconds(0.6);
+  EXPECT_EQ(prop(1), nullptr);
+  EXPECT_EQ(prop(2), nullptr);
+  EXPECT_FALSE(prop(3)->leaving());
+  // The next one sends the next oldest off; the map forgets those that have gone.
+  level->generateProp("prop_x11", PropType::LIFE, ThrowableType::BANANA, {2400.0, 60.0});
+  EXPECT_EQ(level->prop_node_map.size(), 9u);
+  EXPECT_TRUE(prop(3)->leaving());
+  EXPECT_FALSE(prop(11)->leaving());
 }
 
 TEST(EndlessTimerTest, SurvivalTimeCountsSimulatedPlayOnly) {

@@ -22,7 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     zk::NetRead r = zk::read_net_message(text, side);
     if (!r.ok()) continue;
     zk::NetRead again = zk::read_net_message(r.message.to_text(), side);
-    if (!again.ok() || !(again.message == r.message)) std::abort();
+    if (!again.ok()) std::abort();
+    // A level state's places and speeds are written to a tenth: what has been written once reads
+    // back as it was written; every other message reads back as it was read.
+    if (r.message.level_state) {
+      zk::NetRead third = zk::read_net_message(again.message.to_text(), side);
+      if (!third.ok() || !(third.message == again.message)) std::abort();
+    } else if (!(again.message == r.message)) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -85,7 +85,9 @@ TEST(Prop, StandsStillWhileTheGameIsNotPlayedOrWhenDrivenElsewhere) {
     EXPECT_EQ(remote->position(), Vec2(500, 700)) << "without " << drop;
   }
   apply(snap);
-  EXPECT_EQ(remote->position(), still->position());
+  // Places travel to a tenth of a pixel.
+  EXPECT_NEAR(remote->position().x, still->position().x, 0.05);
+  EXPECT_NEAR(remote->position().y, still->position().y, 0.05);
   EXPECT_EQ(remote->direction, still->direction);
   EXPECT_EQ(snap["prop_id"], "prop_1");
   EXPECT_EQ(snap["prop_type"], to_int(PropType::LIFE));

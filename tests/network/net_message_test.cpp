@@ -72,7 +72,11 @@ TEST(NetMessage, PayloadsSurviveTheRoundTrip) {
   pr.prop_type = PropType::SPIKE;
   pr.direction = {0.7071, -0.7071};
   state.props[pr.prop_id] = pr;
-  EXPECT_EQ(through_the_wire(API_SYNC_LEVEL_STATE, state, NetSide::kClient), state);
+  // Places and speeds travel to a tenth.
+  LevelStateData back = through_the_wire(API_SYNC_LEVEL_STATE, state, NetSide::kClient);
+  EXPECT_EQ(back.players.at(p.client_id).location, Vec2(2559.8, 10));
+  state.players.at(p.client_id).location = {2559.8, 10};
+  EXPECT_EQ(back, state);
   EXPECT_EQ(state.to_json()["guard"], ordered_json::object());
   state.guard = GuardStateData{GuardType::SEAL, {1, 0}, {50, 0}, {800, 900}, GuardAction::ATTACK};
   EXPECT_EQ(through_the_wire(API_SYNC_LEVEL_STATE, state, NetSide::kServer), state);
@@ -104,6 +108,15 @@ TEST(NetMessage, RoomInfoWithoutCutsceneOrModeReadsWithDefaults) {
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->cutscene);
   EXPECT_FALSE(r->game_mode);
+  EXPECT_TRUE(r->friendly_fire);  // a host from before the choice plays with it on
+  // The host's choice goes out under its own key and comes back.
+  RoomInfoData off = *r;
+  off.friendly_fire = false;
+  ordered_json written = off.to_json();
+  EXPECT_EQ(written.value("friendly_fire", true), false);
+  auto back = RoomInfoData::from_json(written);
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->friendly_fire);
   ReadIssues issues;
   EXPECT_FALSE(PlayerPickData::from_json(ordered_json::parse(R"({"client_id":"x"})"), &issues));
   ASSERT_EQ(issues.size(), 1u);
@@ -239,6 +252,88 @@ TEST(NetMessage, GarbageNeverCrashesTheReader) {
   }
   std::string big_text = msg(API_PLAYER_DIE, R"({"client_id":")" + std::string(10000, 'a') + "\"}");
   EXPECT_EQ(read_net_message(big_text, NetSide::kServer).result, NetReadResult::kBadField);
+}
+
+// The level state is read straight into its record when it comes as the game writes it; any
+// other form (here: a space in front) goes through the general reader. Both must agree on every
+// text: what they accept, what they refuse and why.
+TEST(NetMessage, LevelStateReaderAgreesWithTheGeneralReader) {
+  LevelStateData state;
+  for (int i = 0; i < 3; ++i) {
+    PlayerStateData p;
+    p.client_id = "zephyrkin_" + std::to_string(i);
+    p.location = {100.5 * i, 700.25};
+    state.players[p.client_id] = p;
+    ThrowableStateData t;
+    t.client_id = p.client_id;
+    t.throwable_id = p.client_id + "-throwable_1";
+    state.throwables[t.throwable_id] = t;
+    state.monsters["monster_" + std::to_string(i)].lives = 1;
+  }
+  state.props["prop_1"].prop_id = "prop_1";
+  const std::string whole = NetMessage(API_SYNC_LEVEL_STATE, state).to_text();
+  const std::string head = R"({"method":"zephyrkin.game.sync_level_state","data":)";
+  const std::string player = R"({"client_id":"a","player_type":0,"character_type":0,"face_direction":{"x":1,"y":0},"velocity":{"x":0,"y":0},"location":{"x":0,"y":0},"action":0,"balloons":2,"lives":3})";
+  auto data = [&](const std::string& players, const std::string& rest = R"("monsters":{},"guard":{},"throwables":{},"props":{})") {
+    return head + R"({"players":)" + players + "," + rest + "}}";
+  };
+  auto with = [&](std::string from, std::string_view a, std::string_view b) {
+    size_t at = from.find(a);
+    EXPECT_NE(at, std::string::npos) << a;
+    if (at != std::string::npos) from.replace(at, a.size(), b);
+    return from;
+  };
+  std::vector<std::string> texts = {
+      whole,
+      data("{\"a\":" + player + "}"),
+      data("{\"a\":" + with(player, R"("lives":3)", R"("lives":-1)") + "}"),
+      data("{\"a\":" + with(player, R"("balloons":2,)", "") + "}"),
+      data("{\"a\":" + with(player, R"("balloons":2,)", R"("balloons":2,"balloons":2,)") + "}"),
+      data("{\"a\":" + with(player, R"("action":0)", R"("action":"0")") + "}"),
+      data("{\"a\":" + with(player, R"("action":0)", R"("action":1.0,"mood":[1,{"deep":null}])") + "}"),
+      data("{\"a\":" + with(player, R"("action":0)", R"("action":1.5)") + "}"),
+      data("{\"a\":" + with(player, R"({"x":0,"y":0})", R"({"x":0})") + "}"),
+      data("{\"a\":" + with(player, R"({"x":0,"y":0})", R"({"x":1e9,"y":"0"})") + "}"),
+      data("{\"a\":" + with(player, R"("lives":3)", R"("lives":3,"odd":tru)") + "}"),
+      data("{\"a\":" + player + ",\"a\":" + player + "}"),
+      data("{\"" + std::string(300, 'k') + "\":" + player + "}"),
+      data("{\"a\":" + with(player, R"("lives":3)", R"("lives":-1)") + ",\"b\":7}"),
+      data("{}", R"("monsters":{},"guard":{"guard_type":0},"throwables":{},"props":{})"),
+      data("{}", R"("monsters":{},"guard":[],"throwables":{},"props":{})"),
+      data("{}", R"("monsters":{},"guard":{},"throwables":{},"props":{},"x":)" + std::string(40, '[') + std::string(40, ']')),
+      data("{}", R"("monsters":{},"throwables":{},"props":{})"),
+      data("[]"),
+      head + R"({"players":{},"monsters":{},"guard":{},"throwables":{},"props":{}},"port":70000})",
+      head + R"({"players":{},"monsters":{},"guard":{},"throwables":{},"props":{}},"ip":"1.2.3.4","port":7757}) ",
+      head + R"({"players":{},"monsters":{},"guard":{},"throwables":{},"props":{}}}})",
+      head + R"({"players":{},"monsters":{},"guard":{},"throwables":{},"props":{}}} {})",
+      head + R"({"players":{},"monsters":{},"guard":{},"throwables":{},"props":{}},"data":{}})",
+  };
+  for (size_t n = 0; n < whole.size(); n += 7) texts.push_back(whole.substr(0, n));
+  std::mt19937 rng(99);
+  for (int i = 0; i < 2000; ++i) {
+    std::string s = whole;
+    s[rng() % s.size()] = "{}[]\",:0a\\ "[rng() % 11];
+    texts.push_back(s);
+  }
+  int fast_ok = 0;
+  for (const std::string& t : texts) {
+    for (NetSide side : {NetSide::kClient, NetSide::kServer}) {
+      NetRead fast = read_net_message(t, side);
+      NetRead general = read_net_message(" " + t, side);
+      ASSERT_EQ(fast.result, general.result) << t << "\n" << fast.problem << " / " << general.problem;
+      if (fast.result != NetReadResult::kNotJson) {
+        EXPECT_EQ(fast.problem, general.problem) << t;
+      }
+      if (!fast.ok()) continue;
+      ++fast_ok;
+      EXPECT_TRUE(fast.message.level_state) << t;
+      EXPECT_EQ(fast.message.payload<LevelStateData>(), general.message.payload<LevelStateData>()) << t;
+      EXPECT_EQ(fast.message.ip, general.message.ip);
+    }
+  }
+  EXPECT_GT(fast_ok, 10);
+  EXPECT_FALSE(read_net_message(whole, NetSide::kDiscovery).ok());
 }
 
 TEST(NetMessage, WritingTextThatIsNotUtf8DoesNotThrow) {

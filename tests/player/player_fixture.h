@@ -5,11 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../engine/tree_fixture.h"
 #include "element/actor_level.h"
+#include "element/bot_sight.h"
 #include "element/net_sender.h"
 #include "element/player.h"
 #include "element/player_pivot.h"
@@ -30,6 +32,9 @@ class RecordingLevel : public Node2D, public ActorLevel {
 
   bool playing = true;
   bool network = false;
+  bool friendly_fire = true;
+  // What a partner bot sees here (nothing unless a test sets it).
+  std::optional<BotSight> sight;
   ThrowableType throwable_type = ThrowableType::BANANA;
   int record_lives = 3;
   std::vector<std::string> calls;
@@ -43,6 +48,12 @@ class RecordingLevel : public Node2D, public ActorLevel {
 
   bool isGamePlaying() const override { return playing; }
   bool isNetworkGame() const override { return network; }
+  bool friendlyFire() const override { return friendly_fire; }
+  bool botSight(const std::string&, BotSight& out) override {
+    if (!sight) return false;
+    out = *sight;
+    return true;
+  }
   std::string clientId() const override { return "zephyrkin_0"; }
   void playerLostLife(const std::string& id) override {
     calls.push_back("lost:" + id);

@@ -250,5 +250,29 @@ TEST(RemoteDrawing, ARemotePlayerGlidesBetweenSnapshotsAndKeepsTheReceivedPlace)
   EXPECT_DOUBLE_EQ(w->lead()->levelPosition().x, truth);
 }
 
+// The smoothing holds a picture back only as far as the network is uneven: snapshots that come
+// each frame are drawn where they say in the frame they arrive; bursty ones are glided over.
+TEST(RemoteDrawing, SmoothingDelayFollowsTheUnevennessOfArrivals) {
+  const double frame = 1.0 / 60.0;
+  struct Case {
+    const char* name;
+    double early;  // every other snapshot comes this much early and the next as much late
+    bool held_back;
+  };
+  for (const Case& c : {Case{"steady", 0.0, false}, Case{"bursty", 0.6 * frame, true}}) {
+    SnapshotSmoother s;
+    double worst = 0.0;
+    for (int i = 0; i < 240; ++i) {
+      const double arrive = i * frame + (i % 2 ? -c.early : 0.0);
+      s.received({i * 5.0, 0.0}, arrive);
+      // Taken in as a frame starts, drawn a frame later.
+      if (i > 60) worst = std::max(worst, std::abs(s.offset((i + 1) * frame).x));
+    }
+    EXPECT_EQ(worst > 0.5, c.held_back) << c.name << ", " << worst << " px";
+    EXPECT_EQ(s.delay() > 0.25 * frame, c.held_back) << c.name << ", " << s.delay();
+    EXPECT_LE(worst, 10.0) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zk::test

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "global/global_struct.h"
+
+namespace zk {
+
+// What a partner bot sees of its level in one step, in level coordinates (the field wraps
+// around horizontally, so distances along x are taken the short way round). The level fills it
+// from what this device shows; the bot decides from nothing else.
+struct BotSight {
+  // Something to burst: a monster's balloon or one of the boss's weak points.
+  struct Target {
+    Vec2 point;
+    double radius = 32.0;
+  };
+  // Another player: where its body is and where its balloons hang.
+  struct Mate {
+    Vec2 body;
+    Vec2 velocity;
+    std::array<Vec2, 2> balloons{};
+    bool is_person = false;
+    bool alive = true;
+  };
+  struct Pickup {
+    Vec2 point;
+    PropType type = PropType::BONUS;
+  };
+
+  std::vector<Target> targets;
+  // Monster bodies: their attack areas burst a balloon they touch.
+  std::vector<Vec2> attackers;
+  std::vector<Mate> mates;
+  std::vector<Pickup> props;
+  // Places that kill or burst: the guard's reach, ice slabs about to fall, the boss's attacks and
+  // what it has warned of.
+  std::vector<Rect> dangers;
+  // The stretches of the bottom floor; elsewhere below lies water or nothing.
+  std::vector<std::pair<double, double>> ground;
+  double ground_top = kViewSize.y;
+  // The clue while it can be caught, and how long it has been out (seconds).
+  std::optional<Vec2> clue;
+  double clue_out_for = 0.0;
+  // Whether any person has lives left in the level (a life prop is theirs).
+  bool person_in_play = false;
+
+  // The x distance from `from` to `to`, the short way round the field.
+  static double dx(double from, double to) {
+    double d = std::fmod(to - from, kViewSize.x);
+    if (d > kViewSize.x / 2.0) d -= kViewSize.x;
+    if (d < -kViewSize.x / 2.0) d += kViewSize.x;
+    return std::isfinite(d) ? d : 0.0;
+  }
+  static Vec2 delta(Vec2 from, Vec2 to) { return {dx(from.x, to.x), to.y - from.y}; }
+};
+
+// The keys a bot holds in one physics frame: the same ones a person presses.
+struct BotPresses {
+  bool left = false;
+  bool right = false;
+  bool fly = false;
+  bool throw_ = false;  // pressed this frame
+};
+
+}  // namespace zk

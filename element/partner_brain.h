@@ -1,0 +1,76 @@
+#pragma once
+
+#include "element/bot_sight.h"
+#include "engine/core/math.h"
+
+namespace zk {
+
+class Random;
+
+// The partner bot's mind: each physics frame it looks at what its level shows (a BotSight) and
+// chooses the keys to hold, as a person would. It plays for the team: it comes down on monsters'
+// balloons and the boss's weak points from above and throws when one is in line, never lets its
+// feet or a throw reach a teammate's balloons, takes the props that help (a life prop only when
+// no person is in play), keeps clear of spikes, the guard, breaking ice, the boss's attacks and
+// what the boss warns of, stays inside the field and out of the water, and leaves the clue to the
+// people for a while unless none of them is near it.
+class PartnerBrain {
+ public:
+  // What the bot knows of its own body.
+  struct Self {
+    Vec2 position;  // level coordinates
+    Vec2 velocity;
+    Vec2 face_direction{-1.0, 0.0};
+    double speed = 250.0;
+    int throwables = 0;
+  };
+
+  // The body's reach around its origin: balloons above, feet below.
+  static constexpr Rect kReach{-101.0, -185.0, 202.0, 252.0};
+  // Where the feet trample, below the origin.
+  static constexpr double kFeet = 60.0;
+  // Where the two balloons hang from the origin, and their radius.
+  static constexpr Vec2 kLeftBalloon{-65.0, -149.0};
+  static constexpr Vec2 kRightBalloon{63.0, -149.0};
+  static constexpr double kBalloonRadius = 36.0;
+  // The people have this long to catch a clue near them before a partner goes for it.
+  static constexpr double kClueWait = 6.0;
+  static constexpr double kClueNear = 700.0;
+  // A throw falls x^2 / kThrowFall pixels after travelling x (700 px/s, its fall growing 20 px/s
+  // each second, per frame).
+  static constexpr double kThrowFall = 816.7;
+  static constexpr double kThrowReach = 650.0;
+  // A throw's speed, and how far it may fly on through what it bursts before it is gone.
+  static constexpr double kThrowSpeed = 700.0;
+  static constexpr double kThrowFlight = 1300.0;
+
+  BotPresses decide(const Self& self, const BotSight& sight, Random& rng);
+
+  // What the last decision aimed at (tests and the log read it).
+  enum class Aim { kPatrol, kTarget, kDive, kProp, kClue };
+  Aim aim() const { return aim_; }
+  Vec2 goal() const { return goal_; }
+
+  // Whether a throw from `from` toward `side` (-1 or 1) would pass through a mate's reach, where
+  // the mate will be when it comes by, anywhere along its flight (it flies on through a target).
+  static bool throwCrossesMate(Vec2 from, double side, double distance, const BotSight& sight);
+  // The drop of a throw after `distance` pixels.
+  static double throwDrop(double distance) { return distance * distance / kThrowFall; }
+
+ private:
+  void chooseGoal(const Self& self, const BotSight& sight, Random& rng);
+  bool wantsThrow(const Self& self, const BotSight& sight) const;
+  static bool inDanger(Vec2 point, const BotSight& sight, double margin);
+
+  Aim aim_ = Aim::kPatrol;
+  Vec2 goal_;
+  Vec2 patrol_;
+  int patrol_frames_ = 0;
+  bool threw_last_ = false;
+  int stuck_frames_ = 0;
+  int detour_frames_ = 0;
+  double detour_y_ = 0.0;
+  bool detour_down_ = false;
+};
+
+}  // namespace zk

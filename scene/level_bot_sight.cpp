@@ -1,0 +1,89 @@
+#include "scene/level_bot_sight.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "element/guard.h"
+#include "element/monster.h"
+#include "element/monster_pivot.h"
+#include "element/player.h"
+#include "element/player_pivot.h"
+#include "element/prop.h"
+#include "engine/physics/area.h"
+#include "engine/physics/collision_shape.h"
+#include "global/game_workflow.h"
+#include "scene/base_level.h"
+
+namespace zk {
+
+void LevelBotSight::fill(const BaseLevel& level, const std::string& player_id, double clue_out_for,
+                         BotSight& sight) {
+  for (const auto& [id, ref] : level.monster_node_map) {
+    MonsterPivot* pivot = ref.get();
+    Monster* m = pivot ? pivot->getMonster() : nullptr;
+    if (!m || !pivot->visible() || m->action == MonsterAction::DIE || m->lives <= 0) continue;
+    sight.targets.push_back({m->balloonLevelPosition(), 32.0});
+    sight.attackers.push_back(m->levelPosition());
+  }
+  for (const auto& [id, ref] : level.player_node_map) {
+    PlayerPivot* pivot = ref.get();
+    Player* p = pivot ? pivot->getPlayer() : nullptr;
+    if (!p || !pivot->visible()) continue;
+    if (id == player_id) continue;
+    Vec2 at = p->levelPosition();
+    sight.mates.push_back({at,
+                           p->velocity,
+                           {at + PartnerBrain::kLeftBalloon, at + PartnerBrain::kRightBalloon},
+                           !p->is_bot,
+                           p->action != PlayerAction::DIE});
+  }
+  if (const GameWorkflow* wf = level.workflow())
+    for (const auto& [id, info] : wf->player_info_map)
+      if (!info.is_bot && info.lives > 0 && level.player_node_map.contains(id)) sight.person_in_play = true;
+  for (const auto& [id, ref] : level.prop_node_map) {
+    const Prop* prop = ref.get();
+    if (!prop || !prop->visible()) continue;
+    sight.props.push_back({prop->position(), prop->prop_type});
+    if (prop->prop_type == PropType::SPIKE) {
+      // A spike is quick: its reach covers where it will be in a moment too.
+      Vec2 now = prop->position();
+      Vec2 soon = now + prop->velocity * (kSpikeLookAhead * 60.0);
+      sight.dangers.push_back({std::min(now.x, soon.x) - kSpikeReach, std::min(now.y, soon.y) - kSpikeReach,
+                               std::abs(soon.x - now.x) + 2.0 * kSpikeReach,
+                               std::abs(soon.y - now.y) + 2.0 * kSpikeReach});
+    }
+  }
+  if (auto* guard = dynamic_cast<Guard*>(level.guard_node.get()); guard && guard->visible()) {
+    for (const CollisionShape* s : guard->monitorArea()->shapes()) {
+      Rect b = s->global_bounds();
+      sight.dangers.push_back({b.x - kGuardMargin, b.y - kGuardLeap, b.w + 2.0 * kGuardMargin,
+                               b.h + kGuardLeap + kGuardMargin});
+    }
+  }
+  // Where a teammate comes back: its balloons appear there at once, so no feet hang above them.
+  for (int seat = 0; seat < kMaxMultiplayerNum; ++seat) {
+    Node2D* born = level.bornPlace(static_cast<PlayerType>(seat));
+    if (!born) continue;
+    bool own = false;
+    if (const GameWorkflow* wf = level.workflow())
+      for (const auto& [id, info] : wf->player_info_map)
+        if (id == player_id && to_int(info.player_type) == seat) own = true;
+    if (!own)
+      sight.dangers.push_back({born->position().x + PartnerBrain::kLeftBalloon.x - PartnerBrain::kBalloonRadius,
+                               born->position().y + PartnerBrain::kLeftBalloon.y - PartnerBrain::kBalloonRadius,
+                               PartnerBrain::kRightBalloon.x - PartnerBrain::kLeftBalloon.x +
+                                   2.0 * PartnerBrain::kBalloonRadius,
+                               2.0 * PartnerBrain::kBalloonRadius});
+  }
+  for (const LevelLayout::Platform& p : level.layout().platforms)
+    if (p.style == LevelLayout::Style::kGround) {
+      sight.ground.emplace_back(p.rect.left(), p.rect.right());
+      sight.ground_top = std::min(sight.ground_top, p.rect.top());
+    }
+  if (const Area* clue = level.clue_node.get(); clue && clue->visible() && clue->monitoring()) {
+    sight.clue = clue->global_position();
+    sight.clue_out_for = clue_out_for;
+  }
+}
+
+}  // namespace zk

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include "element/partner_brain.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_tree.h"
+#include "player_fixture.h"
+
+namespace zk::test {
+namespace {
+
+// A bot at rest in the middle of the field, over the ground, holding nothing.
+PartnerBrain::Self hovering(Vec2 at = {1000.0, 600.0}) {
+  PartnerBrain::Self self;
+  self.position = at;
+  return self;
+}
+
+BotSight field() {
+  BotSight sight;
+  sight.ground = {{0.0, 2560.0}};
+  sight.ground_top = 1300.0;
+  return sight;
+}
+
+BotSight::Mate mate(Vec2 body, bool person = false) {
+  return {body, {}, {body + PartnerBrain::kLeftBalloon, body + PartnerBrain::kRightBalloon}, person, true};
+}
+
+// A monster as the level shows it: its body hurts, its balloon (a crab's, 42 px up) is the target.
+void add_monster(BotSight& sight, Vec2 body) {
+  sight.attackers.push_back(body);
+  sight.targets.push_back({body + Vec2{0.0, -42.0}, 32.0});
+}
+
+TEST(PartnerBrain, ComesDownOnAMonsterFromAboveAndNeverRisesIntoOne) {
+  Random rng(7);
+  {
+    SCOPED_TRACE("monster below, lined up: dive onto its balloon");
+    BotSight sight = field();
+    add_monster(sight, {1000.0, 800.0});
+    PartnerBrain brain;
+    BotPresses keys = brain.decide(hovering(), sight, rng);
+    EXPECT_EQ(brain.aim(), PartnerBrain::Aim::kDive);
+    EXPECT_FALSE(keys.fly);
+    EXPECT_FALSE(keys.left || keys.right);
+  }
+  {
+    SCOPED_TRACE("monster above, a little to the right: out from under it, not up into it");
+    BotSight sight = field();
+    add_monster(sight, {1030.0, 450.0});
+    PartnerBrain brain;
+    BotPresses keys = brain.decide(hovering(), sight, rng);
+    EXPECT_FALSE(keys.fly);
+    EXPECT_TRUE(keys.left);
+  }
+  {
+    SCOPED_TRACE("monster far to the side and below: fly over to it, staying above");
+    BotSight sight = field();
+    add_monster(sight, {1500.0, 900.0});
+    PartnerBrain brain;
+    BotPresses keys = brain.decide(hovering(), sight, rng);
+    EXPECT_EQ(brain.aim(), PartnerBrain::Aim::kTarget);
+    EXPECT_TRUE(keys.right);
+    EXPECT_LT(brain.goal().y + PartnerBrain::kFeet, 900.0 - 42.0 - 32.0);  // feet above its balloon
+  }
+}
+
+TEST(PartnerBrain, ATeammatesBalloonsBetweenItsFeetAndAMonsterStopTheDive) {
+  Random rng(7);
+  BotSight sight = field();
+  add_monster(sight, {1005.0, 900.0});
+  PartnerBrain alone;
+  alone.decide(hovering(), sight, rng);
+  ASSERT_EQ(alone.aim(), PartnerBrain::Aim::kDive);
+
+  // The mate hangs just below: its balloons are where the feet would come down.
+  sight.mates.push_back(mate({1030.0, 820.0}));
+  PartnerBrain brain;
+  BotPresses keys = brain.decide(hovering(), sight, rng);
+  EXPECT_NE(brain.aim(), PartnerBrain::Aim::kDive);
+  EXPECT_TRUE(keys.fly);   // keeps clear above its balloons
+  EXPECT_TRUE(keys.left);  // and parts from it sideways
+
+  // One that rises toward the bot from below is kept off too: the bot climbs ahead of it.
+  BotSight rising = field();
+  BotSight::Mate m = mate({1000.0, 900.0});
+  m.velocity = {0.0, -200.0};
+  rising.mates.push_back(m);
+  PartnerBrain climber;
+  EXPECT_TRUE(climber.decide(hovering(), rising, rng).fly);
+}
+
+TEST(PartnerBrain, ThrowsOnlyWhenTheFlightMeetsABalloonAndCrossesNoTeammate) {
+  struct Case {
+    const char* name;
+    double target_x;  // the target's distance to the right; it sits where the throw falls
+    double face;
+    std::optional<Vec2> mate_at;
+    bool throws;
+  } cases[] = {
+      {"in line, facing it", 400.0, 1.0, {}, true},
+      {"in line, facing away", 400.0, -1.0, {}, false},
+      {"out of reach", 900.0, 1.0, {}, false},
+      {"a teammate in the way", 400.0, 1.0, Vec2{1200.0, 600.0}, false},
+      {"a teammate far beyond, under the throw's fall", 400.0, 1.0, Vec2{1700.0, 600.0}, true},
+      // A throw flies on through the balloon it bursts.
+      {"a teammate just beyond, in the flight", 400.0, 1.0,
+       Vec2{1550.0, 600.0 + PartnerBrain::throwDrop(550.0) + 60.0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Random rng(3);
+    BotSight sight = field();
+    sight.targets.push_back({{1000.0 + c.target_x, 600.0 + PartnerBrain::throwDrop(c.target_x)}, 32.0});
+    if (c.mate_at) sight.mates.push_back(mate(*c.mate_at));
+    PartnerBrain::Self self = hovering();
+    self.throwables = 1;
+    self.face_direction = {c.face, 0.0};
+    PartnerBrain brain;
+    EXPECT_EQ(brain.decide(self, sight, rng).throw_, c.throws);
+  }
+  // Holding nothing, nothing is thrown.
+  Random rng(3);
+  BotSight sight = field();
+  sight.targets.push_back({{1400.0, 600.0 + PartnerBrain::throwDrop(400.0)}, 32.0});
+  PartnerBrain brain;
+  EXPECT_FALSE(brain.decide(hovering(), sight, rng).throw_);
+}
+
+TEST(PartnerBrain, TurnsAwayFromASpikeInTheWayToAProp) {
+  Random rng(7);
+  BotSight sight = field();
+  sight.props.push_back({{1500.0, 600.0}, PropType::BONUS});
+  PartnerBrain free_way;
+  EXPECT_TRUE(free_way.decide(hovering(), sight, rng).right);
+  ASSERT_EQ(free_way.aim(), PartnerBrain::Aim::kProp);
+
+  // A spike drifts in just to the right while the bot heads that way.
+  sight.props.push_back({{1180.0, 600.0}, PropType::SPIKE});
+  sight.dangers.push_back({1100.0, 520.0, 160.0, 160.0});
+  PartnerBrain::Self moving = hovering();
+  moving.velocity = {200.0, 0.0};
+  PartnerBrain brain;
+  BotPresses keys = brain.decide(moving, sight, rng);
+  EXPECT_TRUE(keys.left);
+  EXPECT_FALSE(keys.right);
+}
+
+TEST(PartnerBrain, LeavesTheClueAndLifePropsToThePeopleAndKeepsOutOfTheWater) {
+  struct Case {
+    const char* name;
+    double clue_out_for;
+    bool person_near_clue;
+    PartnerBrain::Aim aim;
+  } clue_cases[] = {
+      {"a person near, just out", 1.0, true, PartnerBrain::Aim::kPatrol},
+      {"a person near, out a while", PartnerBrain::kClueWait + 0.5, true, PartnerBrain::Aim::kClue},
+      {"nobody near", 1.0, false, PartnerBrain::Aim::kClue},
+  };
+  for (const Case& c : clue_cases) {
+    SCOPED_TRACE(c.name);
+    Random rng(7);
+    BotSight sight = field();
+    sight.clue = Vec2{1280.0, 600.0};
+    sight.clue_out_for = c.clue_out_for;
+    sight.mates.push_back(mate(c.person_near_clue ? Vec2{1500.0, 1200.0} : Vec2{2400.0, 300.0}, true));
+    PartnerBrain brain;
+    brain.decide(hovering({400.0, 600.0}), sight, rng);
+    EXPECT_EQ(brain.aim(), c.aim);
+  }
+  for (bool person_in_play : {true, false}) {
+    SCOPED_TRACE(person_in_play ? "a person plays: the life is theirs" : "no person left: take it");
+    Random rng(7);
+    BotSight sight = field();
+    sight.props.push_back({{1300.0, 600.0}, PropType::LIFE});
+    sight.person_in_play = person_in_play;
+    PartnerBrain brain;
+    brain.decide(hovering(), sight, rng);
+    EXPECT_EQ(brain.aim() == PartnerBrain::Aim::kProp, !person_in_play);
+  }
+  {
+    SCOPED_TRACE("low over water: up");
+    Random rng(7);
+    BotSight sight = field();
+    sight.ground = {{0.0, 900.0}};
+    PartnerBrain brain;
+    EXPECT_TRUE(brain.decide(hovering({1280.0, 1100.0}), sight, rng).fly);
+  }
+}
+
+TEST(PartnerBrain, HeldUpAgainstALedgeItGoesRound) {
+  Random rng(7);
+  BotSight sight = field();
+  sight.props.push_back({{400.0, 600.0}, PropType::BONUS});  // straight ahead, to the left
+  PartnerBrain brain;
+  PartnerBrain::Self stuck = hovering();  // pressing on, not moving: a wall in the way
+  BotPresses keys;
+  for (int frame = 0; frame < 40; ++frame) keys = brain.decide(stuck, sight, rng);
+  EXPECT_TRUE(keys.left);
+  EXPECT_NEAR(brain.goal().y, 600.0, 1e-9);
+  brain.decide(stuck, sight, rng);
+  keys = brain.decide(stuck, sight, rng);
+  EXPECT_GT(brain.goal().y, 800.0);  // first under the ledge it may be caught beneath
+  EXPECT_FALSE(keys.fly);
+  // Moving again, it makes for the prop once the way round is done.
+  stuck.velocity = {-200.0, 0.0};
+  for (int frame = 0; frame < 80; ++frame) brain.decide(stuck, sight, rng);
+  EXPECT_NEAR(brain.goal().y, 600.0, 1e-9);
+}
+
+// --- The bot body ------------------------------------------------------------------------------
+
+struct BotFixture : PlayerFixture {
+  Player* bot = nullptr;
+  explicit BotFixture(BotSkill skill) {
+    PlayerPivot* pivot = level->spawn("zephyrkin_1", PlayerType::P2, {1000.0, 600.0}, true);
+    pivot->setPlayerBotSkill(skill);
+    bot = pivot->body();
+    tree.step();
+  }
+};
+
+TEST(PartnerBot, PressesThePersonsKeysOnTheDecidingDeviceOnly) {
+  for (bool deciding : {true, false}) {
+    SCOPED_TRACE(deciding ? "deciding device" : "a guest of a network game");
+    BotFixture f(BotSkill::PARTNER);
+    f.level->network = !deciding;
+    BotSight sight = field();
+    sight.targets.push_back({{1400.0, 600.0 + PartnerBrain::throwDrop(400.0)}, 32.0});
+    f.level->sight = sight;
+    f.bot->throwables = 1;
+    f.bot->face_direction = {1.0, 0.0};
+    f.bot->velocity = {};
+    f.tree.step();
+    // The throw goes the person's way: the counter's next id, the scene's type, the facing.
+    ASSERT_EQ(f.level->thrown.size(), deciding ? 1u : 0u);
+    if (deciding) {
+      EXPECT_EQ(f.level->thrown[0].throwable_id, "zephyrkin_1-throwable_1");
+      EXPECT_EQ(f.level->thrown[0].direction, (Vec2{1.0, 0.0}));
+      EXPECT_GT(f.bot->velocity.x, 0.0);  // steered toward it as the right key does: 250 x 0.02
+      EXPECT_DOUBLE_EQ(f.bot->velocity.x, 5.0);
+    } else {
+      EXPECT_DOUBLE_EQ(f.bot->velocity.x, 0.0);
+    }
+  }
+}
+
+TEST(PartnerBot, SeededRunsRepeat) {
+  auto run = [] {
+    BotFixture f(BotSkill::PARTNER);
+    f.tree.random().seed(42);
+    f.level->sight = field();  // nothing to do: it patrols by the random generator
+    f.tree.step_frames(400);
+    return f.bot->levelPosition();
+  };
+  Vec2 a = run();
+  EXPECT_EQ(a, run());
+  EXPECT_NE(a, (Vec2{1000.0, 600.0}));
+}
+
+TEST(ClassicBot, DecidesByTheThreeDrawsOfItsPeriod) {
+  BotFixture f(BotSkill::CLASSIC);
+  f.level->sight = field();  // a partner's sight changes nothing for a classic bot
+  for (int period = 0; period < 12; ++period) {
+    SCOPED_TRACE(period);
+    Random expected = f.tree.random();
+    int64_t h = expected.randi_range(0, 4);
+    double x = h <= 1 ? 1.0 : (h <= 3 ? -1.0 : 0.0);
+    double y = expected.randi_range(0, 1) == 0 ? -1.0 : 1.0;
+    bool throws = expected.randi_range(0, 2) == 0;
+    int before = f.bot->throwable_index;
+    f.bot->decideBehaviour();
+    EXPECT_EQ(f.bot->wander_direction, (Vec2{x, y}));
+    EXPECT_EQ(f.bot->throwable_index, before + (throws ? 1 : 0));
+    EXPECT_EQ(f.tree.random().randi_range(0, 1 << 30), expected.randi_range(0, 1 << 30));
+  }
+}
+
+}  // namespace
+}  // namespace zk::test

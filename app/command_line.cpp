@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "network/net_sim.h"
+
 #include <charconv>
 
 #ifndef ZK_VERSION
@@ -48,6 +50,8 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--wait-guests", "N", "as host, start the level once N guests sit (0 to 3)"},
     {"--autoplay", "", "this device's own player plays by the bot rule"},
     {"--port", "P", "the first port the room server tries (1 to 65535)"},
+    {"--transport", "websocket|enet|udp", "the network transport (else the network settings file's)"},
+    {"--net-sim", "SPEC", "bad network on what this device sends: delay=MS,jitter=MS,loss=PCT,reorder=PCT"},
     {"--version", "", "print the version and exit"},
     {"--help", "", "print this help and exit"},
 };
@@ -180,6 +184,19 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       if (!value(cl.join)) return std::nullopt;
       if (cl.join.empty() || cl.join.size() > 255) {
         error = "--join takes ADDRESS[:PORT]";
+        return std::nullopt;
+      }
+    } else if (a == "--net-sim") {
+      if (!value(cl.net_sim)) return std::nullopt;
+      std::string why;
+      if (!NetSim::parse(cl.net_sim, &why)) {
+        error = "--net-sim takes delay=MS,jitter=MS,loss=PCT,reorder=PCT (" + why + ")";
+        return std::nullopt;
+      }
+    } else if (a == "--transport") {
+      if (!value(cl.transport)) return std::nullopt;
+      if (cl.transport != "websocket" && cl.transport != "enet" && cl.transport != "udp") {
+        error = "--transport takes websocket, enet or udp";
         return std::nullopt;
       }
     } else if (a == "--wait-guests") {

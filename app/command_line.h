@@ -31,6 +31,8 @@ struct CommandLine {
   std::optional<int> wait_guests;     // the host starts once this many guests sit
   bool autoplay = false;              // this device's own player plays by the bot rule
   std::optional<int> port;            // the first room-server port
+  std::string transport;              // websocket|enet|udp: the network transport of this run
+  std::string net_sim;                // network conditions on what this device sends
   std::string bot_skill;              // classic | partner: how the seats --bots fills play
   std::optional<bool> friendly_fire;  // --friendly-fire on|off
   std::string handling;               // classic | responsive: every seat's handling

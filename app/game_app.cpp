@@ -1,5 +1,9 @@
 #include "app/game_app.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "app/game_boot.h"
 #include "app/record_out.h"
 #include "app/sim_bench.h"
@@ -289,46 +293,56 @@ int GameApp::run_windowed() {
   if (!options_.screenshot.empty() && !options_.frames) options_.frames = 600;
   log("GameApp window ready, {:.1f} ms after start",
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count());
-  bool first_frame_logged = false;
-  using clock = std::chrono::steady_clock;
-  auto last = clock::now();
-  double accumulator = 0.0;
+  last_frame_ = std::chrono::steady_clock::now();
+#ifdef __EMSCRIPTEN__
+  // The browser calls each frame; this returns to it and the page keeps running.
+  emscripten_set_main_loop_arg([](void* app) { static_cast<GameApp*>(app)->window_frame(); }, this, 0, 1);
+#endif
   while (window_->pump_events()) {
-    auto now = clock::now();
-    double dt = std::chrono::duration<double>(now - last).count();
-    last = now;
-    dt = std::min(dt, 0.25);  // a stall (debugger, drag) must not make the game race
-    accumulator += dt;
-    int steps = 0;
-    while (accumulator >= SceneTree::kPhysicsDelta && steps < 5) {
-      accumulator -= SceneTree::kPhysicsDelta;
-      ++steps;
-    }
-    if (steps == 5) accumulator = 0.0;
-    tree_->frame(dt, steps);
-    Rect shown = window_->shown_area();
-    renderer_->fit_output(static_cast<int>(shown.w), static_cast<int>(shown.h), static_cast<int>(shown.x),
-                          static_cast<int>(shown.y));
-    auto draw_start = clock::now();
-    renderer_->draw_tree(*tree_);
-    renderer_->present();
-    if (!first_frame_logged) {
-      first_frame_logged = true;
-      auto done = clock::now();
-      log("GameApp first frame, {:.1f} ms after start, drawn in {:.1f} ms, {} pictures rasterised",
-          std::chrono::duration<double, std::milli>(done - started_).count(),
-          std::chrono::duration<double, std::milli>(done - draw_start).count(),
-          renderer_->stats().pictures_rasterised);
-    }
-    note_home_shown();
-    open_audio_late();
-    if (home_shown_ && options_.bench == "startup") break;
-    window_->pace_frame();
-    if (options_.frames && static_cast<int64_t>(tree_->frame_count()) >= *options_.frames) break;
+    if (!window_frame()) break;
   }
   int code = save_screenshot() ? 0 : 1;
   log("GameApp quit, frames: {}", tree_->frame_count());
   return code;
+}
+
+bool GameApp::window_frame() {
+#ifdef __EMSCRIPTEN__
+  if (!window_->pump_events()) return false;
+#endif
+  using clock = std::chrono::steady_clock;
+  auto now = clock::now();
+  double dt = std::chrono::duration<double>(now - last_frame_).count();
+  last_frame_ = now;
+  dt = std::min(dt, 0.25);  // a stall (debugger, drag) must not make the game race
+  accumulator_ += dt;
+  int steps = 0;
+  while (accumulator_ >= SceneTree::kPhysicsDelta && steps < 5) {
+    accumulator_ -= SceneTree::kPhysicsDelta;
+    ++steps;
+  }
+  if (steps == 5) accumulator_ = 0.0;
+  tree_->frame(dt, steps);
+  Rect shown = window_->shown_area();
+  renderer_->fit_output(static_cast<int>(shown.w), static_cast<int>(shown.h), static_cast<int>(shown.x),
+                        static_cast<int>(shown.y));
+  auto draw_start = clock::now();
+  renderer_->draw_tree(*tree_);
+  renderer_->present();
+  if (!first_frame_logged_) {
+    first_frame_logged_ = true;
+    auto done = clock::now();
+    log("GameApp first frame, {:.1f} ms after start, drawn in {:.1f} ms, {} pictures rasterised",
+        std::chrono::duration<double, std::milli>(done - started_).count(),
+        std::chrono::duration<double, std::milli>(done - draw_start).count(),
+        renderer_->stats().pictures_rasterised);
+  }
+  note_home_shown();
+  open_audio_late();
+  if (home_shown_ && options_.bench == "startup") return false;
+  window_->pace_frame();
+  if (options_.frames && static_cast<int64_t>(tree_->frame_count()) >= *options_.frames) return false;
+  return true;
 }
 
 int GameApp::run_render_bench() {

@@ -38,6 +38,8 @@ class GameApp {
   std::unique_ptr<Node> make_first_scene();
   int run_headless();
   int run_windowed();
+  // One frame of the windowed loop (the browser calls it each frame); false when the loop ends.
+  bool window_frame();
   // --bench render: draws --frames frames of the scene in a real window and prints the draw and
   // present times per frame and the peak resident memory.
   int run_render_bench();
@@ -61,6 +63,9 @@ class GameApp {
   std::unique_ptr<Renderer> renderer_;
   std::chrono::steady_clock::time_point started_;
   bool home_shown_ = false;
+  std::chrono::steady_clock::time_point last_frame_;  // the windowed loop's clock
+  double accumulator_ = 0.0;
+  bool first_frame_logged_ = false;
   RecordOut* record_out_ = nullptr;  // --record-out
 };
 

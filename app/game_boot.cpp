@@ -140,6 +140,9 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
   ctx.emplace<GlobalRank>(data_dir, util);
   auto workflow = std::make_unique<GameWorkflow>();
   GameWorkflow* wf = workflow.get();
+  wf->data_dir = data_dir;
+  wf->transport_choice = options.transport;
+  wf->net_sim_spec = options.net_sim;
   ctx.provide<GameWorkflow>(wf);
   ctx.provide<NetSender>(wf);
   if (options.port) wf->net.server_port = *options.port;
@@ -167,6 +170,17 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
       wf->is_new_game = true;
     }
     auto script = std::make_unique<NetScript>(options);
+#ifdef __EMSCRIPTEN__
+    // A page opens on the home screen, then joins the room of the host that served it.
+    if (!options.host && *first == GameScene::HOME) {
+      script->set_home_first(1.5);
+      tree.add_persistent(std::move(script));
+      wf->pre_game_scene = wf->cur_game_scene;
+      wf->cur_game_scene = GameScene::HOME;
+      if (const auto& factory = transition->row(GameScene::HOME).factory) tree.change_scene(factory);
+      return true;
+    }
+#endif
     tree.add_persistent(std::move(script));
     wf->transferScene(GameScene::LOBBY);
     return true;

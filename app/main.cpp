@@ -21,6 +21,12 @@ int main(int argc, char** argv) {
     std::fputs(zk::CommandLine::version_text().c_str(), stdout);
     return 0;
   }
+#ifdef __EMSCRIPTEN__
+  // The page's loop outlives main: the game stays for as long as the page is open.
+  auto* app = new zk::GameApp(std::move(*options));
+  return app->run();
+#else
   zk::GameApp app(std::move(*options));
   return app.run();
+#endif
 }

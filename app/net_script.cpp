@@ -48,6 +48,12 @@ void NetScript::_process(double delta) {
     return;
   }
   Lobby* l = lobby();
+  if (!l && home_seconds_ >= 0.0 && wf_->cur_game_scene == GameScene::HOME && time_ >= home_seconds_) {
+    home_seconds_ = -1.0;
+    log("NetScript leaves the home screen for the network lobby");
+    wf_->is_network_game = true;
+    wf_->transferScene(GameScene::LOBBY);
+  }
   if (!l) return;
   if (options_.host)
     stepHost(*l);

@@ -20,6 +20,9 @@ class NetScript : public Node {
   explicit NetScript(const CommandLine& options);
 
   bool level_started() const { return level_started_; }
+  // Shows the home screen for `seconds` before going to the network lobby (a browser guest: the
+  // page opens on the home screen, then joins the room of the host that served it).
+  void set_home_first(double seconds) { home_seconds_ = seconds; }
 
  protected:
   void _process(double delta) override;
@@ -38,6 +41,7 @@ class NetScript : public Node {
   bool autoplay_done_ = false;
   double next_join_try_ = 0.0;
   double time_ = 0.0;
+  double home_seconds_ = -1.0;  // < 0: straight to the lobby
 };
 
 }  // namespace zk

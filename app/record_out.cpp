@@ -64,6 +64,10 @@ bool RecordOut::write(const nlohmann::ordered_json& record) {
   }
   ++writes_;
   log("RecordOut write, {}: {} {}", path_, record.value("scene", ""), record.value("outcome", ""));
+#ifdef __EMSCRIPTEN__
+  // A page's files stay inside it: its console carries the record too.
+  log("RecordOut record {}", record.dump());
+#endif
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/ranges.h>
 
 #include "engine/audio/music_player.h"
+#include "engine/core/files.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -48,6 +49,7 @@ void GameWorkflow::startUp() {
   }
   client_id = makeClientId(ip, now);
   log("local client_id is: {}", client_id);
+  loadNetSettings();
   startUpNetwork();
 
   if (auto* s = ctx->find<GlobalSetting>()) s->loadSetting();
@@ -76,6 +78,77 @@ void GameWorkflow::startUp() {
 
 std::string GameWorkflow::makeClientId(const std::string& local_ip, const std::string& date_time) {
   return std::string(ClientIdPrefix) + local_ip + "_" + date_time;
+}
+
+bool GameWorkflow::transportFromName(const std::string& name, NetworkType& out) {
+  for (NetworkType t : {NetworkType::WEBSOCKET, NetworkType::ENET, NetworkType::UDP})
+    if (transportName(t) == name) {
+      out = t;
+      return true;
+    }
+  return false;
+}
+
+void GameWorkflow::loadNetSettings() {
+  if (!data_dir.empty()) {
+    const std::string path = files::join(data_dir, kNetSettingFile);
+    if (!files::exists(path)) {
+      nlohmann::ordered_json j;
+      j["network_type"] = transportName(build.network_type);
+      auto& n = j["net"];
+      n["bind_ip"] = net.bind_ip;
+      n["broadcast_ip"] = net.broadcast_ip;
+      n["detect_server_port"] = net.detect_server_port;
+      n["detect_client_port"] = net.detect_client_port;
+      n["udp_client_port"] = net.udp_client_port;
+      n["server_port"] = net.server_port;
+      n["deflate"] = net.deflate;
+      std::string error;
+      if (!files::make_dirs(data_dir, &error) || !files::write_file_atomic(path, j.dump(2) + "\n", &error))
+        log("GameWorkflow could not write the network settings: {}", error);
+    } else {
+      auto text = files::read_file(path, nullptr, 64 * 1024);
+      auto j = text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json();
+      NetworkType type = build.network_type;
+      NetSettings read = net;
+      bool fit = j.is_object() && j.contains("network_type") && j["network_type"].is_string() &&
+                 transportFromName(j["network_type"].get<std::string>(), type);
+      const auto* n = fit && j.contains("net") && j["net"].is_object() ? &j["net"] : nullptr;
+      auto text_of = [&](const char* key, std::string& out) {
+        if (n && n->contains(key)) {
+          const auto& v = (*n)[key];
+          if (v.is_string() && v.get<std::string>().size() <= 64) out = v.get<std::string>();
+          else fit = false;
+        }
+      };
+      auto port_of = [&](const char* key, int& out) {
+        if (n && n->contains(key)) {
+          const auto& v = (*n)[key];
+          if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 65535) out = v.get<int>();
+          else fit = false;
+        }
+      };
+      text_of("bind_ip", read.bind_ip);
+      text_of("broadcast_ip", read.broadcast_ip);
+      port_of("detect_server_port", read.detect_server_port);
+      port_of("detect_client_port", read.detect_client_port);
+      port_of("udp_client_port", read.udp_client_port);
+      port_of("server_port", read.server_port);
+      if (n && n->contains("deflate")) {
+        if ((*n)["deflate"].is_boolean()) read.deflate = (*n)["deflate"].get<bool>();
+        else fit = false;
+      }
+      if (fit) {
+        build.network_type = type;
+        net = read;
+      } else {
+        log("GameWorkflow network settings are damaged, the defaults are used: {}", path);
+      }
+    }
+  }
+  NetworkType chosen = build.network_type;
+  if (!transport_choice.empty() && transportFromName(transport_choice, chosen)) build.network_type = chosen;
+  log("GameWorkflow network transport: {}", transportName(build.network_type));
 }
 
 bool GameWorkflow::advertsEnabled() const {

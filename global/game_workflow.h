@@ -15,10 +15,12 @@
 #include "network/enet_client.h"
 #include "network/enet_server.h"
 #include "network/net_message.h"
+#include "network/net_sim.h"
 #include "network/room_data.h"
 #include "network/udp_link.h"
 #include "network/udp_peer.h"
 #include "network/websocket_client.h"
+#include "network/web_file_server.h"
 #include "network/websocket_server.h"
 
 namespace zk {
@@ -68,6 +70,35 @@ class GameWorkflow : public Node, public NetSender {
   bool is_room_host = false;
   std::string client_id;
   int64_t latest_ad_click_time = 0;
+  // Where this device keeps its files; "" keeps nothing (the client id is then made afresh).
+  std::string data_dir;
+  // The transport asked for on the command line ("websocket", "enet", "udp"; "" for the network
+  // settings file's choice).
+  std::string transport_choice;
+  // Network conditions on what this device sends (--net-sim "delay=30,jitter=10,loss=2,reorder=25").
+  std::string net_sim_spec;
+  NetSim net_sim;
+  // "network_type" and the "net" block of the network settings file (kNetSettingFile in the data
+  // dir), read at start-up; a missing file is written with the defaults, a damaged one is left
+  // alone and the defaults are used.
+  static constexpr const char* kNetSettingFile = "net_setting.json";
+  void loadNetSettings();
+  static bool transportFromName(const std::string& name, NetworkType& out);
+
+  // --- Presence and identity -------------------------------------------------------------
+  // The token of the seat this device holds in a room it joined ("" when none): shown to the room
+  // when it joins again, kept in the seat file so that a restarted game can take its seat back,
+  // never logged and never sent to anyone but that room.
+  std::string seat_token;
+  std::string seat_room;       // "ip:port" of the room the token is for
+  int64_t level_session = 0;   // the session of the level this device plays, 0 for none
+  bool resume_level = false;   // this device came back to a level under way, not yet brought back
+  // Why the last network game ended for this device, a translation key for the lobby to show
+  // ("net_host_left", ...); the lobby shows it once.
+  std::string lobby_notice;
+  // Keeps the seat token (and the room and session it is for) in the seat file; forgets it all
+  // with an empty token.
+  void keepSeat(const std::string& token, const std::string& room, int64_t session);
   // The seats of the last local game of each mode (by GameMode), kept past resetGame so the
   // lobby seats the same line-up for the next game of that mode.
   std::map<int, PlayerPickMap> local_line_ups;
@@ -78,6 +109,8 @@ class GameWorkflow : public Node, public NetSender {
   using ChannelId = int;
   std::unique_ptr<WebSocketClient> net_client;
   std::unique_ptr<WebSocketServer> net_server;
+  // The web build the room server's port serves to browsers; looked for when a room first opens.
+  std::shared_ptr<WebFileServer> web_files;
   std::unique_ptr<EnetClient> enet_client;
   std::unique_ptr<EnetServer> enet_server;
   std::unique_ptr<UdpPeer> udp_net_client;
@@ -135,6 +168,7 @@ class GameWorkflow : public Node, public NetSender {
   Signal<const NetMessage&> onNotifyClientBossChangePhase;
   Signal<const NetMessage&> onNotifyClientBossAction;
   Signal<const NetMessage&> onNotifyClientPropGenerate;
+  Signal<const NetMessage&> onNotifyClientPlayerPresence;
 
   // Server side (the room server of the host): requests and events, with the sending channel.
   Signal<ChannelId> onNotifyServerNetConnected;
@@ -177,6 +211,7 @@ class GameWorkflow : public Node, public NetSender {
   Signal<ChannelId, const NetMessage&> onNotifyServerBossChangePhase;
   Signal<ChannelId, const NetMessage&> onNotifyServerBossAction;
   Signal<ChannelId, const NetMessage&> onNotifyServerPropGenerate;
+  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerPresence;
 
   // Discovery: a "detect" request (on a host) or a room's reply (on a searching device), with the
   // address the datagram really came from.
@@ -262,13 +297,22 @@ class GameWorkflow : public Node, public NetSender {
   static constexpr int kMaxPendingChannelsPerAddress = 4;
   static constexpr double kJoinTimeoutSeconds = 5.0;
   static constexpr size_t kMaxUdpChannels = 64;
-  static constexpr double kUdpSilentSeconds = 3.0;
-  // Whether a channel is still there: connected, and over UDP heard from lately.
+  // Whether a channel is still there: connected and heard from lately.
   bool isChannelLive(ChannelId channel_id) const;
+  // Files of the device's identity in the data dir.
+  static constexpr const char* kClientIdFile = "net_client_id.json";
+  static constexpr const char* kSeatFile = "net_seat.json";
+  // The client id kept in the data dir, or a new one (written there) when there is none or the
+  // file is damaged.
+  std::string loadOrMakeClientId(const std::string& made);
 
   // "zephyrkin_" + the local address + "_" + the compact date-time; an empty address leaves two
   // underscores.
   static std::string makeClientId(const std::string& local_ip, const std::string& date_time);
+  // "websocket", "enet" or "udp": what the room panel and the command line call a transport.
+  static std::string transportName(NetworkType type);
+  // The addresses this device's room is reached at ("ip:port"), in the order friends should try.
+  std::vector<std::string> host_addresses;
 
   // The music file (under asset/) for a scene, "" when the scene has none.
   static std::string musicTrackFor(GameScene scene, bool change_phase);
@@ -297,6 +341,14 @@ class GameWorkflow : public Node, public NetSender {
   void on_detect_peer_message(const std::string& text, const UdpSender& from);
 
   void retireClient();
+  void sendHeartbeats(double now);
+  void checkSilence(double now);
+  void loseChannel(ChannelId channel_id, const char* why);
+  // Whether a message on a channel that has not joined may be read; logs a refusal once a second.
+  bool strangerMayRead(ChannelId channel_id, const std::string& text);
+  bool underRate(ChannelId channel_id, int per_second);
+  void refused(ChannelId channel_id, std::string_view kind, std::string_view detail);
+  void loadSeat();
   bool admitChannel(ChannelId channel_id, const std::string& address);
   void registerChannel(ChannelId channel_id);
   void closeChannel(ChannelId channel_id);
@@ -304,13 +356,19 @@ class GameWorkflow : public Node, public NetSender {
   void forgetChannels();
   double clockSeconds() const;
   static std::string clipped(const std::string& text, size_t most = 512);
+  // The first address of this device a room would show ("" when it has none but loopback).
+ public:
   static std::string firstPrivateIPv4();
+
+ private:
 
   struct ChannelMeta {
     std::string ip;
     int port = 0;  // UDP: the sender's port
     double since = 0.0;
-    double last_heard = 0.0;  // UDP: the last datagram
+    double last_heard = 0.0;  // the last message
+    double rate_window = 0.0;  // the second the rate counts in
+    int rate_count = 0;
   };
   static constexpr int kUdpServerLink = -1;  // the UDP client's link to its room server
   std::map<ChannelId, ChannelMeta> channel_meta_;
@@ -319,6 +377,10 @@ class GameWorkflow : public Node, public NetSender {
   int64_t connection_counter_ = 0;
   UdpLinks udp_links_;
   bool reconnect_wanted_ = false;
+  double client_last_heard_ = 0.0;
+  bool udp_server_wanted_ = false;  // UDP: the room server's datagrams are taken
+  double next_heartbeat_ = 0.0;
+  std::map<std::pair<ChannelId, std::string>, double> refusal_logged_;
   // Clients closed during their own notification are freed at the next poll.
   std::vector<std::unique_ptr<WebSocketClient>> retired_clients_;
 

@@ -9,6 +9,8 @@
 
 #include <random>
 
+#include <sys/stat.h>
+
 #include "global/game_workflow.h"
 
 #include <fmt/format.h>
@@ -19,8 +21,11 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
 #include "global/global_util.h"
+#include "engine/core/files.h"
 #include "network/enet_client.h"
 #include "network/enet_server.h"
+#include "network/lan_addresses.h"
+#include "network/net_limits.h"
 #include "network/udp_peer.h"
 #include "network/websocket_client.h"
 #include "network/websocket_server.h"
@@ -85,6 +90,7 @@ void GameWorkflow::buildDispatchTables() {
       {API_BOSS_CHANGE_PHASE, &onNotifyClientBossChangePhase},
       {API_BOSS_ACTION, &onNotifyClientBossAction},
       {API_PROP_GENERATE, &onNotifyClientPropGenerate},
+      {API_PLAYER_PRESENCE, &onNotifyClientPlayerPresence},
   };
   server_signals_ = {
       {API_HANDSHAKE, &onRequestServerHandshake},
@@ -125,39 +131,40 @@ void GameWorkflow::buildDispatchTables() {
       {API_BOSS_CHANGE_PHASE, &onNotifyServerBossChangePhase},
       {API_BOSS_ACTION, &onNotifyServerBossAction},
       {API_PROP_GENERATE, &onNotifyServerPropGenerate},
+      {API_PLAYER_PRESENCE, &onNotifyServerPlayerPresence},
   };
 }
 
 // --- Start-up and the main-loop hand-over ---------------------------------------------------
 
 std::string GameWorkflow::firstPrivateIPv4() {
-  std::string found;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return found;
-  for (ifaddrs* it = list; it && found.empty(); it = it->ifa_next) {
-    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
-    uint32_t a = ntohl(reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr);
-    bool is_private = (a >> 24) == 10 || (a >> 20) == ((172u << 4) | 1u) || (a >> 16) == ((192u << 8) | 168u);
-    if (!is_private) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr, text, sizeof text))
-      found = text;
+  // The first address a room would show: a private range before the others, loopback never.
+  for (const auto& i : LanAddresses::list())
+    if (!i.loopback) return i.ip;
+  return {};
+}
+
+std::string GameWorkflow::transportName(NetworkType type) {
+  switch (type) {
+    case NetworkType::WEBSOCKET: return "websocket";
+    case NetworkType::ENET: return "enet";
+    case NetworkType::UDP: return "udp";
   }
-  freeifaddrs(list);
-  return found;
+  return "?";
 }
 
 void GameWorkflow::startUpNetwork() {
   Context* ctx = context();
-  if (auto* util = ctx ? ctx->find<GlobalUtil>() : nullptr) client_ip = util->GetLocalNetworkIP();
+  client_ip = firstPrivateIPv4();
   client_port = net.udp_client_port;
   // Two devices started in the same second must not share an id: the id takes the first private
   // address, whatever its range, and a random part.
   std::string now;
   if (auto* util = ctx ? ctx->find<GlobalUtil>() : nullptr) now = util->GetNowFormatDateTime();
   std::random_device rd;
-  client_id = fmt::format("{}_{:06x}", makeClientId(firstPrivateIPv4(), now), rd() & 0xFFFFFFu);
+  client_id = loadOrMakeClientId(fmt::format("{}_{:06x}", makeClientId(firstPrivateIPv4(), now), rd() & 0xFFFFFFu));
   log("local client_id is: {}", client_id);
+  loadSeat();
 
   enet_client = std::make_unique<EnetClient>();
   enet_client->on_enet_client_connected.connect(this, [this] { on_net_client_connected(); });
@@ -179,12 +186,97 @@ void GameWorkflow::startUpNetwork() {
   detect_peer->on_udp_peer_message.connect(
       this, [this](const std::string& m, const UdpSender& from) { on_detect_peer_message(m, from); });
 
+  if (!net_sim_spec.empty()) {
+    std::string why;
+    if (auto sim = NetSim::parse(net_sim_spec, &why)) {
+      net_sim.configure(*sim, std::random_device{}());
+      log("GameWorkflow network conditions: delay {} ms, jitter {} ms, loss {} %, reorder {} %", sim->delay_ms,
+          sim->jitter_ms, sim->loss_percent, sim->reorder_percent);
+    } else {
+      log("GameWorkflow --net-sim ignored: {}", why);
+    }
+  }
+  udp_net_client->set_net_sim(&net_sim);
+  udp_net_server->set_net_sim(&net_sim);
+
   net_reconnect_timer = add<Timer>("NetReconnectTimer");
   net_reconnect_timer->set_wait_time(kReconnectTimeInterval);
   net_reconnect_timer->timeout.connect(this, [this] { on_reconnect_server(); });
 }
 
 void GameWorkflow::_process(double /*delta*/) { pollNetwork(); }
+
+// --- Identity -----------------------------------------------------------------------------------
+
+std::string GameWorkflow::loadOrMakeClientId(const std::string& made) {
+  if (data_dir.empty()) return made;
+  const std::string path = files::join(data_dir, kClientIdFile);
+  if (files::exists(path)) {
+    auto text = files::read_file(path, nullptr, 4096);
+    auto j = text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json();
+    auto id = j.is_object() && j.contains("client_id") && j["client_id"].is_string() ? j["client_id"].get<std::string>()
+                                                                                     : std::string();
+    bool fit = id.size() > ClientIdPrefix.size() && id.size() <= 128 && id.rfind(ClientIdPrefix, 0) == 0 &&
+               id.find_first_of("\"\\ \t\r\n") == std::string::npos;
+    if (fit) return id;
+    log("GameWorkflow client id file is damaged, a new id replaces it: {}", path);
+  }
+  nlohmann::ordered_json j;
+  j["client_id"] = made;
+  std::string error;
+  if (!files::make_dirs(data_dir, &error) || !files::write_file_atomic(path, j.dump(2) + "\n", &error))
+    log("GameWorkflow could not keep the client id: {}", error);
+  return made;
+}
+
+void GameWorkflow::loadSeat() {
+  if (data_dir.empty()) return;
+  const std::string path = files::join(data_dir, kSeatFile);
+  if (!files::exists(path)) return;
+  auto text = files::read_file(path, nullptr, 4096);
+  auto j = text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json();
+  bool fit = j.is_object() && j.contains("seat_token") && j["seat_token"].is_string() && j.contains("room") &&
+             j["room"].is_string() && j.contains("session") && j["session"].is_number_integer();
+  if (fit) {
+    seat_token = j["seat_token"].get<std::string>();
+    seat_room = j["room"].get<std::string>();
+    level_session = j["session"].get<int64_t>();
+    fit = seat_token.size() == 2 * net_limits::kSeatTokenBytes && seat_room.size() < 64;
+  }
+  if (!fit) {
+    log("GameWorkflow seat file is damaged, it is set aside");
+    seat_token.clear();
+    seat_room.clear();
+    level_session = 0;
+    files::remove_file(path);
+    return;
+  }
+  log("GameWorkflow holds a seat in room {}", seat_room);
+}
+
+void GameWorkflow::keepSeat(const std::string& token, const std::string& room, int64_t session) {
+  bool same = token == seat_token && room == seat_room && session == level_session;
+  seat_token = token;
+  seat_room = token.empty() ? std::string() : room;
+  level_session = session;
+  if (same || data_dir.empty()) return;
+  const std::string path = files::join(data_dir, kSeatFile);
+  if (token.empty()) {
+    if (files::exists(path)) files::remove_file(path);
+    return;
+  }
+  nlohmann::ordered_json j;
+  j["room"] = seat_room;
+  j["session"] = session;
+  j["seat_token"] = token;
+  std::string error;
+  if (!files::make_dirs(data_dir, &error) || !files::write_file_atomic(path, j.dump(2) + "\n", &error)) {
+    log("GameWorkflow could not keep the seat: {}", error);
+    return;
+  }
+  // The token is a secret of this user's.
+  ::chmod(path.c_str(), 0600);
+}
 
 void GameWorkflow::pollNetwork() {
   retired_clients_.clear();
@@ -196,8 +288,92 @@ void GameWorkflow::pollNetwork() {
   if (enet_server->is_listening()) enet_server->poll();
   if (net_client) net_client->poll();
   enet_client->poll();
-  udp_links_.resend(clockSeconds());
+  net_sim.flush();
+  const double now = clockSeconds();
+  udp_links_.resend(now);
   expirePendingChannels();
+  checkSilence(now);
+  sendHeartbeats(now);
+}
+
+// --- Presence -------------------------------------------------------------------------------------
+
+void GameWorkflow::sendHeartbeats(double now) {
+  if (now < next_heartbeat_) return;
+  next_heartbeat_ = now + net_limits::kHeartbeatSeconds;
+  static const NetMessage beat{std::string(API_HEARTBEAT)};
+  static const std::string text = beat.to_text();
+  if (is_client_connected && !is_room_host) sendClientMessage(beat);
+  // Seated channels hear the room each beat; one that has not joined only has its own beats answered.
+  if (is_room_host)
+    for (const auto& [channel, id] : client_session_map)
+      if (net_connection_map.contains(channel)) sendServerText(channel, beat, text);
+}
+
+void GameWorkflow::checkSilence(double now) {
+  // A room server that has gone quiet is lost as a closed connection is (TCP alone would take
+  // half a minute, UDP never tells).
+  if (is_client_connected && !is_room_host && now - client_last_heard_ > net_limits::kLostAfterSeconds) {
+    log("GameWorkflow room server silent for {:.1f} s, lost", now - client_last_heard_);
+    on_net_client_disconnected();
+  }
+  if (!is_room_host) return;
+  std::vector<ChannelId> silent;
+  for (const auto& [id, meta] : channel_meta_)
+    if (now - meta.last_heard > net_limits::kLostAfterSeconds) silent.push_back(id);
+  for (ChannelId id : silent) loseChannel(id, "silent");
+}
+
+void GameWorkflow::loseChannel(ChannelId channel_id, const char* why) {
+  log("GameWorkflow channel_id: {} lost ({})", channel_id, why);
+  auto meta = channel_meta_.find(channel_id);
+  if (build.network_type == NetworkType::UDP) {
+    if (meta != channel_meta_.end()) udp_channels_.erase(udp_channel_id(meta->second.ip, meta->second.port));
+    udp_links_.forget(channel_id);
+  } else {
+    closeChannel(channel_id);
+  }
+  on_net_server_disconnected(channel_id);
+}
+
+void GameWorkflow::refused(ChannelId channel_id, std::string_view kind, std::string_view detail) {
+  const double now = clockSeconds();
+  auto key = std::make_pair(channel_id, std::string(kind));
+  auto it = refusal_logged_.find(key);
+  if (it != refusal_logged_.end() && now - it->second < net_limits::kRefusalLogSeconds) return;
+  if (refusal_logged_.size() > 256) refusal_logged_.clear();
+  refusal_logged_[key] = now;
+  log("GameWorkflow refused from channel_id: {}, {}{}", channel_id, kind, detail);
+}
+
+bool GameWorkflow::underRate(ChannelId channel_id, int per_second) {
+  auto meta = channel_meta_.find(channel_id);
+  if (meta == channel_meta_.end()) return true;
+  const double now = clockSeconds();
+  ChannelMeta& m = meta->second;
+  if (now - m.rate_window >= 1.0) {
+    m.rate_window = now;
+    m.rate_count = 0;
+  }
+  return ++m.rate_count <= per_second;
+}
+
+bool GameWorkflow::strangerMayRead(ChannelId channel_id, const std::string& text) {
+  if (client_session_map.contains(channel_id)) {
+    if (underRate(channel_id, net_limits::kMaxSeatedMessagesPerSecond)) return true;
+    refused(channel_id, "rate", "");
+    return false;
+  }
+  // Before a join: small messages, few of them, and only a handshake, a join or a heartbeat.
+  if (text.size() > net_limits::kMaxStrangerMessageBytes) {
+    refused(channel_id, "size before join", fmt::format(": {} bytes", text.size()));
+    return false;
+  }
+  if (!underRate(channel_id, net_limits::kMaxStrangerMessagesPerSecond)) {
+    refused(channel_id, "rate before join", "");
+    return false;
+  }
+  return true;
 }
 
 // --- Client side ------------------------------------------------------------------------------
@@ -240,7 +416,11 @@ void GameWorkflow::disconnectFromServer() {
       if (net_client) retireClient();
       break;
     case NetworkType::ENET: enet_client->Stop(); break;
-    case NetworkType::UDP: break;
+    // The next answer starts a fresh numbering of events both ways.
+    case NetworkType::UDP:
+      udp_links_.forget(kUdpServerLink);
+      udp_server_wanted_ = false;
+      break;
   }
   net_reconnect_timer->stop();
   is_client_connected = false;
@@ -265,15 +445,30 @@ void GameWorkflow::setUdpClientTarget(const std::string& ip, int port) {
   remote_ip = ip;
   remote_port = port;
   udp_links_.forget(kUdpServerLink);
+  udp_server_wanted_ = true;
 }
 
 bool GameWorkflow::sendClientMessage(const NetMessage& net_msg) {
+  // Under simulated conditions a stream's message goes out later (UDP's datagrams are delayed
+  // where they are sent).
+  if (net_sim.active() && build.network_type != NetworkType::UDP) {
+    bool snapshot = net_msg.method == API_SYNC_LEVEL_STATE || net_msg.method == API_HEARTBEAT;
+    bool ordered = build.network_type == NetworkType::WEBSOCKET || !snapshot;
+    std::string text = net_msg.to_text();
+    std::string method = net_msg.method;
+    net_sim.submit(snapshot && build.network_type == NetworkType::ENET, ordered, [this, text, method, snapshot] {
+      if (build.network_type == NetworkType::WEBSOCKET && net_client) net_client->Send(text, method == API_SYNC_LEVEL_STATE);
+      if (build.network_type == NetworkType::ENET) enet_client->Send(text, snapshot);
+    });
+    return true;
+  }
   switch (build.network_type) {
     case NetworkType::WEBSOCKET:
       if (!net_client) return false;
       return net_client->Send(net_msg.to_text(), net_msg.method == API_SYNC_LEVEL_STATE);
     case NetworkType::ENET:
-      return enet_client->Send(net_msg.to_text());
+      return enet_client->Send(net_msg.to_text(),
+                               net_msg.method == API_SYNC_LEVEL_STATE || net_msg.method == API_HEARTBEAT);
     case NetworkType::UDP: {
       if (!udp_net_client->is_running() || remote_ip.empty()) return false;
       NetMessage m = net_msg;
@@ -291,7 +486,8 @@ void GameWorkflow::dispatchClientMessage(const NetMessage& net_msg) {
 
 void GameWorkflow::on_net_client_connected() {
   log("GameWorkflow on_net_client_connected");
-  if (build.network_type == NetworkType::WEBSOCKET) net_reconnect_timer->stop();
+  client_last_heard_ = clockSeconds();
+  net_reconnect_timer->stop();
   reconnect_wanted_ = true;
   is_client_connected = true;
   onNotifyClientNetConnected.emit();
@@ -303,7 +499,7 @@ void GameWorkflow::on_net_client_disconnected() {
   onNotifyClientNetDisconnected.emit();
   bool again = reconnect_wanted_;
   disconnectFromServer();
-  if (build.network_type == NetworkType::WEBSOCKET && again) {
+  if (again) {
     reconnect_wanted_ = true;
     net_reconnect_timer->start(kReconnectTimeInterval);
   }
@@ -318,29 +514,37 @@ void GameWorkflow::on_reconnect_server() {
   reconnect_wanted_ = again;
   if (!again) return;
   net_reconnect_timer->start(kReconnectTimeInterval);
+  if (build.network_type == NetworkType::UDP) {
+    // UDP has nothing to connect: a heartbeat asks the room server to hear this device again,
+    // and its first answer is the connection.
+    remote_ip = ip;
+    remote_port = port;
+    udp_server_wanted_ = true;
+    sendClientMessage(NetMessage(API_HEARTBEAT));
+    return;
+  }
   connectServer(ip, port);
 }
 
 void GameWorkflow::on_net_client_message(const std::string& text) {
+  client_last_heard_ = clockSeconds();
   NetRead r = read_net_message(text, NetSide::kClient);
   if (r.result == NetReadResult::kNotJson) {
     log("GameWorkflow on_net_client_message parse json failed, msg: {}", clipped(text));
     return;
   }
-  if (!r.ok()) return;
+  if (!r.ok() || r.message.method == API_HEARTBEAT) return;
   dispatchClientMessage(r.message);
 }
 
 void GameWorkflow::on_udp_net_client_message(const std::string& text, const UdpSender& from) {
-  // Only the room server this device talks to is heard.
-  if (from.ip != remote_ip || from.port != remote_port) return;
+  // Only the room server this device talks to is heard, and only while it wants to.
+  if (!udp_server_wanted_ || from.ip != remote_ip || from.port != remote_port) return;
   std::vector<std::string> bodies;
   udp_links_.receive(*udp_net_client, kUdpServerLink, from, text, bodies);
   // The first answer from the room server is this device's connection to it.
   if (!bodies.empty() && !is_client_connected) {
-    is_client_connected = true;
-    log("GameWorkflow on_net_client_connected");
-    onNotifyClientNetConnected.emit();
+    on_net_client_connected();
   }
   for (const std::string& body : bodies) on_net_client_message(body);
 }
@@ -350,6 +554,11 @@ void GameWorkflow::on_udp_net_client_message(const std::string& text, const UdpS
 bool GameWorkflow::startServer(int port) {
   auto server = std::make_unique<WebSocketServer>();
   server->set_deflate(net.deflate);
+  if (!web_files) {
+    web_files = std::make_shared<WebFileServer>();
+    web_files->load(WebFileServer::find_site_dir());
+  }
+  server->serve_files(web_files);
   server->on_ws_server_connected.connect(this, [this](int id) { on_net_server_connected(id); });
   server->on_ws_server_message.connect(this, [this](int id, const std::string& m) { on_net_server_message(id, m); });
   server->on_ws_server_disconnected.connect(this, [this](int id) { on_net_server_disconnected(id); });
@@ -423,9 +632,19 @@ bool GameWorkflow::sendServerMessage(ChannelId channel_id, const NetMessage& net
 
 bool GameWorkflow::sendServerText(ChannelId channel_id, const NetMessage& net_msg, const std::string& text) {
   bool latest_only = net_msg.method == API_SYNC_LEVEL_STATE;
+  if (net_sim.active() && build.network_type != NetworkType::UDP) {
+    bool snapshot = latest_only || net_msg.method == API_HEARTBEAT;
+    bool ordered = build.network_type == NetworkType::WEBSOCKET || !snapshot;
+    net_sim.submit(snapshot && build.network_type == NetworkType::ENET, ordered, [this, channel_id, text, latest_only, snapshot] {
+      if (build.network_type == NetworkType::WEBSOCKET && net_server) net_server->Send(channel_id, text, latest_only);
+      if (build.network_type == NetworkType::ENET) enet_server->Send(channel_id, text, snapshot);
+    });
+    return true;
+  }
   switch (build.network_type) {
     case NetworkType::WEBSOCKET: return net_server && net_server->Send(channel_id, text, latest_only);
-    case NetworkType::ENET: return enet_server->Send(channel_id, text);
+    case NetworkType::ENET:
+      return enet_server->Send(channel_id, text, latest_only || net_msg.method == API_HEARTBEAT);
     case NetworkType::UDP: {
       auto it = channel_meta_.find(channel_id);
       if (it == channel_meta_.end()) {
@@ -458,12 +677,17 @@ void GameWorkflow::dispatchServerMessage(ChannelId channel_id, const NetMessage&
 
 void GameWorkflow::addNetSession(ChannelId channel_id, const std::string& client_id) {
   client_session_map[channel_id] = client_id;
+  // A seated device may send the whole of its share.
+  if (build.network_type == NetworkType::WEBSOCKET && net_server)
+    net_server->set_message_limit(channel_id, net_limits::kMaxMessageBytes);
 }
 
 void GameWorkflow::removeNetSession(ChannelId channel_id, const std::string& client_id) {
   auto it = client_session_map.find(channel_id);
   if (it == client_session_map.end() || it->second != client_id) return;
   client_session_map.erase(channel_id);
+  if (build.network_type == NetworkType::WEBSOCKET && net_server)
+    net_server->set_message_limit(channel_id, net_limits::kMaxStrangerMessageBytes);
   // A channel that left has the join timeout again to hear its notice and go.
   auto meta = channel_meta_.find(channel_id);
   if (meta != channel_meta_.end()) meta->second.since = clockSeconds();
@@ -471,10 +695,8 @@ void GameWorkflow::removeNetSession(ChannelId channel_id, const std::string& cli
 
 bool GameWorkflow::isChannelLive(ChannelId channel_id) const {
   if (!net_connection_map.contains(channel_id)) return false;
-  if (build.network_type != NetworkType::UDP) return true;
-  // UDP has no connection to lose: a channel is live while it keeps sending.
   auto meta = channel_meta_.find(channel_id);
-  return meta != channel_meta_.end() && clockSeconds() - meta->second.last_heard < kUdpSilentSeconds;
+  return meta != channel_meta_.end() && clockSeconds() - meta->second.last_heard < net_limits::kLostAfterSeconds;
 }
 
 bool GameWorkflow::admitChannel(ChannelId channel_id, const std::string& address) {
@@ -502,7 +724,7 @@ void GameWorkflow::on_net_server_connected(ChannelId channel_id) {
     closeChannel(channel_id);
     return;
   }
-  channel_meta_[channel_id] = ChannelMeta{address, 0, clockSeconds(), clockSeconds()};
+  channel_meta_[channel_id] = ChannelMeta{address, 0, clockSeconds(), clockSeconds(), 0.0, 0};
   registerChannel(channel_id);
 }
 
@@ -536,26 +758,30 @@ void GameWorkflow::expirePendingChannels() {
     if (!client_session_map.contains(id) && now - meta.since > kJoinTimeoutSeconds) late.push_back(id);
   for (ChannelId id : late) {
     log("GameWorkflow closed channel_id: {}, it did not join in time", id);
-    if (build.network_type == NetworkType::UDP) {
-      auto meta = channel_meta_.find(id);
-      if (meta != channel_meta_.end()) udp_channels_.erase(udp_channel_id(meta->second.ip, meta->second.port));
-      udp_links_.forget(id);
-      on_net_server_disconnected(id);
-    } else {
-      closeChannel(id);
-      on_net_server_disconnected(id);
-    }
+    loseChannel(id, "no join");
   }
 }
 
 void GameWorkflow::on_net_server_message(ChannelId channel_id, const std::string& text) {
   if (!net_connection_map.contains(channel_id)) return;
+  auto meta = channel_meta_.find(channel_id);
+  if (meta != channel_meta_.end()) meta->second.last_heard = clockSeconds();
+  if (!strangerMayRead(channel_id, text)) return;
   NetRead r = read_net_message(text, NetSide::kServer);
   if (r.result == NetReadResult::kNotJson) {
-    log("GameWorkflow on_net_server_message parse json failed, msg: {}", clipped(text));
+    refused(channel_id, "not json", ", msg: " + clipped(text, 120));
     return;
   }
   if (!r.ok()) return;
+  if (r.message.method == API_HEARTBEAT) {
+    if (!client_session_map.contains(channel_id)) sendServerMessage(channel_id, r.message);
+    return;
+  }
+  if (!client_session_map.contains(channel_id) && r.message.method != API_HANDSHAKE &&
+      r.message.method != API_JOIN_ROOM) {
+    refused(channel_id, "before join", ", method: " + r.message.method);
+    return;
+  }
   dispatchServerMessage(channel_id, r.message);
 }
 
@@ -569,25 +795,18 @@ void GameWorkflow::on_udp_net_server_message(const std::string& text, const UdpS
     channel_id = next_udp_channel_++;
     if (!admitChannel(channel_id, from.ip)) return;
     udp_channels_[key] = channel_id;
-    channel_meta_[channel_id] = ChannelMeta{from.ip, from.port, clockSeconds(), clockSeconds()};
+    channel_meta_[channel_id] = ChannelMeta{from.ip, from.port, clockSeconds(), clockSeconds(), 0.0, 0};
     registerChannel(channel_id);
   } else {
     channel_id = found->second;
   }
-  auto meta = channel_meta_.find(channel_id);
-  if (meta != channel_meta_.end()) meta->second.last_heard = clockSeconds();
   std::vector<std::string> bodies;
   udp_links_.receive(*udp_net_server, channel_id, from, text, bodies);
+  // Each body is read as a WebSocket message is; the join (which carries a seat token) is never
+  // written to the log.
   for (const std::string& body : bodies) {
     if (!net_connection_map.contains(channel_id)) return;
-    NetRead r = read_net_message(body, NetSide::kServer);
-    if (r.result == NetReadResult::kNotJson) {
-      log("GameWorkflow on_udp_net_server_message parse json failed, msg: {}", clipped(body));
-      continue;
-    }
-    if (r.message.method != API_SYNC_LEVEL_STATE)
-      log("GameWorkflow on_udp_net_server_message, msg: {}", clipped(body, 200));
-    if (r.ok()) dispatchServerMessage(channel_id, r.message);
+    on_net_server_message(channel_id, body);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/core/context.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/platform/web_page.h"
 #include "engine/render/canvas.h"
 
 namespace zk {
@@ -54,6 +55,8 @@ bool GlobalUtil::isDesktop() const {
 bool GlobalUtil::isMobile() const {
   std::string name = OSName();
   log("current os is: {}", name);
+  // A page on a phone or tablet plays as a mobile device does: touch controls.
+  if (isWebOS(name)) return WebPage::has_touch_screen();
   return isMobileOS(name);
 }
 bool GlobalUtil::isWeb() const {

@@ -10,13 +10,17 @@
 
 namespace zk {
 
+namespace {
+constexpr GlobalUtil::JsonLimits kWindowFileLimits{size_t{4} << 10, 4};
+}  // namespace
+
 GlobalWindow::GlobalWindow(const std::string& data_dir, const GlobalUtil& util)
     : path_(files::join(files::user_data_dir(data_dir), kWindowFilePath)), util_(util) {}
 
 void GlobalWindow::loadWindow() {
   log("GlobalWindow loadWindow");
   width = height = 0;
-  auto file = GlobalUtil::ReadJsonFile(path_);
+  auto file = GlobalUtil::ReadJsonFile(path_, kWindowFileLimits);
   if (file.state == GlobalUtil::JsonFile::State::kMissing) return;
   ReadIssues issues;
   int w = 0, h = 0;

@@ -1,12 +1,19 @@
 #include "global/room_cell.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <type_traits>
 #include <unordered_set>
 
+#include "engine/core/clock.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
+#include "network/net_limits.h"
 #include "global/global_progress.h"
 #include "global/global_setting.h"
 
@@ -31,9 +38,22 @@ bool unicastAddress(const std::string& ip) {
   return true;
 }
 
+double clampTo(double v, double lo, double hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0; }
+
+// A place inside the play field (with its margins) and a speed play can have.
+void keepInField(Vec2& location, Vec2& velocity) {
+  using namespace net_limits;
+  location.x = clampTo(location.x, -kFieldMarginX, 2560.0 + kFieldMarginX);
+  location.y = clampTo(location.y, kFieldMinY, kFieldMaxY);
+  velocity.x = clampTo(velocity.x, -kMaxMergedSpeed, kMaxMergedSpeed);
+  velocity.y = clampTo(velocity.y, -kMaxMergedSpeed, kMaxMergedSpeed);
+}
+
 }  // namespace
 
 RoomCell::RoomCell(GameWorkflow& workflow) : Node("RoomCell"), wf_(workflow), rng_(std::random_device{}()) {
+  // Sessions start at a random number: a host started again never numbers a level as before.
+  next_session_ = std::uniform_int_distribution<int64_t>(1, int64_t{1} << 40)(rng_);
   // Relays and broadcasts go on while the game is paused.
   set_pause_mode(PauseMode::kAlways);
   server_port = wf_.build.network_type == NetworkType::UDP ? kUdpServerPort : kServerPort;
@@ -54,8 +74,9 @@ void RoomCell::_ready() {
 void RoomCell::subscribe() {
   wf_.onNotifyServerNetConnected.connect(
       this, [](ChannelId id) { log("RoomCell onNotifyServerNetConnected, channel_id: {}", id); });
-  wf_.onNotifyServerNetDisconnected.connect(
-      this, [](ChannelId id) { log("RoomCell onNotifyServerNetDisconnected, channel_id: {}", id); });
+  wf_.onNotifyServerNetDisconnected.connect(this, [this](ChannelId id) { onNotifyServerNetDisconnected(id); });
+  wf_.onNotifyServerPlayerPresence.connect(
+      this, [this](ChannelId c, const NetMessage& m) { onNotifyServerPlayerPresence(c, m); });
   wf_.onRequestServerHandshake.connect(this, [this](ChannelId c, const NetMessage& m) { onRequestServerHandshake(c, m); });
   wf_.onRequestServerJoinRoom.connect(this, [this](ChannelId c, const NetMessage& m) { onRequestServerJoinRoom(c, m); });
   wf_.onRequestServerLeaveRoom.connect(this, [this](ChannelId c, const NetMessage& m) { onRequestServerLeaveRoom(c, m); });
@@ -221,6 +242,37 @@ void RoomCell::onRequestServerHandshake(ChannelId channel_id, const NetMessage& 
   answer(channel_id, out);
 }
 
+void RoomCell::refuseJoin(ChannelId channel_id, const NetMessage& msg, const JoinRoomData& request,
+                          std::string_view why) {
+  NetMessage out = msg;
+  JoinRoomData back = request;
+  back.seat_token.reset();  // a refusal never carries a token back
+  out.data = back.to_json();
+  out.ret_code = kRetCodeFailure;
+  out.ret_desc = std::string(why);
+  answer(channel_id, out);
+}
+
+bool RoomCell::levelInPlay() const {
+  return session_ != 0 && wf_.cur_game_scene != GameScene::LOBBY && wf_.cur_game_scene != GameScene::HOME;
+}
+
+std::string RoomCell::newSeatToken() {
+  std::random_device rd;
+  std::string token;
+  for (size_t i = 0; i < net_limits::kSeatTokenBytes; ++i) token += fmt::format("{:02x}", rd() & 0xFFu);
+  return token;
+}
+
+bool RoomCell::tokenMatches(const std::string& client_id, const std::optional<std::string>& token) const {
+  auto it = seat_tokens_.find(client_id);
+  if (it == seat_tokens_.end() || !token || token->size() != it->second.size()) return false;
+  // Compared in full whatever differs first.
+  unsigned diff = 0;
+  for (size_t i = 0; i < token->size(); ++i) diff |= static_cast<unsigned>((*token)[i] ^ it->second[i]);
+  return diff == 0;
+}
+
 void RoomCell::onRequestServerJoinRoom(ChannelId channel_id, const NetMessage& msg) {
   log("RoomCell onRequestServerJoinRoom, channel_id: {}", channel_id);
   if (!wf_.is_room_host) return;
@@ -233,31 +285,43 @@ void RoomCell::onRequestServerJoinRoom(ChannelId channel_id, const NetMessage& m
     log("RoomCell join refused, client_id: {} on channel_id: {}", id, channel_id);
     return;
   }
+  bool seated = wf_.player_pick_map.contains(id);
+  bool returning = false;
   if (!host_channel) {
     auto joined = wf_.client_session_map.find(channel_id);
     if (joined != wf_.client_session_map.end() && joined->second != id) {
       log("RoomCell join refused, channel_id: {} already joined as {}", channel_id, joined->second);
       return;
     }
-    // A seat held on another live channel stays there; one whose channel has gone moves here.
-    for (const auto& [other, other_id] : wf_.client_session_map) {
-      if (other != channel_id && other_id == id && wf_.isChannelLive(other)) {
-        log("RoomCell join refused, client_id: {} is seated on live channel_id: {}", id, other);
+    bool same_channel = joined != wf_.client_session_map.end();
+    if (seated && !same_channel) {
+      // A seat is taken again only with its token: other devices learn ids, never tokens.
+      if (!tokenMatches(id, request->seat_token)) {
+        log("RoomCell join refused, client_id: {} holds a seat and the join has not its token", id);
+        refuseJoin(channel_id, msg, *request, kRetDescSeatHeld);
         return;
       }
+      returning = true;
+    }
+    if (levelInPlay() && !seated) {
+      log("RoomCell join refused, a level is being played, client_id: {}", id);
+      refuseJoin(channel_id, msg, *request, kRetDescGameInProgress);
+      return;
+    }
+    // A device back in the level it played, when that level is over: nothing to return to.
+    if (returning && request->session && *request->session != session_) {
+      log("RoomCell join refused, client_id: {} plays session {}, the room is at {}", id, *request->session, session_);
+      refuseJoin(channel_id, msg, *request, kRetDescSessionOver);
+      return;
     }
   }
-  bool seated = wf_.player_pick_map.contains(id);
   if (!seated && wf_.occupied_player_type_map.size() >= static_cast<size_t>(kMaxMultiplayerNum)) {
     log("reject join room request because room is full, client_id: {}", id);
-    NetMessage out = msg;
-    out.data = request->to_json();
-    out.ret_code = kRetCodeFailure;
-    out.ret_desc = std::string(kRetDescRoomFull);
-    answer(channel_id, out);
+    refuseJoin(channel_id, msg, *request, kRetDescRoomFull);
     return;
   }
   if (!host_channel) {
+    // The seat moves to this channel; an earlier channel of the same device is closed.
     std::vector<ChannelId> stale;
     for (const auto& [other, other_id] : wf_.client_session_map)
       if (other != channel_id && other_id == id) stale.push_back(other);
@@ -279,15 +343,25 @@ void RoomCell::onRequestServerJoinRoom(ChannelId channel_id, const NetMessage& m
     seat.is_bot = false;
     wf_.occupied_player_type_map[seat.player_type] = seat.character_type;
     wf_.player_pick_map[id] = seat;
+    if (!host_channel) seat_tokens_[id] = newSeatToken();
   } else {
     log("RoomCell client_id: {} takes its seat again on channel_id: {}", id, channel_id);
+    held_since_.erase(id);
   }
   room_state_data.game_mode = wf_.game_mode;
   room_state_data.players = wf_.player_pick_map;
   room_state_data.room_info.player_num = static_cast<int>(wf_.player_pick_map.size());
-  NetMessage out(API_JOIN_ROOM, room_state_data);
-  answer(channel_id, out);
+  RoomStateData state = room_state_data;
+  if (!host_channel) state.seat_token = seat_tokens_[id];
+  if (levelInPlay()) state.session = session_;
+  answer(channel_id, NetMessage(API_JOIN_ROOM, state));
   publishRoomState();
+  // A device that comes back without its level (a restarted game) is sent into it.
+  if (returning && levelInPlay() && !request->session) {
+    LevelStartData resume = level_start_;
+    resume.resume = true;
+    answer(channel_id, NetMessage(API_LEVEL_START, resume));
+  }
 }
 
 void RoomCell::onRequestServerLeaveRoom(ChannelId channel_id, const NetMessage& msg) {
@@ -308,10 +382,14 @@ void RoomCell::onRequestServerLeaveRoom(ChannelId channel_id, const NetMessage& 
     wf_.occupied_player_type_map.erase(seat->second.player_type);
     wf_.player_pick_map.erase(id);
   }
+  forgetOwner(id);
   if (isHostChannel(channel_id)) {
     // The room is dissolved.
     wf_.player_pick_map.clear();
     wf_.occupied_player_type_map.clear();
+    seat_tokens_.clear();
+    held_since_.clear();
+    clearSnapshots();
   }
   // The leaver hears its own notice too; only then is its channel forgotten.
   publish(NetMessage(API_LEAVE_ROOM, notice));
@@ -332,6 +410,11 @@ void RoomCell::onNotifyServerUpdateRoomPlayer(ChannelId channel_id, const NetMes
   if (seat == wf_.player_pick_map.end()) return;
   if (!characterAllowed(update->character_type)) {
     log("RoomCell seat update refused, character_type: {}", to_int(update->character_type));
+    // The sender hears the room as it is, so its own card and level follow the room.
+    room_state_data.game_mode = wf_.game_mode;
+    room_state_data.players = wf_.player_pick_map;
+    room_state_data.room_info.player_num = static_cast<int>(wf_.player_pick_map.size());
+    answer(channel_id, NetMessage(API_SYNC_ROOM_STATE, room_state_data));
     return;
   }
   seat->second.character_type = update->character_type;
@@ -364,6 +447,10 @@ void RoomCell::onNotifyServerLevelStart(ChannelId channel_id, const NetMessage& 
   if (!start) return;
   // Each level begins with empty stores: nothing of the last one is sent again.
   clearSnapshots();
+  session_ = next_session_++;
+  start->session = session_;
+  start->resume.reset();
+  level_start_ = *start;
   publish(NetMessage(API_LEVEL_START, *start));
   int fps = SettingRecord{}.sync_fps;
   if (auto* gs = context() ? context()->find<GlobalSetting>() : nullptr) fps = gs->setting.sync_fps;
@@ -384,22 +471,34 @@ void RoomCell::onNotifyServerSyncLevelState(ChannelId channel_id, const NetMessa
 }
 
 void RoomCell::mergeLevelState(ChannelId channel_id, const LevelStateData& share) {
+  using namespace net_limits;
   std::string owner = clientOnChannel(channel_id);
   auto seat = wf_.player_pick_map.find(owner);
-  if (owner.empty() || seat == wf_.player_pick_map.end()) return;
-  // A device speaks for its own player and its own throwables.
+  if (owner.empty() || seat == wf_.player_pick_map.end() || held_since_.contains(owner)) return;
+  // A device speaks for its own player and its own throwables, in the ranges of play.
   auto mine = share.players.find(owner);
   if (mine != share.players.end()) {
     PlayerStateData p = mine->second;
     p.client_id = owner;
     p.player_type = seat->second.player_type;
+    p.balloons = std::clamp(p.balloons, 0, kMaxPlayerBalloons);
+    keepInField(p.location, p.velocity);
     level_state.players.insert_or_assign(owner, std::move(p));
   }
   std::unordered_set<std::string_view> carried;
+  int kept = 0;
   for (const auto& [tid, t] : share.throwables) {
     if (t.client_id != owner || t.throwable_id != tid || !thrownBy(tid, owner)) continue;
-    level_state.throwables.insert_or_assign(tid, t);
+    // No more than play can put in flight; a flood is cut, and said so once a second.
+    if (kept >= kMaxThrowablesPerOwner) {
+      logRefusal(channel_id, "throwables", fmt::format("RoomCell share of {} cut to {} throwables", owner, kept));
+      break;
+    }
+    ThrowableStateData kept_state = t;
+    keepInField(kept_state.location, kept_state.velocity);
+    level_state.throwables.insert_or_assign(tid, std::move(kept_state));
     carried.insert(tid);
+    ++kept;
   }
   // A throwable its thrower no longer carries has gone: the store keeps only live ones.
   std::vector<std::string> gone;
@@ -408,10 +507,29 @@ void RoomCell::mergeLevelState(ChannelId channel_id, const LevelStateData& share
   for (const auto& tid : gone) level_state.throwables.erase(tid);
 
   if (!isHostChannel(channel_id)) return;
-  // Monsters, the guard and props are the host's alone.
-  level_state.monsters = share.monsters;
+  // Monsters, the guard and props are the host's alone, as many as every reader takes.
+  level_state.monsters.clear();
+  for (const auto& [mid, m] : share.monsters) {
+    if (static_cast<int>(level_state.monsters.size()) >= kMaxMergedMonsters) break;
+    MonsterStateData kept_state = m;
+    keepInField(kept_state.location, kept_state.velocity);
+    level_state.monsters.insert_or_assign(mid, std::move(kept_state));
+  }
   if (share.guard && share.guard->location.x != 0.0) level_state.guard = share.guard;
-  level_state.props = share.props;
+  level_state.props.clear();
+  for (const auto& [pid, p] : share.props) {
+    if (static_cast<int>(level_state.props.size()) >= kMaxMergedProps) break;
+    level_state.props.insert_or_assign(pid, p);
+  }
+}
+
+void RoomCell::forgetOwner(const std::string& client_id) {
+  level_state.players.erase(client_id);
+  std::vector<std::string> gone;
+  for (const auto& [tid, t] : level_state.throwables)
+    if (t.client_id == client_id) gone.push_back(tid);
+  for (const auto& tid : gone) level_state.throwables.erase(tid);
+  score_windows_.erase(client_id);
 }
 
 void RoomCell::onFrameUpdate() {
@@ -425,6 +543,117 @@ void RoomCell::onFrameUpdate() {
   ++frames_published_;
 }
 
+// --- Presence -----------------------------------------------------------------------------------
+
+double RoomCell::now() const { return tree() ? tree()->clock().now() : 0.0; }
+
+void RoomCell::logRefusal(ChannelId channel_id, std::string_view kind, const std::string& line) const {
+  auto key = std::make_pair(channel_id, std::string(kind));
+  auto it = refusal_logged_.find(key);
+  if (it != refusal_logged_.end() && now() - it->second < net_limits::kRefusalLogSeconds) return;
+  if (refusal_logged_.size() > 256) refusal_logged_.clear();
+  refusal_logged_[key] = now();
+  log("{}", line);
+}
+
+void RoomCell::onNotifyServerNetDisconnected(ChannelId channel_id) {
+  log("RoomCell onNotifyServerNetDisconnected, channel_id: {}", channel_id);
+  auto joined = wf_.client_session_map.find(channel_id);
+  if (joined == wf_.client_session_map.end()) return;
+  const std::string id = joined->second;
+  wf_.removeNetSession(channel_id, id);
+  auto seat = wf_.player_pick_map.find(id);
+  if (seat == wf_.player_pick_map.end() || held_since_.contains(id)) return;
+  // The seat waits for its device; meanwhile its player is out of play on every device.
+  log("RoomCell client_id: {} lost, its seat {} is held for {} s", id, enum_name(seat->second.player_type),
+      net_limits::kSeatGraceSeconds);
+  held_since_[id] = now();
+  forgetOwner(id);
+  PlayerPresenceData lost;
+  lost.client_id = id;
+  lost.player_type = seat->second.player_type;
+  lost.present = false;
+  publish(NetMessage(API_PLAYER_PRESENCE, lost));
+}
+
+void RoomCell::onNotifyServerPlayerPresence(ChannelId channel_id, const NetMessage& msg) {
+  auto request = msg.payload<PlayerPresenceData>();
+  std::string id = clientOnChannel(channel_id);
+  if (!request || isHostChannel(channel_id) || id.empty() || request->client_id != id || !request->present) {
+    logRefusal(channel_id, "presence", fmt::format("RoomCell presence refused from channel_id: {}", channel_id));
+    return;
+  }
+  auto seat = wf_.player_pick_map.find(id);
+  if (seat == wf_.player_pick_map.end() || !levelInPlay()) return;
+  // Back in the level: it takes its place in the host's records, and so does everyone else's copy.
+  log("RoomCell client_id: {} is back in the level", id);
+  PlayerPresenceData back;
+  back.client_id = id;
+  back.player_type = seat->second.player_type;
+  back.present = true;
+  back.players = wf_.player_info_map;
+  publish(NetMessage(API_PLAYER_PRESENCE, back));
+}
+
+void RoomCell::freeSeat(const std::string& client_id) {
+  auto seat = wf_.player_pick_map.find(client_id);
+  JoinRoomData notice;
+  notice.client_id = client_id;
+  if (seat != wf_.player_pick_map.end()) {
+    notice.player_type = seat->second.player_type;
+    wf_.occupied_player_type_map.erase(seat->second.player_type);
+    wf_.player_pick_map.erase(client_id);
+  }
+  seat_tokens_.erase(client_id);
+  held_since_.erase(client_id);
+  forgetOwner(client_id);
+  publish(NetMessage(API_LEAVE_ROOM, notice));
+  publishRoomState();
+}
+
+void RoomCell::_process(double) {
+  if (close_at_ >= 0.0 && now() >= close_at_) {
+    close_at_ = -1.0;
+    closeService();
+  }
+  if (held_since_.empty()) return;
+  std::vector<std::string> expired;
+  for (const auto& [id, since] : held_since_)
+    if (now() - since >= net_limits::kSeatGraceSeconds) expired.push_back(id);
+  for (const auto& id : expired) {
+    log("RoomCell client_id: {} did not come back in {} s, its seat is free", id, net_limits::kSeatGraceSeconds);
+    freeSeat(id);
+  }
+}
+
+void RoomCell::closeServiceSoon() {
+  if (!wf_.is_room_host) return;
+  log("RoomCell closeServiceSoon, the host leaves");
+  JoinRoomData notice;
+  notice.client_id = wf_.client_id;
+  notice.is_room_host = true;
+  notice.player_type = PlayerType::P1;
+  publish(NetMessage(API_LEAVE_ROOM, notice));
+  wf_.player_pick_map.clear();
+  wf_.occupied_player_type_map.clear();
+  seat_tokens_.clear();
+  held_since_.clear();
+  clearSnapshots();
+  session_ = 0;
+  close_at_ = now() + 0.5;
+}
+
+bool RoomCell::scoreGainAllowed(const std::string& client_id, int64_t delta) {
+  ScoreWindow& w = score_windows_[client_id];
+  if (now() - w.since >= 1.0) {
+    w.since = now();
+    w.gained = 0;
+  }
+  if (delta < 0 || w.gained + delta > net_limits::kMaxScoreGainPerSecond) return false;
+  w.gained += delta;
+  return true;
+}
+
 // --- Relayed events -----------------------------------------------------------------------------
 
 bool RoomCell::senderAllowed(ChannelId channel_id, Sender who, std::string_view method) const {
@@ -434,7 +663,10 @@ bool RoomCell::senderAllowed(ChannelId channel_id, Sender who, std::string_view 
     case Sender::kSeated:
     case Sender::kOwner: ok = wf_.player_pick_map.contains(clientOnChannel(channel_id)); break;
   }
-  if (!ok) log("RoomCell {} refused from channel_id: {}", method, channel_id);
+  // A held seat's player is out of play: nothing it sent before it was lost is taken.
+  if (ok && who != Sender::kHost && held_since_.contains(clientOnChannel(channel_id))) ok = false;
+  if (!ok)
+    logRefusal(channel_id, method, fmt::format("RoomCell {} refused from channel_id: {}", method, channel_id));
   return ok;
 }
 
@@ -455,6 +687,13 @@ void RoomCell::relay(ChannelId channel_id, const NetMessage& msg, Sender who, st
     if constexpr (requires { payload->throwable_id; payload->client_id; }) {
       if (!thrownBy(payload->throwable_id, payload->client_id)) {
         log("RoomCell {} refused: throwable {} is not {}'s", msg.method, payload->throwable_id, payload->client_id);
+        return;
+      }
+    }
+    if constexpr (std::is_same_v<P, PlayerGainScoreData>) {
+      if (!scoreGainAllowed(payload->client_id, payload->delta_score)) {
+        logRefusal(channel_id, "score", fmt::format("RoomCell score gain refused, {} is over {} a second",
+                                                    payload->client_id, net_limits::kMaxScoreGainPerSecond));
         return;
       }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <random>
 #include <string>
 
@@ -47,8 +48,19 @@ class RoomCell : public Node {
   bool isHostChannel(ChannelId channel_id) const { return channel_id == wf_.local_channel_id; }
   size_t frames_published() const { return frames_published_; }
 
+  // The level session under way (numbered from a random start at each level start), 0 before the
+  // first; whether a level is being played (joins are then refused but for returning seats).
+  int64_t session() const { return session_; }
+  bool levelInPlay() const;
+  // Seats whose device is lost and that wait for it, by client id: when each was lost.
+  const std::map<std::string, double>& heldSeats() const { return held_since_; }
+  // Closes the room for good from a level: every guest is told the host has left, then the
+  // server closes (a moment later, so the notice gets out).
+  void closeServiceSoon();
+
  protected:
   void _ready() override;
+  void _process(double delta) override;
 
  private:
   enum class Sender { kHost, kSeated, kOwner };
@@ -67,6 +79,19 @@ class RoomCell : public Node {
   void onNotifyServerLevelStart(ChannelId channel_id, const NetMessage& msg);
   void onNotifyServerSyncLevelState(ChannelId channel_id, const NetMessage& msg);
   void onReceivePeerDetect(const NetMessage& msg, const UdpSender& from);
+  void onNotifyServerNetDisconnected(ChannelId channel_id);
+  void onNotifyServerPlayerPresence(ChannelId channel_id, const NetMessage& msg);
+  // Answers a join with a failure and its reason.
+  void refuseJoin(ChannelId channel_id, const NetMessage& msg, const JoinRoomData& request, std::string_view why);
+  // Frees a seat: its type, its token, its snapshots; every device hears the leave notice.
+  void freeSeat(const std::string& client_id);
+  void forgetOwner(const std::string& client_id);
+  std::string newSeatToken();
+  bool tokenMatches(const std::string& client_id, const std::optional<std::string>& token) const;
+  // A gain of score within what play allows in a second for its player.
+  bool scoreGainAllowed(const std::string& client_id, int64_t delta);
+  double now() const;
+  void logRefusal(ChannelId channel_id, std::string_view kind, const std::string& line) const;
 
   // Relays an event after its sender check; only the record's own keys travel on.
   template <class P>
@@ -80,6 +105,18 @@ class RoomCell : public Node {
   size_t frames_published_ = 0;
   NetMessage frame_msg_;
   std::string frame_text_;
+  int64_t session_ = 0;
+  int64_t next_session_ = 0;
+  LevelStartData level_start_;
+  std::map<std::string, std::string> seat_tokens_;  // client id -> token (hex)
+  std::map<std::string, double> held_since_;
+  struct ScoreWindow {
+    double since = 0.0;
+    int64_t gained = 0;
+  };
+  std::map<std::string, ScoreWindow> score_windows_;
+  mutable std::map<std::pair<ChannelId, std::string>, double> refusal_logged_;
+  double close_at_ = -1.0;
 };
 
 }  // namespace zk

@@ -52,10 +52,10 @@ bool EnetClient::Connect(const std::string& ip, int port) {
     return false;
   }
   address.port = static_cast<enet_uint16>(port);
-  im.host = enet_host_create(nullptr, 1, 1, 0, 0);
+  im.host = enet_host_create(nullptr, 1, kEnetChannels, 0, 0);
   if (im.host) {
     im.host->maximumPacketSize = kMaxNetMessageBytes;
-    im.peer = enet_host_connect(im.host, &address, 1, 0);
+    im.peer = enet_host_connect(im.host, &address, kEnetChannels, 0);
   }
   if (!im.peer) {
     log("enet_client Connect failed, {}:{}", ip, port);
@@ -66,11 +66,15 @@ bool EnetClient::Connect(const std::string& ip, int port) {
   return true;
 }
 
-bool EnetClient::Send(const std::string& msg) {
+bool EnetClient::Send(const std::string& msg, bool unreliable) {
   Impl& im = *impl_;
   if (!im.peer || !im.connected) return true;
-  ENetPacket* packet = enet_packet_create(msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
-  if (packet && enet_peer_send(im.peer, 0, packet) != 0) enet_packet_destroy(packet);
+  // Events reliable and in order on channel 0; level state on channel 1, unreliable and
+  // unsequenced: a lost or late snapshot is followed by a newer one, and never holds events up.
+  ENetPacket* packet = enet_packet_create(msg.data(), msg.size(),
+                                          unreliable ? ENET_PACKET_FLAG_UNSEQUENCED | ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT
+                                                     : ENET_PACKET_FLAG_RELIABLE);
+  if (packet && enet_peer_send(im.peer, unreliable ? 1 : 0, packet) != 0) enet_packet_destroy(packet);
   return true;
 }
 

@@ -24,7 +24,10 @@ class EnetClient : public Node {
   // Starts connecting to ip:port, dropping any earlier connection; false when it cannot start.
   bool Connect(const std::string& ip, int port);
   // Queues `msg` for the server; true, as the caller is not told when it cannot go.
-  bool Send(const std::string& msg);
+  // Channel 0 carries events, reliable and in order; `unreliable` messages (level state,
+  // heartbeats) go on channel 1, unreliable and unsequenced.
+  bool Send(const std::string& msg, bool unreliable = false);
+  static constexpr size_t kEnetChannels = 2;
   // Drops the connection without a notification.
   void Stop();
 

@@ -59,7 +59,7 @@ bool EnetServer::Start(int port, int max_connections, const std::string& bind_ip
             max_connections <= ENET_PROTOCOL_MAXIMUM_PEER_ID &&
             (bind_ip.empty() || enet_address_set_host_ip(&address, bind_ip.c_str()) == 0);
   address.port = static_cast<enet_uint16>(port);
-  if (ok) im.host = enet_host_create(&address, static_cast<size_t>(max_connections), 1, 0, 0);
+  if (ok) im.host = enet_host_create(&address, static_cast<size_t>(max_connections), kEnetChannels, 0, 0);
   if (!im.host) {
     log("enet_server Start failed, port: {}", port);
     return false;
@@ -71,11 +71,13 @@ bool EnetServer::Start(int port, int max_connections, const std::string& bind_ip
   return true;
 }
 
-bool EnetServer::Send(int id, const std::string& msg) {
+bool EnetServer::Send(int id, const std::string& msg, bool unreliable) {
   auto it = impl_->peers.find(id);
   if (it == impl_->peers.end()) return true;
-  ENetPacket* packet = enet_packet_create(msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
-  if (packet && enet_peer_send(it->second, 0, packet) != 0) enet_packet_destroy(packet);
+  ENetPacket* packet = enet_packet_create(msg.data(), msg.size(),
+                                          unreliable ? ENET_PACKET_FLAG_UNSEQUENCED | ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT
+                                                     : ENET_PACKET_FLAG_RELIABLE);
+  if (packet && enet_peer_send(it->second, unreliable ? 1 : 0, packet) != 0) enet_packet_destroy(packet);
   return true;
 }
 

@@ -26,7 +26,9 @@ class EnetServer : public Node {
   bool Start(int port, int max_connections, const std::string& bind_ip = "");
   int get_channel_id() const { return kServerPeerId; }
   // Queues `msg` for client `id`; true, as the caller is not told when it cannot go.
-  bool Send(int id, const std::string& msg);
+  // As EnetClient::Send: events on channel 0, `unreliable` ones on channel 1.
+  bool Send(int id, const std::string& msg, bool unreliable = false);
+  static constexpr size_t kEnetChannels = 2;
   // Closes client `id`'s connection at once; it is reported disconnected.
   void Disconnect(int id);
   // The client's IP address, "" when unknown.

@@ -50,6 +50,7 @@ ZK_NET_RECORD_DEFINE(ThrowableStateData)
 ZK_NET_RECORD_DEFINE(PropStateData)
 ZK_NET_RECORD_DEFINE(LevelStateData)
 ZK_NET_RECORD_DEFINE(GameCompleteData)
+ZK_NET_RECORD_DEFINE(PlayerPresenceData)
 ZK_NET_RECORD_DEFINE(DialogueNextData)
 ZK_NET_RECORD_DEFINE(PlayerFaceDirectionData)
 ZK_NET_RECORD_DEFINE(PlayerThrowData)
@@ -224,6 +225,9 @@ const std::array kCatalogue = {
           kBoth<BossChangePhaseData>},
     Entry{{API_BOSS_ACTION, "BossAction", true, true}, kBoth<BossActionData>, kBoth<BossActionData>},
     Entry{{API_PROP_GENERATE, "PropGenerate", true, true}, kBoth<PropGenerateData>, kBoth<PropGenerateData>},
+    Entry{{API_HEARTBEAT, "Heartbeat", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
+    Entry{{API_PLAYER_PRESENCE, "PlayerPresence", true, true}, kBoth<PlayerPresenceData>,
+          kBoth<PlayerPresenceData>},
 };
 
 const Entry* find_entry(std::string_view method) {
@@ -396,7 +400,12 @@ void net_record::append_json_number(std::string& out, double d) {
     return;
   }
   char buf[32];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+  // This standard library has no floating-point to_chars; fmt writes the same shortest form.
+  char* end = fmt::format_to_n(buf, sizeof buf, "{}", d).out;
+#else
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+#endif
   std::string_view t(buf, static_cast<size_t>(end - buf));
   out += t;
   // Whole reals keep their point, as the JSON library writes them.

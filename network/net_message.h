@@ -68,6 +68,11 @@ inline constexpr std::string_view API_BOSS_WEAK_INJURED = "zephyrkin.game.boss_w
 inline constexpr std::string_view API_BOSS_CHANGE_PHASE = "zephyrkin.game_boss_change_phase";
 inline constexpr std::string_view API_BOSS_ACTION = "zephyrkin.game_boss_action";
 inline constexpr std::string_view API_PROP_GENERATE = "zephyrkin.game.prop_generate";
+// Presence: a heartbeat keeps a quiet connection known to be there (the hub answers it, nobody
+// else sees it); a presence notice tells every device that a seated player was lost, is back, or
+// (from a guest that returns to a level) asks to be brought back.
+inline constexpr std::string_view API_HEARTBEAT = "zephyrkin.game.heartbeat";
+inline constexpr std::string_view API_PLAYER_PRESENCE = "zephyrkin.game.player_presence";
 // Reserved: no message carries these.
 inline constexpr std::string_view API_LEVEL_END = "zephyrkin.game.level_end";
 inline constexpr std::string_view API_ICE_TRAP_DROP = "zephyrkin.game.ice_trap_drop";
@@ -79,6 +84,9 @@ inline constexpr int kRetCodeSuccess = 0;
 inline constexpr int kRetCodeFailure = -1;
 inline constexpr std::string_view kRetDescInvalidVersion = "invalid version";
 inline constexpr std::string_view kRetDescRoomFull = "room is already full, join failed";
+inline constexpr std::string_view kRetDescGameInProgress = "game in progress";
+inline constexpr std::string_view kRetDescSessionOver = "session over";
+inline constexpr std::string_view kRetDescSeatHeld = "seat is held for its player";
 
 // --- Payload records ------------------------------------------------------------------------
 // Members are in key order; a default-constructed record is the template.
@@ -98,16 +106,22 @@ struct DetectRequestData {
   ZK_NET_RECORD(DetectRequestData)
 };
 
-// The "data" of "join_room" and "leave_room" requests and of leave notices.
+// The "data" of "join_room" and "leave_room" requests and of leave notices. A join that comes
+// back to a held seat presents the seat's token and the level session it plays; a refused join's
+// answer carries its data back without the token.
 struct JoinRoomData {
   std::string client_id;
   bool is_room_host = false;
   std::optional<PlayerType> player_type;  // leave notices: the seat that was freed
+  std::optional<std::string> seat_token;
+  std::optional<int64_t> session;
   static constexpr auto fields() {
     using T = JoinRoomData;
     return std::tuple{nr::field("client_id", &T::client_id, 1, kMaxNetTextBytes),
                       nr::field("is_room_host", &T::is_room_host),
-                      nr::field("player_type", &T::player_type, nr::kOptionalKey)};
+                      nr::field("player_type", &T::player_type, nr::kOptionalKey),
+                      nr::field("seat_token", &T::seat_token, 0, 64, nr::kOptionalKey),
+                      nr::field("session", &T::session, 0, INT64_MAX / 2, nr::kOptionalKey)};
   }
   ZK_NET_RECORD(JoinRoomData)
 };
@@ -125,26 +139,37 @@ struct HandShakeData {
   ZK_NET_RECORD(HandShakeData)
 };
 
+// "seat_token" only in the answer to the joiner itself; "session" while a level is played.
 struct RoomStateData {
   GameMode game_mode = GameMode::STORY;
   RoomInfoData room_info;
   PlayerPickMap players;
+  std::optional<std::string> seat_token;
+  std::optional<int64_t> session;
   static constexpr auto fields() {
     using T = RoomStateData;
     return std::tuple{nr::field("game_mode", &T::game_mode), nr::field("room_info", &T::room_info),
-                      nr::field("players", &T::players, 0, kMaxMultiplayerNum)};
+                      nr::field("players", &T::players, 0, kMaxMultiplayerNum),
+                      nr::field("seat_token", &T::seat_token, 0, 64, nr::kOptionalKey),
+                      nr::field("session", &T::session, 0, INT64_MAX / 2, nr::kOptionalKey)};
   }
   ZK_NET_RECORD(RoomStateData)
 };
 
+// "session" numbers the level played (the room gives it); "resume" is sent to a device alone
+// that comes back to a level already under way.
 struct LevelStartData {
   bool is_new_game = true;
   GameScene game_scene = GameScene::LEVEL0;
   GameMode game_mode = GameMode::STORY;
+  std::optional<int64_t> session;
+  std::optional<bool> resume;
   static constexpr auto fields() {
     using T = LevelStartData;
     return std::tuple{nr::field("is_new_game", &T::is_new_game), nr::field("game_scene", &T::game_scene),
-                      nr::field("game_mode", &T::game_mode)};
+                      nr::field("game_mode", &T::game_mode),
+                      nr::field("session", &T::session, 0, INT64_MAX / 2, nr::kOptionalKey),
+                      nr::field("resume", &T::resume, nr::kOptionalKey)};
   }
   ZK_NET_RECORD(LevelStartData)
 };
@@ -295,6 +320,23 @@ struct LevelStateData {
                       nr::field("throwables", &T::throwables), nr::field("props", &T::props)};
   }
   ZK_NET_RECORD(LevelStateData)
+};
+
+// A seated player's presence: "present" false when its device was lost, true when it is back
+// (then "players" holds the host's records of every player, which the returning device takes).
+// A guest back in a level sends it with "present" true and no records to ask for its return.
+struct PlayerPresenceData {
+  std::string client_id;
+  PlayerType player_type = PlayerType::P1;
+  bool present = true;
+  PlayerInfoMap players;
+  static constexpr auto fields() {
+    using T = PlayerPresenceData;
+    return std::tuple{nr::field("client_id", &T::client_id, 1, kMaxNetTextBytes),
+                      nr::field("player_type", &T::player_type), nr::field("present", &T::present),
+                      nr::field("players", &T::players, 0, kMaxMultiplayerNum, nr::kOptionalKey)};
+  }
+  ZK_NET_RECORD(PlayerPresenceData)
 };
 
 struct GameCompleteData {

@@ -22,10 +22,21 @@ bool parse_number_pair(std::string_view s, uint64_t& session, uint64_t& n, size_
 }  // namespace
 
 UdpLinks::UdpLinks() {
-  // A restarted device starts a new numbering that the far end recognises as new.
   std::random_device rd;
   session_ = (static_cast<uint64_t>(rd()) << 20) ^ rd();
   if (session_ == 0) session_ = 1;
+}
+
+uint64_t UdpLinks::nextSession() {
+  // A restarted device, and a link begun anew, start a numbering the far end recognises as new.
+  session_ = session_ * 6364136223846793005ull + 1442695040888963407ull;
+  return (session_ >> 1) | 1u;
+}
+
+UdpLinks::Link& UdpLinks::link(int id) {
+  Link& l = links_[id];
+  if (l.out_session == 0) l.out_session = nextSession();
+  return l;
 }
 
 bool UdpLinks::send(UdpPeer& peer, int link, const std::string& ip, int port, const NetMessage& msg,
@@ -35,18 +46,19 @@ bool UdpLinks::send(UdpPeer& peer, int link, const std::string& ip, int port, co
 
 bool UdpLinks::sendText(UdpPeer& peer, int link, const std::string& ip, int port, const NetMessage& msg,
                         const std::string& text, double now) {
-  Link& l = links_[link];
+  Link& l = this->link(link);
   l.peer = &peer;
   l.ip = ip;
   l.port = port;
-  if (msg.method == API_SYNC_LEVEL_STATE) return peer.Send(ip, port, text);
+  // Level state and heartbeats are fire and forget: a newer one follows soon.
+  if (msg.method == API_SYNC_LEVEL_STATE || msg.method == API_HEARTBEAT) return peer.Send(ip, port, text);
   if (l.unacked.size() >= kMaxUnacked) {
     log("UdpLinks link {} gave up: {} events unanswered", link, l.unacked.size());
     l.unacked.clear();
     return false;
   }
   uint64_t n = ++l.next_out;
-  std::string frame = "R" + std::to_string(session_) + ":" + std::to_string(n) + "|" + text;
+  std::string frame = "R" + std::to_string(l.out_session) + ":" + std::to_string(n) + "|" + text;
   bool ok = peer.Send(ip, port, frame);
   l.unacked[n] = Pending{std::move(frame), now, 1};
   return ok;
@@ -55,7 +67,7 @@ bool UdpLinks::sendText(UdpPeer& peer, int link, const std::string& ip, int port
 void UdpLinks::receive(UdpPeer& peer, int link, const UdpSender& from, const std::string& datagram,
                        std::vector<std::string>& bodies) {
   if (datagram.empty()) return;
-  Link& l = links_[link];
+  Link& l = this->link(link);
   if (!l.peer) {
     l.peer = &peer;
     l.ip = from.ip;
@@ -73,15 +85,17 @@ void UdpLinks::receive(UdpPeer& peer, int link, const UdpSender& from, const std
   size_t end = 0;
   if (!parse_number_pair(rest, session, n, end)) return;
   if (tag == 'A') {
-    if (session == session_) l.unacked.erase(n);
+    if (session == l.out_session) l.unacked.erase(n);
     return;
   }
   if (tag != 'R' || end >= rest.size() || rest[end] != '|') return;
   peer.Send(from.ip, from.port, "A" + std::to_string(session) + ":" + std::to_string(n));
   if (session != l.their_session) {
-    // A new numbering from the far end (it started again): begin anew.
+    // A new numbering from the far end (it started again, or began this link anew). A numbering
+    // that begins here starts at 1: what came first may only have been lost on the way, and is
+    // waited for. One far into its count was begun before this end listened: it goes on from here.
     l.their_session = session;
-    l.delivered = n - 1;
+    l.delivered = n <= kFreshSessionCount ? 0 : n - 1;
     l.held_back.clear();
   }
   if (n <= l.delivered || l.held_back.count(n)) return;  // a repeat

@@ -13,7 +13,8 @@ namespace zk {
 // Delivery over UDP for the messages that must arrive. An event travels as "R<session>:<n>|" and
 // its JSON; the receiver acknowledges each with "A<session>:<n>", drops repeats and hands events
 // on in the order they were numbered. Unanswered events are sent again until acknowledged. Level
-// state travels as bare JSON, fire and forget: a newer one follows a frame later.
+// state and heartbeats travel as bare JSON, fire and forget: a newer one follows soon. Each link
+// begun (or begun anew after forget()) numbers its events in a session of its own.
 class UdpLinks {
  public:
   // Events kept for resending per link; a link whose backlog grows past this is given up.
@@ -22,6 +23,8 @@ class UdpLinks {
   static constexpr size_t kMaxHeldBack = 512;
   static constexpr double kResendSeconds = 0.05;
   static constexpr int kMaxTries = 200;
+  // A new numbering first heard at or below this number is taken as begun at 1.
+  static constexpr uint64_t kFreshSessionCount = 64;
 
   UdpLinks();
 
@@ -46,6 +49,7 @@ class UdpLinks {
   };
   struct Link {
     UdpPeer* peer = nullptr;
+    uint64_t out_session = 0;  // this end's numbering on the link, new for each link begun
     std::string ip;
     int port = 0;
     uint64_t next_out = 0;
@@ -55,6 +59,9 @@ class UdpLinks {
     uint64_t delivered = 0;
     std::map<uint64_t, std::string> held_back;
   };
+
+  Link& link(int id);
+  uint64_t nextSession();
 
   std::map<int, Link> links_;
   uint64_t session_;

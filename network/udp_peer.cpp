@@ -1,5 +1,7 @@
 #include "network/udp_peer.h"
 
+#include "network/net_sim.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -157,6 +159,14 @@ bool UdpPeer::Listen(int port, const std::string& bind_ip) {
 void UdpPeer::Stop() { impl_->release(); }
 
 bool UdpPeer::Send(const std::string& ip, int port, const std::string& data) {
+  if (sim_ && sim_->active()) {
+    sim_->submit(true, false, [this, ip, port, data] { sendNow(ip, port, data); });
+    return true;
+  }
+  return sendNow(ip, port, data);
+}
+
+bool UdpPeer::sendNow(const std::string& ip, int port, const std::string& data) {
   Impl& im = *impl_;
   sockaddr_in to{};
   to.sin_family = AF_INET;

@@ -8,6 +8,8 @@
 
 namespace zk {
 
+class NetSim;
+
 // Where a datagram came from, as the socket saw it (not as its contents claim).
 struct UdpSender {
   std::string ip;
@@ -25,6 +27,9 @@ class UdpPeer : public Node {
 
   explicit UdpPeer(std::string name = "UdpPeer");
   ~UdpPeer() override;
+
+  // Datagrams sent go through this network conditions simulator while it is active.
+  void set_net_sim(NetSim* sim) { sim_ = sim; }
 
   // Receives on `port` (0 picks a free one, see port()) on all interfaces, or only on `bind_ip`.
   // Already receiving on that port: true and nothing changes. Bound to another port: released
@@ -48,6 +53,8 @@ class UdpPeer : public Node {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  NetSim* sim_ = nullptr;
+  bool sendNow(const std::string& ip, int port, const std::string& data);
 };
 
 }  // namespace zk

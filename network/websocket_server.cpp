@@ -3,23 +3,29 @@
 
 #include "network/websocket_server.h"
 
+#include "network/net_limits.h"
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <chrono>
 #include <deque>
 #include <map>
+#include <optional>
 
 #include "engine/core/log.h"
 #include "network/net_message.h"
+#include "network/web_file_server.h"
 
 namespace zk {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
@@ -45,6 +51,7 @@ struct WebSocketServer::Impl {
     explicit Session(tcp::socket s) : ws(std::move(s)) {}
     websocket::stream<beast::tcp_stream> ws;
     beast::flat_buffer in;
+    std::optional<http::request_parser<http::string_body>> request;  // the connection's first
     std::deque<std::string> out;
     size_t out_bytes = 0;
     bool last_latest_only = false;  // the back of `out` may be replaced by a newer snapshot
@@ -61,6 +68,7 @@ struct WebSocketServer::Impl {
   int bound_port = 0;
   std::deque<Event> events;
   bool deflate = true;
+  std::shared_ptr<WebFileServer> files;
 
   void accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
@@ -91,16 +99,61 @@ struct WebSocketServer::Impl {
       pmd.server_enable = true;
       s->ws.set_option(pmd);
     }
-    s->ws.read_message_max(kMaxNetMessageBytes);
+    // Until it joins, a client is read a few kilobytes at a time: a stranger costs little.
+    s->ws.read_message_max(net_limits::kMaxStrangerMessageBytes);
     s->ws.text(true);
     s->ws.set_option(kTimeouts);
-    s->ws.async_accept([this, id, s](beast::error_code ec) {
+    // The first request decides: a WebSocket upgrade joins the room, anything else is a browser
+    // asking for the web build.
+    s->request.emplace();
+    s->request->header_limit(8192);
+    s->request->body_limit(1024);
+    beast::get_lowest_layer(s->ws).expires_after(std::chrono::seconds(10));
+    http::async_read(s->ws.next_layer(), s->in, *s->request, [this, id, s](beast::error_code ec, size_t) {
       if (s->dead) return;
       if (ec) return drop(id, s, false);
-      s->open = true;
-      events.push_back({EventKind::kConnected, id, {}});
-      read(id, s);
-      write(id, s);
+      beast::get_lowest_layer(s->ws).expires_never();  // the WebSocket's own timeouts from here
+      s->in.consume(s->in.size());
+      if (!websocket::is_upgrade(s->request->get())) return serve(id, s);
+      s->ws.async_accept(s->request->get(), [this, id, s](beast::error_code ec) {
+        if (s->dead) return;
+        if (ec) return drop(id, s, false);
+        s->open = true;
+        events.push_back({EventKind::kConnected, id, {}});
+        read(id, s);
+        write(id, s);
+      });
+    });
+  }
+
+  // Answers a plain HTTP request from the web build's files, then closes the connection.
+  void serve(int id, const std::shared_ptr<Session>& s) {
+    const auto& req = s->request->get();
+    auto accept = req[http::field::accept_encoding];
+    bool gzip = std::string_view(accept.data(), accept.size()).find("gzip") != std::string_view::npos;
+    WebFileServer none;
+    std::string_view target(req.target().data(), req.target().size());
+    WebFileServer::Reply reply = (files ? *files : none).respond(
+        std::string_view(req.method_string().data(), req.method_string().size()), target, gzip);
+    auto res = std::make_shared<http::response<http::span_body<const char>>>();
+    res->version(11);
+    res->result(static_cast<http::status>(reply.status));
+    res->set(http::field::content_type, reply.content_type);
+    res->set(http::field::cache_control, "no-cache");
+    res->set("X-Content-Type-Options", "nosniff");
+    if (reply.gzip) res->set(http::field::content_encoding, "gzip");
+    res->set(http::field::vary, "Accept-Encoding");
+    res->keep_alive(false);
+    res->body() = http::span_body<const char>::value_type(reply.body->data(), reply.body->size());
+    res->prepare_payload();
+    log("websocket_server served {} {} to {}: {}, {} bytes", std::string_view(req.method_string().data(), req.method_string().size()),
+        target.substr(0, 80), s->address, reply.status, reply.body->size());
+    beast::get_lowest_layer(s->ws).expires_after(std::chrono::seconds(60));
+    http::async_write(s->ws.next_layer(), *res, [this, id, s, res, body = reply.body](beast::error_code, size_t) {
+      if (s->dead) return;
+      beast::error_code ignored;
+      beast::get_lowest_layer(s->ws).socket().shutdown(tcp::socket::shutdown_send, ignored);
+      drop(id, s, false);
     });
   }
 
@@ -188,9 +241,15 @@ bool WebSocketServer::Start(int port, const std::string& bind_ip) {
   im.bound_port = im.acceptor.local_endpoint(ec).port();
   if (im.io.stopped()) im.io.restart();
   im.deflate = deflate_;
+  im.files = files_;
   im.accept();
   log("websocket_server Start, listen at port: {}", im.bound_port);
   return true;
+}
+
+void WebSocketServer::set_message_limit(int id, size_t bytes) {
+  auto it = impl_->sessions.find(id);
+  if (it != impl_->sessions.end() && !it->second->dead) it->second->ws.read_message_max(bytes);
 }
 
 bool WebSocketServer::Send(int id, const std::string& msg, bool latest_only) {

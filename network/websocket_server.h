@@ -9,6 +9,8 @@
 
 namespace zk {
 
+class WebFileServer;
+
 // The room server's WebSocket listener. Each connected client gets a channel id, a positive
 // number never used twice by one server. Polled each frame from the tree (or by hand with poll());
 // notifications come out of polling, on the main thread. A client is reported connected once its
@@ -29,8 +31,14 @@ class WebSocketServer : public Node {
   void Disconnect(int id);
   // The client's IP address as the socket sees it, "" when unknown.
   std::string remote_address(int id) const;
+  // The largest message read from client `id` (inflated, when deflate is on: inflating stops at
+  // the limit); new clients start at net_limits::kMaxStrangerMessageBytes.
+  void set_message_limit(int id, size_t bytes);
   // Offer permessage-deflate to clients (before Start).
   void set_deflate(bool on) { deflate_ = on; }
+  // Plain HTTP GETs on the port (anything but a WebSocket upgrade) are answered from `files`, the
+  // web build, one request a connection; without it they are told this host has none (before Start).
+  void serve_files(std::shared_ptr<WebFileServer> files) { files_ = std::move(files); }
   size_t queued_bytes(int id) const;
 
   static constexpr size_t kMaxQueuedBytes = size_t{8} << 20;
@@ -53,6 +61,7 @@ class WebSocketServer : public Node {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   bool deflate_ = true;
+  std::shared_ptr<WebFileServer> files_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -96,6 +96,8 @@ std::string BaseLevel::clientId() const {
 }
 
 bool BaseLevel::cutsceneOn() const {
+  // A device back in a level under way joins the play, not its introduction.
+  if (auto* wf = workflow(); wf && wf->resume_level) return false;
   auto* gs = context() ? context()->find<GlobalSetting>() : nullptr;
   return gs && gs->setting.cutscene;
 }
@@ -455,6 +457,7 @@ void BaseLevel::readyForPlay() {
   play_open_ = true;
   wf->game_level = wf->cur_game_scene;
   wf->game_playing = true;
+  if (isNetworkGame()) level_sync_->onPlayReady();
   if (isDecidingDevice()) {
     prop_generate_timer->start(kPropGenerateTimeInterval);
     on_archive_update(true);
@@ -795,6 +798,64 @@ void BaseLevel::playerReborn(const std::string& player_id) {
   if (wf->game_playing) reborn->show();
 }
 
+void BaseLevel::playerAway(const std::string& player_id) {
+  auto* wf = workflow();
+  if (!wf) return;
+  auto it = wf->player_info_map.find(player_id);
+  if (it == wf->player_info_map.end() || away_players_.count(player_id)) return;
+  log("BaseLevel playerAway, player: {}", player_id);
+  away_players_.insert(player_id);
+  if (PlayerPivot* pivot = player_node_map.get(player_id)) {
+    pivot->queue_free();
+    player_node_map.erase(player_id);
+  }
+  std::vector<std::string> thrown;
+  for (const auto& [tid, ref] : throwable_node_map)
+    if (ThrowablePivot* t = ref.get(); t && t->getPlayerId() == player_id) thrown.push_back(tid);
+  for (const auto& tid : thrown) removeThrowable(tid);
+  hud_->setIndicatorAway(it->second.player_type, true);
+}
+
+void BaseLevel::playerBack(const PlayerInfo& info) {
+  auto* wf = workflow();
+  if (!wf) return;
+  auto it = wf->player_info_map.find(info.client_id);
+  if (it == wf->player_info_map.end()) return;
+  log("BaseLevel playerBack, player: {}, lives: {}, score: {}", info.client_id, info.lives, info.score);
+  away_players_.erase(info.client_id);
+  PlayerInfo record = it->second;
+  record.lives = info.lives;
+  record.balloons = info.balloons;
+  record.throwables = std::clamp(info.throwables, 0, kMaxThrowableNum);
+  record.score = info.score;
+  it->second = record;
+  if (PlayerPivot* old = player_node_map.get(info.client_id)) {
+    old->queue_free();
+    player_node_map.erase(info.client_id);
+  }
+  hud_->setIndicatorAway(record.player_type, false);
+  hud_->setIndicatorLives(record.player_type, record.lives);
+  hud_->setIndicatorScore(record.player_type, record.score);
+  hud_->clearThrowableIcons(record.player_type);
+  for (int i = 0; i < record.throwables; ++i) hud_->addThrowableIcon(record.player_type, decideThrowableType());
+  if (record.lives <= 0) return;  // out of lives: it may borrow one, as before
+  PlayerPivot* back = spawnPlayer(record);
+  if (wf->game_playing) back->show();
+}
+
+void BaseLevel::playerGone(const std::string& player_id) {
+  auto* wf = workflow();
+  if (!wf) return;
+  auto it = wf->player_info_map.find(player_id);
+  if (it == wf->player_info_map.end()) return;
+  log("BaseLevel playerGone, player: {}", player_id);
+  playerAway(player_id);
+  away_players_.erase(player_id);
+  hud_->setIndicatorAway(it->second.player_type, false);
+  hud_->indicator(it->second.player_type).root->hide();
+  wf->player_info_map.erase(player_id);
+}
+
 void BaseLevel::playerBorrowLife(const std::string& player_id) {
   auto* wf = workflow();
   if (!wf) return;
@@ -1063,6 +1124,9 @@ bool BaseLevel::leaveTo(GameScene scene) {
   if (!wf || leaving_) return false;
   if (!wf->transferScene(scene)) return false;  // a change already under way
   leaving_ = true;
+  // Home ends this device's part in the network game: a host closes its room (telling its guests
+  // first), a guest gives its seat up.
+  if (scene == GameScene::HOME && wf->is_network_game) level_sync_->leaveRoom();
   if (play_open_) countPlayTime();
   wf->game_playing = false;
   return true;
@@ -1072,7 +1136,8 @@ void BaseLevel::on_pause_button_pressed() {
   log("BaseLevel on_pause_button_pressed");
   // No pausing before play starts, once the clue shows or after the end: the button is hidden.
   if (!hud_->pauseButton()->visible() || hud_->pauseDialog()->visible()) return;
-  if (isNetworkGame())
+  // A guest without its room pauses by itself, so that it can leave.
+  if (isNetworkGame() && !level_sync_->connectionLost())
     level_sync_->send(API_PAUSE);
   else
     pause();
@@ -1094,7 +1159,7 @@ void BaseLevel::pause() {
 
 void BaseLevel::on_pause_continue_button_pressed() {
   log("BaseLevel on_pause_continue_button_pressed");
-  if (isNetworkGame())
+  if (isNetworkGame() && !level_sync_->connectionLost())
     level_sync_->send(API_PAUSE_CONTINUE);
   else
     pause_continue();

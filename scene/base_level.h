@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +99,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   void on_borrow_touch_button_pressed();
   void on_magic_button_pressed();
   void checkGame();
+  // Losing: no player in play is inside the field. A player whose device is lost is not in play.
   bool conditionLose() const;
   bool conditionWin() const;
   // The boss and endless levels decide their end here (called by checkGame each frame).
@@ -106,6 +108,16 @@ class BaseLevel : public Node2D, public ActorLevel {
   virtual void complete_endless(bool is_win) { (void)is_win; }
   // The most props the field holds at once (0: no limit); past it the oldest blinks and leaves.
   virtual size_t maxFieldProps() const { return 0; }
+
+  // --- Presence in a network game ------------------------------------------------------------
+  // A seated player whose device is lost leaves play on this device: hidden, out of every hit and
+  // of the lose rule, its throwables gone; its record and its seat's panel (marked lost) stay.
+  void playerAway(const std::string& player_id);
+  // It comes back with `info` (the host's record of it) at its born place.
+  void playerBack(const PlayerInfo& info);
+  // Its seat is freed: the level goes on without it, its record and panel gone.
+  void playerGone(const std::string& player_id);
+  bool isPlayerAway(const std::string& player_id) const { return away_players_.count(player_id) > 0; }
 
   // --- Props and throwables -----------------------------------------------------------------
   void on_prop_generate(bool specify_flag = false, PropType specify_type = PropType::BONUS);
@@ -286,7 +298,10 @@ class BaseLevel : public Node2D, public ActorLevel {
   Task confirmNoTask();
   void openConfirmDialog();
   // Leaves the level for `scene` once; later requests are ignored.
+ public:
   bool leaveTo(GameScene scene);
+
+ private:
   Task propSchedule(std::vector<std::pair<double, PropType>> schedule);
   bool isGuardedLevel() const;
   bool isClueLevel() const;
@@ -313,6 +328,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   std::string hint_key_;      // the key the banner shows ("" when hidden)
   int hint_seat_ = 0;
   bool leaving_ = false;
+  std::set<std::string, std::less<>> away_players_;
   double clue_shown_at_ = 0.0;  // the clock's time when the clue came out
   Connection archive_picture_draw_;
   bool play_open_ = false;  // play runs (or stands paused) and its time is not counted yet

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include <fmt/format.h>
+
 #include "element/UI/dialogue.h"
 #include "element/UI/hud.h"
 #include "element/boss.h"
@@ -14,10 +16,15 @@
 #include "element/player_pivot.h"
 #include "element/prop.h"
 #include "element/throwable_pivot.h"
+#include "engine/core/clock.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
 #include "engine/text/label.h"
+#include "engine/text/translation.h"
 #include "global/game_workflow.h"
+#include "global/room_cell.h"
+#include "network/net_limits.h"
 #include "scene/base_level.h"
 
 namespace zk {
@@ -27,6 +34,17 @@ namespace {
 constexpr size_t kMaxPendingEvents = 64;
 constexpr Vec2 kNoticePosition{kViewSize.x * 0.5 - 600.0, 40.0};
 constexpr Vec2 kNoticeSize{1200.0, 80.0};
+constexpr Vec2 kPresenceNoticePosition{kViewSize.x * 0.5 - 600.0, 130.0};
+
+const char* seatName(PlayerType t) {
+  switch (t) {
+    case PlayerType::P1: return "P1";
+    case PlayerType::P2: return "P2";
+    case PlayerType::P3: return "P3";
+    case PlayerType::P4: return "P4";
+  }
+  return "P?";
+}
 
 }  // namespace
 
@@ -57,7 +75,13 @@ std::optional<R> LevelSync::read(const NetMessage& msg) {
   auto r = msg.payload<R>(&issues);
   if (!r) {
     ++counters_.events_refused;
-    log("LevelSync {} refused: {}", msg.method, issues.empty() ? std::string("bad payload") : issues.front());
+    // Said at most once a second for each method: a stream of bad states does not flood the log.
+    double& last = refusal_logged_[msg.method];
+    if (counters_.events_refused == 1 || clock() - last >= net_limits::kRefusalLogSeconds) {
+      last = clock();
+      log("LevelSync {} refused ({} so far): {}", msg.method, counters_.events_refused,
+          issues.empty() ? std::string("bad payload") : issues.front());
+    }
   }
   return r;
 }
@@ -68,6 +92,10 @@ std::optional<R> LevelSync::read(const NetMessage& msg) {
 void LevelSync::sendMessage(const NetMessage& message) {
   auto* wf = workflow();
   if (!wf || !wf->is_network_game) return;
+  // Without its room a guest says nothing but what takes its seat back.
+  if (connection_lost_ && message.method != API_HANDSHAKE && message.method != API_JOIN_ROOM &&
+      message.method != API_PLAYER_PRESENCE)
+    return;
   if (message.method != API_SYNC_LEVEL_STATE && message.method != API_SYNC_LEVEL_INFO) {
     // Only a handful wait at a time: an event that never comes back is dropped from the front.
     if (pending_.size() >= kMaxPendingEvents) pending_.pop_front();
@@ -214,8 +242,11 @@ void LevelSync::connectHub(GameWorkflow& wf) {
   ZK_CONNECT(BossChangePhase);
   ZK_CONNECT(BossAction);
   ZK_CONNECT(PropGenerate);
+  ZK_CONNECT(PlayerPresence);
 #undef ZK_CONNECT
-  log("LevelSync connectHub, 33 notifications");
+  wf.onResponseClientJoinRoom.connect(this, [this](const NetMessage& m) { onResponseClientJoinRoom(m); });
+  wf.onResponseClientLeaveRoom.connect(this, [this](const NetMessage& m) { onResponseClientLeaveRoom(m); });
+  log("LevelSync connectHub, 36 notifications");
 }
 
 bool LevelSync::receive(const NetMessage& m) {
@@ -255,6 +286,7 @@ bool LevelSync::receive(const NetMessage& m) {
       {API_BOSS_CHANGE_PHASE, &LevelSync::onNotifyClientBossChangePhase},
       {API_BOSS_ACTION, &LevelSync::onNotifyClientBossAction},
       {API_PROP_GENERATE, &LevelSync::onNotifyClientPropGenerate},
+      {API_PLAYER_PRESENCE, &LevelSync::onNotifyClientPlayerPresence},
   };
   for (const Entry& e : kTable)
     if (e.method == m.method) {
@@ -264,30 +296,218 @@ bool LevelSync::receive(const NetMessage& m) {
   return false;
 }
 
+double LevelSync::clock() const { return tree() ? tree()->clock().now() : 0.0; }
+
+void LevelSync::sendJoinAgain() {
+  auto* wf = workflow();
+  if (!wf) return;
+  HandShakeData hello;
+  hello.version = std::string(kVersion);
+  send(API_HANDSHAKE, hello);
+  JoinRoomData join;
+  join.client_id = wf->client_id;
+  if (!wf->seat_token.empty()) join.seat_token = wf->seat_token;
+  join.session = wf->level_session;
+  rejoin_pending_ = true;
+  send(API_JOIN_ROOM, join);
+}
+
 void LevelSync::onNotifyClientNetConnected() {
   log("BaseLevel onNotifyClientNetConnected");
-  if (connection_lost_) {
-    // A new connection holds no seat until it joins: the room gives this client id its seat
-    // back, and the next merged snapshots bring the others back in step.
-    connection_lost_ = false;
-    showConnectionNotice(false);
-    if (auto* wf = workflow()) {
-      HandShakeData hello;
-      hello.version = std::string(kVersion);
-      send(API_HANDSHAKE, hello);
-      send(API_JOIN_ROOM, JoinRoomData{wf->client_id, false, std::nullopt});
-    }
-    log("LevelSync connection back, joined again, the merged state takes over again");
+  if (connection_lost_ && !host_left_) {
+    // A new connection holds no seat until it joins: the seat's token takes it back, and the room
+    // then brings this device's player back with the host's records.
+    sendJoinAgain();
+    log("LevelSync connection back, joining again");
   }
 }
 
 void LevelSync::onNotifyClientNetDisconnected() {
   log("BaseLevel onNotifyClientNetDisconnected, server is gone");
-  // A guest plays on by itself; the hub reconnects it in the background.
-  if (!isHost()) {
-    connection_lost_ = true;
-    showConnectionNotice(true);
+  // A guest's player leaves play until the room takes it back; the hub reconnects meanwhile.
+  if (isHost() || connection_lost_ || host_left_) return;
+  connection_lost_ = true;
+  lost_since_ = clock();
+  showConnectionNotice(true);
+  if (BaseLevel* lv = level(); lv && workflow()) lv->playerAway(workflow()->client_id);
+}
+
+void LevelSync::onResponseClientJoinRoom(const NetMessage& msg) {
+  auto* wf = workflow();
+  // Only the answer to this level's own join counts: a late answer to the lobby's join (a slow
+  // link answers a retried join after the level began) says nothing about this level.
+  if (!wf || isHost() || host_left_ || !rejoin_pending_) return;
+  rejoin_pending_ = false;
+  if (msg.ret_code != kRetCodeSuccess) {
+    log("LevelSync join refused: {}", msg.ret_desc);
+    hostLeft("the room refused the join");
+    return;
   }
+  auto state = read<RoomStateData>(msg);
+  if (!state) return;
+  if (!state->session || *state->session != wf->level_session) {
+    log("LevelSync the room plays another session, this level is over there");
+    hostLeft("another session");
+    return;
+  }
+  if (state->seat_token)
+    wf->keepSeat(*state->seat_token, fmt::format("{}:{}", wf->remote_ip, wf->remote_port), wf->level_session);
+  // Seated again: ask to be brought back.
+  PlayerPresenceData back;
+  back.client_id = wf->client_id;
+  if (auto seat = state->players.find(wf->client_id); seat != state->players.end())
+    back.player_type = seat->second.player_type;
+  back.present = true;
+  send(API_PLAYER_PRESENCE, back);
+}
+
+void LevelSync::onResponseClientLeaveRoom(const NetMessage& msg) {
+  auto* wf = workflow();
+  BaseLevel* lv = level();
+  auto data = read<JoinRoomData>(msg);
+  if (!wf || !lv || !data) return;
+  bool host = data->is_room_host || (data->player_type && *data->player_type == PlayerType::P1);
+  if (host && !isHost()) {
+    hostLeft("the host left");
+    return;
+  }
+  if (!data->player_type) return;
+  if (isOwn(data->client_id)) {
+    if (!isHost()) hostLeft("this seat was given up");
+    return;
+  }
+  // A seat freed during the level: the level goes on without that player.
+  wf->player_pick_map.erase(data->client_id);
+  wf->occupied_player_type_map.erase(*data->player_type);
+  lv->playerGone(data->client_id);
+}
+
+void LevelSync::onNotifyClientPlayerPresence(const NetMessage& msg) {
+  ++counters_.events_received;
+  auto data = read<PlayerPresenceData>(msg);
+  BaseLevel* lv = level();
+  auto* wf = workflow();
+  if (!data || !lv || !wf) return;
+  if (!data->present) {
+    if (isOwn(data->client_id)) return;  // this device is here: its connection comes back on its own
+    lv->playerAway(data->client_id);
+    showPresenceNotice(kPlayerLostKey, data->player_type);
+    return;
+  }
+  auto record = data->players.find(data->client_id);
+  if (record == data->players.end()) return;
+  if (isOwn(data->client_id)) {
+    // Back: the host's records are the truth for every player this device missed.
+    connection_lost_ = false;
+    wf->resume_level = false;
+    showConnectionNotice(false);
+    for (const auto& [id, info] : data->players) {
+      if (id == wf->client_id || !wf->player_info_map.contains(id) || lv->isPlayerAway(id)) continue;
+      PlayerInfo& mine = wf->player_info_map[id];
+      mine.lives = info.lives;
+      mine.balloons = info.balloons;
+      mine.throwables = info.throwables;
+      mine.score = info.score;
+      if (HUD* h = lv->hud()) {
+        h->setIndicatorLives(mine.player_type, mine.lives);
+        h->setIndicatorScore(mine.player_type, mine.score);
+      }
+    }
+    // Players the room has freed meanwhile are gone here too.
+    std::vector<std::string> gone;
+    for (const auto& [id, info] : wf->player_info_map)
+      if (!data->players.contains(id)) gone.push_back(id);
+    for (const auto& id : gone) lv->playerGone(id);
+    lv->playerBack(record->second);
+    return;
+  }
+  bool was_away = lv->isPlayerAway(data->client_id);
+  lv->playerBack(record->second);
+  if (was_away) showPresenceNotice(kPlayerBackKey, data->player_type);
+}
+
+void LevelSync::onPlayReady() {
+  auto* wf = workflow();
+  if (!wf || isHost() || !wf->resume_level) return;
+  // Out of play until the room has put it back at its place in the host's records.
+  if (BaseLevel* lv = level()) lv->playerAway(wf->client_id);
+  PlayerPresenceData back;
+  back.client_id = wf->client_id;
+  if (auto seat = wf->player_pick_map.find(wf->client_id); seat != wf->player_pick_map.end())
+    back.player_type = seat->second.player_type;
+  back.present = true;
+  send(API_PLAYER_PRESENCE, back);
+  log("LevelSync back in a level under way, asking for this player's place");
+}
+
+void LevelSync::leaveRoom() {
+  auto* wf = workflow();
+  if (!wf || !wf->is_network_game) return;
+  if (isHost()) {
+    if (auto* room = context()->find<RoomCell>()) room->closeServiceSoon();
+    return;
+  }
+  if (wf->is_client_connected) {
+    JoinRoomData leave;
+    leave.client_id = wf->client_id;
+    sendMessage(NetMessage(API_LEAVE_ROOM, leave));
+  }
+  wf->keepSeat("", "", 0);
+  wf->disconnectFromServer();
+}
+
+void LevelSync::hostLeft(const char* why) {
+  auto* wf = workflow();
+  BaseLevel* lv = level();
+  if (!wf || !lv || isHost() || host_left_) return;
+  log("LevelSync hostLeft, {}: back to the room entry", why);
+  host_left_ = true;
+  wf->keepSeat("", "", 0);
+  wf->disconnectFromServer();
+  wf->lobby_notice = kHostLeftKey;
+  wf->player_pick_map.clear();
+  wf->occupied_player_type_map.clear();
+  if (tree()) tree()->set_paused(false);
+  lv->leaveTo(GameScene::LOBBY);
+}
+
+void LevelSync::_process(double) {
+  if (presence_notice_until_ >= 0.0 && clock() >= presence_notice_until_) {
+    presence_notice_until_ = -1.0;
+    if (BaseLevel* lv = level(); lv && lv->hud())
+      if (auto* n = lv->hud()->find_as<Label>("PresenceNotice")) n->hide();
+  }
+  // A room not back within the time a seat is held will not take this device back.
+  if (connection_lost_ && !host_left_ && clock() - lost_since_ > net_limits::kSeatGraceSeconds)
+    hostLeft("the room did not come back in time");
+}
+
+std::string LevelSync::presenceNotice() const {
+  BaseLevel* lv = level();
+  auto* n = lv && lv->hud() ? lv->hud()->find_as<Label>("PresenceNotice") : nullptr;
+  return n && n->visible() ? n->text() : std::string();
+}
+
+void LevelSync::showPresenceNotice(const char* key, PlayerType seat) {
+  BaseLevel* lv = level();
+  if (!lv || !lv->hud()) return;
+  auto* notice = lv->hud()->find_as<Label>("PresenceNotice");
+  if (!notice) {
+    notice = lv->hud()->add<Label>("PresenceNotice");
+    notice->set_position(kPresenceNoticePosition);
+    notice->set_size(kNoticeSize);
+    notice->set_font_size(44);
+    notice->set_align(Label::Align::kCenter);
+    notice->set_valign(Label::VAlign::kCenter);
+    notice->set_color({1.0, 0.93, 0.55, 1.0});
+    notice->set_outline({0.12, 0.08, 0.05, 1.0}, 4);
+  }
+  std::string text = key;
+  if (auto* tr = context() ? context()->find<Translation>() : nullptr) text = tr->tr(key);
+  if (auto at = text.find("{seat}"); at != std::string::npos) text.replace(at, 6, seatName(seat));
+  notice->set_text(text);
+  notice->show();
+  presence_notice_until_ = clock() + kPresenceNoticeSeconds;
 }
 
 void LevelSync::showConnectionNotice(bool lost) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -101,6 +102,19 @@ class LevelSync : public Node {
   void onNotifyClientBossChangePhase(const NetMessage& msg);
   void onNotifyClientBossAction(const NetMessage& msg);
   void onNotifyClientPropGenerate(const NetMessage& msg);
+  void onNotifyClientPlayerPresence(const NetMessage& msg);
+  void onResponseClientJoinRoom(const NetMessage& msg);
+  void onResponseClientLeaveRoom(const NetMessage& msg);
+
+  // Play has begun on this device; a device that came back to a level under way asks the room to
+  // bring its player back.
+  void onPlayReady();
+  // This device leaves the network game for home: a host closes its room after telling its
+  // guests, a guest gives its seat up.
+  void leaveRoom();
+  // The room is gone for this guest (the host left, or did not come back in time, or the level it
+  // plays is over there): it goes back to the lobby's room entry, which says why.
+  void hostLeft(const char* why);
 
   // --- The connection -----------------------------------------------------------------------
   // Whether this guest has lost its room server and plays on alone until it is back.
@@ -122,6 +136,17 @@ class LevelSync : public Node {
 
   // Translation key of the notice shown while a guest's connection is away.
   static constexpr const char* kConnectionLostKey = "net_connection_lost";
+  // "{seat} lost connection" and "{seat} is back", shown for a few seconds; the lobby's notice
+  // once the host has gone.
+  static constexpr const char* kPlayerLostKey = "net_player_lost";
+  static constexpr const char* kPlayerBackKey = "net_player_back";
+  static constexpr const char* kHostLeftKey = "net_host_left";
+  static constexpr double kPresenceNoticeSeconds = 4.0;
+  // The text of the presence notice now ("" when none shows).
+  std::string presenceNotice() const;
+
+ protected:
+  void _process(double delta) override;
 
  private:
   BaseLevel* level() const;
@@ -136,11 +161,19 @@ class LevelSync : public Node {
   template <class R, class Fn>
   void applyHostEvent(const NetMessage& msg, Fn&& apply);
   void showConnectionNotice(bool lost);
+  void showPresenceNotice(const char* key, PlayerType seat);
+  void sendJoinAgain();
+  double clock() const;
   // Times an own event's way through the room server.
   void noteArrival(const NetMessage& msg);
 
   bool hub_connected_ = false;
   bool connection_lost_ = false;
+  double lost_since_ = 0.0;
+  std::map<std::string, double, std::less<>> refusal_logged_;
+  double presence_notice_until_ = -1.0;
+  bool host_left_ = false;
+  bool rejoin_pending_ = false;  // this level sent a join and waits for its answer
   // Remote players that lost a life and may be born again.
   std::set<std::string, std::less<>> awaiting_rebirth_;
   Counters counters_;

@@ -17,6 +17,7 @@
 #include "engine/input/actions.h"
 #include "engine/input/input_map.h"
 #include "engine/render/color_rect.h"
+#include "engine/render/qr_code.h"
 #include "engine/render/sprite.h"
 #include "engine/text/label.h"
 #include "engine/text/translation.h"
@@ -295,6 +296,11 @@ void Lobby::_ready() {
     wf_->detectGamepads();
     auto* gs = ctx->find<GlobalSetting>();
     if (!gs || gs->setting.music) wf_->playMusic();
+    // Why the last network game ended here (the host left): said once, at the room entry.
+    if (!wf_->lobby_notice.empty()) {
+      displayReminder(wf_->lobby_notice);
+      wf_->lobby_notice.clear();
+    }
   }
   log("Lobby ready");
 }
@@ -589,7 +595,41 @@ void Lobby::buildRoomPanel() {
   }
   tip_label_ = add_label(p, "TipLabel", {0, 870, 2000, 80}, 44, kInk);
   tip_label_->set_key(lobbyTipKey("lobby_tip1"));
+  buildWebJoin(p);
   buildSideBar();
+}
+
+void Lobby::buildWebJoin(LobbyPlate* room_panel) {
+  // Below the room panel, between the back and start buttons (the panel's own coordinates).
+  web_join_plate_ = room_panel->add<LobbyPlate>("WebJoinPlate", Color::rgb8(255, 241, 214));
+  web_join_plate_->set_rect({500, 978, 1000, 196});
+  web_join_plate_->set_radius(30);
+  web_join_qr_ = web_join_plate_->add<QrCode>("WebJoinQr");
+  web_join_qr_->set_position({14, 14});
+  web_join_qr_->set_side(168);
+  web_join_caption_ = add_label(web_join_plate_, "Caption", {196, 18, 790, 70}, 44, kInk);
+  web_join_caption_->set_key("lobby_web_join");
+  web_join_address_ = add_label(web_join_plate_, "Address", {196, 98, 790, 80}, 44, LobbyButton::kBlueShade);
+  web_join_plate_->hide();
+}
+
+void Lobby::updateWebJoin() {
+  if (!web_join_plate_) return;
+  bool host = wf_ && wf_->is_room_host && wf_->room_info.port > 0;
+  web_join_plate_->set_visible(host);
+  if (!host) return;
+  bool served = wf_->web_files && wf_->web_files->available();
+  // Without a network address the room is only reachable from this machine.
+  std::string ip = wf_->room_info.ip.empty() ? std::string("127.0.0.1") : wf_->room_info.ip;
+  std::string address = fmt::format("http://{}:{}/", ip, wf_->room_info.port);
+  web_join_qr_->set_text(served ? address : std::string());
+  web_join_caption_->set_key(served ? "lobby_web_join" : "lobby_web_none");
+  // Alone, the line takes the whole card.
+  web_join_caption_->set_position(served ? Vec2{196, 18} : Vec2{0, 0});
+  web_join_caption_->set_size(served ? Vec2{790, 70} : web_join_plate_->size());
+  web_join_address_->set_text(served ? address : std::string());
+  web_join_address_->set_visible(served);
+  log("Lobby web join card: {}", served ? address : "no web build beside this host");
 }
 
 void Lobby::buildSideBar() {
@@ -1321,8 +1361,27 @@ void Lobby::updateRoom() {
     room_title_value_->set_key(wf_->room_info.room_title);
   else
     room_title_value_->set_text(wf_->room_info.room_title);
-  room_ip_value_->set_text(wf_->room_info.ip);
+  room_ip_value_->set_text(roomAddressText());
+  // Several addresses fit the banner in a smaller type.
+  if (room_ip_font_ == 0) room_ip_font_ = room_ip_value_->font_size();
+  int font = room_ip_font_;
+  room_ip_value_->set_font_size(font);
+  while (font > 24 && room_ip_value_->size().x > 0.0 && room_ip_value_->text_size().x > room_ip_value_->size().x - 40.0)
+    room_ip_value_->set_font_size(font -= 2);
+  updateWebJoin();
   if (auto* gs = context()->find<GlobalSetting>()) gs->setting.cutscene = wf_->room_info.cutscene;
+}
+
+std::string Lobby::roomAddressText() const {
+  // The host shows every address it is reached at; a guest the room's. Then the transport, which
+  // every device of the room must use.
+  std::vector<std::string> shown;
+  if (wf_->is_room_host && !wf_->host_addresses.empty())
+    shown = wf_->host_addresses;
+  else if (!wf_->room_info.ip.empty())
+    shown.push_back(fmt::format("{}:{}", wf_->room_info.ip, wf_->room_info.port));
+  if (shown.size() > 3) shown.resize(3);
+  return fmt::format("{}  ({})", fmt::join(shown, "  "), GameWorkflow::transportName(wf_->build.network_type));
 }
 
 void Lobby::clearRoom() {

@@ -12,6 +12,8 @@
 
 namespace zk {
 
+class QrCode;
+
 class BaseButton;
 class Button;
 class CheckBox;
@@ -129,6 +131,8 @@ class Lobby : public Node2D {
   void buildRoomDirectPanel();
   void buildRoomPanel();
   void buildSideBar();
+  void buildWebJoin(LobbyPlate* room_panel);
+  void updateWebJoin();
   void buildConfirmDialog();
   void buildRankDialog();
   // The page title names the game's mode on the endless room panel, where the rank table opens.
@@ -172,6 +176,8 @@ class Lobby : public Node2D {
   bool isLocal() const;
   std::string language() const;
   Seat& seat(PlayerType p) { return seats_[static_cast<size_t>(to_int(p))]; }
+  // The room banner's line: the addresses with their port, and the transport.
+  std::string roomAddressText() const;
   void readSeatInputs();
 
   GameWorkflow* wf_ = nullptr;
@@ -246,6 +252,13 @@ class Lobby : public Node2D {
   Label* room_title_value_ = nullptr;
   LobbyPlate* room_ip_banner_ = nullptr;
   Label* room_ip_value_ = nullptr;
+  int room_ip_font_ = 0;
+  // The host's "join from a browser" card: the address its port serves the web build at, and a
+  // QR code of it; or that this host has no web build beside it.
+  LobbyPlate* web_join_plate_ = nullptr;
+  Label* web_join_caption_ = nullptr;
+  Label* web_join_address_ = nullptr;
+  QrCode* web_join_qr_ = nullptr;
   LobbyPlate* side_bar_ = nullptr;
   LobbyButton* hide_button_ = nullptr;
   std::array<LobbyButton*, kMaxCharacterTypeNum> choose_buttons_{};

@@ -2,6 +2,11 @@
 
 #include <charconv>
 
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "engine/core/clock.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
@@ -13,6 +18,7 @@
 #include "global/global_setting.h"
 #include "global/global_util.h"
 #include "global/room_cell.h"
+#include "network/lan_addresses.h"
 #include "scene/lobby.h"
 #include "scene/lobby_seat_card.h"
 
@@ -47,14 +53,31 @@ void LobbyRoomFlow::send(const NetMessage& msg) {
 
 bool LobbyRoomFlow::launchRoomCell() {
   log("Lobby launchRoomCell");
+#ifdef __EMSCRIPTEN__
+  // A page can only join: it cannot listen for guests.
+  log("Lobby launchRoomCell, a browser cannot host a room");
+  lobby_.displayReminder("lobby_web_cannot_host");
+  return false;
+#endif
   if (!wf_ || !room_cell_ || !room_cell_->openService()) {
     log("Lobby open room service failed");
     lobby_.displayReminder("lobby_open_room_warning");
     return false;
   }
+  // Every address of this device, as friends must type it, in the order they should try.
   std::string ip;
-  if (auto* util = lobby_.context()->find<GlobalUtil>()) ip = util->GetLocalNetworkIP();
-  log("Lobby room cell local ip: {}", ip);
+  wf_->host_addresses.clear();
+  std::vector<LanAddresses::Interface> found = LanAddresses::list();
+  for (const auto& i : found)
+    if (!i.loopback) wf_->host_addresses.push_back(fmt::format("{}:{}", i.ip, room_cell_->server_port));
+  if (wf_->host_addresses.empty())
+    for (const auto& i : found) wf_->host_addresses.push_back(fmt::format("{}:{}", i.ip, room_cell_->server_port));
+  for (const auto& i : found)
+    if (!i.loopback) {
+      ip = i.ip;
+      break;
+    }
+  log("Lobby room cell local ip: {}, addresses: {}", ip, fmt::join(wf_->host_addresses, " "));
   RoomInfoData info;
   info.game_mode = wf_->game_mode;
   info.ip = ip;
@@ -91,22 +114,36 @@ std::string LobbyRoomFlow::broadcastAddress(const std::string& ip) {
 
 void LobbyRoomFlow::sendScanRoom() {
   if (!wf_) return;
+#ifdef __EMSCRIPTEN__
+  // A page has no UDP to search with: rooms are joined by the address that served it.
+  log("Lobby scanRoom, a browser cannot search for rooms");
+  lobby_.displayReminder("lobby_web_cannot_search");
+  return;
+#endif
   int port = wf_->net.detect_client_port;
   if (!wf_->is_peer_running || wf_->detect_peer->port() == 0) {
     if (wf_->startPeer(port)) log("start room client peer listen at port: {}", wf_->detect_peer->port());
   }
+  // The search goes to every network this device is on, each at its own broadcast address (a set
+  // address instead, when the settings name one).
+  std::vector<std::string> targets;
   std::string ip;
-  if (auto* util = lobby_.context()->find<GlobalUtil>()) ip = util->GetLocalNetworkIP();
-  log("Lobby scanRoom with local ip: {}", ip);
-  std::string broadcast = wf_->net.broadcast_ip.empty() ? broadcastAddress(ip) : wf_->net.broadcast_ip;
-  log("broadcast_ip: {}", broadcast);
+  if (!wf_->net.broadcast_ip.empty()) {
+    targets.push_back(wf_->net.broadcast_ip);
+  } else {
+    for (const auto& i : LanAddresses::list()) {
+      if (i.loopback || i.broadcast.empty()) continue;
+      if (ip.empty()) ip = i.ip;
+      if (std::find(targets.begin(), targets.end(), i.broadcast) == targets.end()) targets.push_back(i.broadcast);
+    }
+  }
+  log("Lobby scanRoom with local ip: {}, broadcast to: {}", ip, fmt::join(targets, " "));
   DetectRequestData request;
   request.ip = ip;
   request.port = wf_->detect_peer->port();
   NetMessage msg(API_DETECT, request);
   search_started_ = now();
-  // An address that cannot be a /24 broadcast (no local address) is not sent to.
-  if (broadcast.size() > 4) wf_->sendPeerMessage(broadcast, wf_->net.detect_server_port, msg.to_text());
+  for (const auto& to : targets) wf_->sendPeerMessage(to, wf_->net.detect_server_port, msg.to_text());
   lobby_.rebuildRoomList();
 }
 
@@ -227,6 +264,9 @@ void LobbyRoomFlow::sendJoinRoom() {
   JoinRoomData data;
   data.client_id = wf_->client_id;
   data.is_room_host = wf_->is_room_host;
+  // A seat this device holds in that room (a game started again) is taken back with its token.
+  if (!wf_->is_room_host && !wf_->seat_token.empty() && wf_->seat_room == roomAddress())
+    data.seat_token = wf_->seat_token;
   joining_ = true;
   send(NetMessage(API_JOIN_ROOM, data));
 }
@@ -238,6 +278,7 @@ void LobbyRoomFlow::sendLeaveRoom() {
   data.client_id = wf_->client_id;
   data.is_room_host = wf_->is_room_host;
   send(NetMessage(API_LEAVE_ROOM, data));
+  wf_->keepSeat("", "", 0);
 }
 
 void LobbyRoomFlow::sendUpdateRoomPlayer(const PlayerPickData& player_pick) {
@@ -273,6 +314,16 @@ void LobbyRoomFlow::onNotifyClientNetConnected() {
 
 void LobbyRoomFlow::onNotifyClientNetDisconnected() { log("Lobby onNotifyClientNetDisconnected"); }
 
+std::string LobbyRoomFlow::roomAddress() const {
+  return wf_ ? fmt::format("{}:{}", wf_->remote_ip, wf_->remote_port) : std::string();
+}
+
+const char* LobbyRoomFlow::refusalKey(std::string_view ret_desc) {
+  if (ret_desc == kRetDescGameInProgress) return "lobby_join_fail_in_progress";
+  if (ret_desc == kRetDescSeatHeld) return "lobby_join_fail_seat_held";
+  return "lobby_join_fail_full_warning";
+}
+
 void LobbyRoomFlow::onResponseClientJoinRoom(const NetMessage& msg) {
   log("Lobby onResponseClientJoinRoom");
   if (!wf_) return;
@@ -281,15 +332,22 @@ void LobbyRoomFlow::onResponseClientJoinRoom(const NetMessage& msg) {
     log("join room error, msg: {}", msg.ret_desc);
     // A refused device does not stay connected (nor reconnect) to a room it has no seat in.
     if (!wf_->is_room_host) wf_->disconnectFromServer();
+    // A seat kept for a room that no longer has it is forgotten.
+    if (msg.ret_desc != kRetDescSeatHeld) wf_->keepSeat("", "", 0);
+    const char* key = refusalKey(msg.ret_desc);
     if (lobby_.cur_panel_stage == LobbyPanelStage::ROOM_SCAN)
-      lobby_.showPanelReminder(lobby_.scan_reminder_label_, "lobby_join_fail_full_warning");
+      lobby_.showPanelReminder(lobby_.scan_reminder_label_, key);
     else if (lobby_.cur_panel_stage == LobbyPanelStage::ROOM_DIRECT)
-      lobby_.showPanelReminder(lobby_.input_reminder_label_, "lobby_join_fail_full_warning");
+      lobby_.showPanelReminder(lobby_.input_reminder_label_, key);
+    else
+      lobby_.displayReminder(key);
     return;
   }
   auto state = msg.payload<RoomStateData>();
   if (!state) return;
   log("join room success");
+  if (!wf_->is_room_host && state->seat_token)
+    wf_->keepSeat(*state->seat_token, roomAddress(), state->session.value_or(0));
   wf_->game_mode = state->game_mode;
   wf_->player_pick_map = state->players;
   wf_->occupied_player_type_map.clear();
@@ -337,8 +395,8 @@ void LobbyRoomFlow::onNotifyClientSyncRoomState(const NetMessage& msg) {
   wf_->player_pick_map = state->players;
   wf_->occupied_player_type_map.clear();
   for (const auto& [id, pick] : state->players) wf_->occupied_player_type_map[pick.player_type] = pick.character_type;
-  for (const auto& [id, pick] : state->players)
-    if (id != wf_->client_id) lobby_.updatePlayer(pick);
+  // This device's own seat too: a choice the room refused is put back to the room's.
+  for (const auto& [id, pick] : state->players) lobby_.updatePlayer(pick);
   hideEmptySeats();
 }
 
@@ -358,6 +416,10 @@ void LobbyRoomFlow::onNotifyClientLevelStart(const NetMessage& msg) {
   wf_->is_new_game = start->is_new_game;
   wf_->game_level = start->game_scene;
   wf_->game_mode = start->game_mode;
+  // The level's session: a guest never takes a later one's messages for the level it plays.
+  if (!wf_->is_room_host && start->session)
+    wf_->keepSeat(wf_->seat_token, wf_->seat_room, *start->session);
+  wf_->resume_level = !wf_->is_room_host && start->resume.value_or(false);
   lobby_.enterGame();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "network/net_message.h"
 #include "network/room_data.h"
@@ -48,6 +49,8 @@ class LobbyRoomFlow {
   static std::string cleanTitle(const std::string& title, size_t most);
   // The /24 broadcast address of `ip` ("" gives ".255").
   static std::string broadcastAddress(const std::string& ip);
+  // The translation key a refused join shows for the room's reason.
+  static const char* refusalKey(std::string_view ret_desc);
 
  private:
   void onNotifyClientNetConnected();
@@ -61,6 +64,7 @@ class LobbyRoomFlow {
   void hideEmptySeats();
   void connectTo(const std::string& ip, int port);
   double now() const;
+  std::string roomAddress() const;
 
   Lobby& lobby_;
   GameWorkflow* wf_;

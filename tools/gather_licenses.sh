@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 out=docs/licenses/debian
 mkdir -p "$out"
 for p in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 librsvg2-2 libcairo2 \
-         libfontconfig1 libfmt9 libenet7 fonts-wqy-microhei timgm6mb-soundfont; do
+         libfontconfig1 libfmt9 libenet7 libqrencode4 fonts-wqy-microhei timgm6mb-soundfont; do
   sed 's/[ \t]*$//' "/usr/share/doc/$p/copyright" > "$out/$p.txt"
 done

@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   librsvg2-dev libcairo2-dev libfontconfig-dev fonts-wqy-microhei
   nlohmann-json3-dev libfmt-dev libboost-dev libenet-dev libstb-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libsimdjson-dev zlib1g-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libsimdjson-dev zlib1g-dev libqrencode-dev
   timgm6mb-soundfont
   desktop-file-utils appstream librsvg2-bin
   xvfb xauth

@@ -462,6 +462,29 @@ void HUD::setIndicatorLives(PlayerType type, int lives) {
   indicator(type).lives->set_text(std::to_string(lives));
 }
 
+void HUD::setIndicatorAway(PlayerType type, bool away) {
+  Indicator& ind = indicator(type);
+  if (!ind.root) return;
+  auto* mark = ind.root->find_as<Label>("Away");
+  if (!mark) {
+    if (!away) return;
+    // Where the score stands, which it hides while the seat is lost.
+    mark = make_label(*ind.root, "Away", {160.0, 66.0, 240.0, 60.0}, 44, {0.78, 0.16, 0.12, 1.0});
+    mark->set_outline(kPaper, 5);
+    mark->set_key("hud_player_lost");
+  }
+  mark->set_visible(away);
+  ind.score->set_visible(!away);
+  ind.picture->set_opacity(away ? 0.45 : 1.0);
+  ind.avatar->set_opacity(away ? 0.45 : 1.0);
+}
+
+bool HUD::indicatorAway(PlayerType type) const {
+  const Indicator& ind = indicators_[static_cast<size_t>(to_int(type))];
+  auto* mark = ind.root ? ind.root->find_as<Label>("Away") : nullptr;
+  return mark && mark->visible();
+}
+
 void HUD::setIndicatorScore(PlayerType type, int64_t score) {
   Label* text = indicator(type).score_text;
   text->set_text(std::to_string(score));

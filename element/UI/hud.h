@@ -83,6 +83,10 @@ class HUD : public CanvasLayer {
   void addThrowableIcon(PlayerType type, ThrowableType throwable);
   void removeLastThrowableIcon(PlayerType type);
   void clearThrowableIcons(PlayerType type);
+  // A seat whose device is lost: its panel fades and says so ("hud_player_lost"); false brings it
+  // back as it was.
+  void setIndicatorAway(PlayerType type, bool away);
+  bool indicatorAway(PlayerType type) const;
   int throwableIconCount(PlayerType type);
   // A throw with nothing to throw: the empty slot at the head of the row shows and shakes for
   // kEmptyShakeSeconds, then hides.

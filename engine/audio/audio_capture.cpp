@@ -37,10 +37,12 @@ void SDLCALL silence(void*, Uint8* stream, int len) { std::memset(stream, 0, sta
 
 using OpenFn = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
 
+#ifndef __EMSCRIPTEN__
 OpenFn sdl_open() {
   static OpenFn fn = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
   return fn;
 }
+#endif
 
 void put16(std::string& out, uint16_t v) {
   out.push_back(static_cast<char>(v & 0xff));
@@ -126,6 +128,7 @@ bool AudioCapture::save_wav(const std::string& path, std::string* error) {
 
 }  // namespace zk
 
+#ifndef __EMSCRIPTEN__  // a page links SDL statically: no taking over its device there (no --audio-out)
 // The mixer opens its device through this. Armed, the device gets a silent callback and the
 // mixer's own is kept for AudioCapture::advance(); the device must deliver 16-bit samples.
 extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture, const SDL_AudioSpec* desired,
@@ -163,3 +166,4 @@ extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscaptu
   }
   return id;
 }
+#endif

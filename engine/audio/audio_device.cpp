@@ -180,11 +180,25 @@ std::string AudioDevice::resolve(const std::string& path) const {
   return (std::filesystem::path(asset_dir_) / path).string();
 }
 
+namespace {
+
+// The page carries its sounds as OGG beside where their files would be: each MIDI theme rendered
+// (with its loop points), each WAV effect compressed.
+std::string page_file(std::string file) {
+#ifdef __EMSCRIPTEN__
+  for (const char* ext : {".mid", ".wav"})
+    if (file.size() > 4 && file.compare(file.size() - 4, 4, ext) == 0) file.replace(file.size() - 4, 4, ".ogg");
+#endif
+  return file;
+}
+
+}  // namespace
+
 Mix_Chunk* AudioDevice::chunk(const std::string& path) {
   if (!open_) return nullptr;
   auto it = chunks_.find(path);
   if (it != chunks_.end()) return it->second;
-  Mix_Chunk* c = Mix_LoadWAV(resolve(path).c_str());
+  Mix_Chunk* c = Mix_LoadWAV(page_file(resolve(path)).c_str());
   if (!c) log("AudioDevice load sound, failed: {}: {}", path, Mix_GetError());
   chunks_[path] = c;
   return c;
@@ -194,7 +208,7 @@ Mix_Music* AudioDevice::music(const std::string& path) {
   if (!open_) return nullptr;
   auto it = musics_.find(path);
   if (it != musics_.end()) return it->second;
-  Mix_Music* m = Mix_LoadMUS(resolve(path).c_str());
+  Mix_Music* m = Mix_LoadMUS(page_file(resolve(path)).c_str());
   if (!m) log("AudioDevice load music, failed: {}: {}", path, Mix_GetError());
   musics_[path] = m;
   return m;
@@ -213,6 +227,9 @@ double AudioDevice::sound_length(const std::string& path) {
       if (freq > 0 && bytes > 0) len = static_cast<double>(c->alen) / (freq * bytes);
     }
   } else {
+#ifdef __EMSCRIPTEN__
+    return 0.0;  // the page has no WAV files to read: known once the device opens
+#endif
     len = wav_length(resolve(path));
   }
   lengths_[path] = len;

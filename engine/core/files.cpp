@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -132,6 +135,10 @@ bool write_file_atomic(const std::string& path, std::string_view content, std::s
     ::fsync(dfd);
     ::close(dfd);
   }
+#ifdef __EMSCRIPTEN__
+  // In the browser the data folder lives in IndexedDB: the page copies it there now.
+  EM_ASM({ if (Module.zkFlushSaves) Module.zkFlushSaves(); });
+#endif
   return true;
 }
 

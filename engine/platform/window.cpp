@@ -110,6 +110,10 @@ bool Window::open(const Options& o) {
 }
 
 void Window::pace_frame() {
+#ifdef __EMSCRIPTEN__
+  shown_ = true;
+  return;  // the browser calls each frame at the display's pace
+#endif
   using clock = std::chrono::steady_clock;
   auto now = clock::now();
   constexpr auto kTick = std::chrono::nanoseconds(16'666'667);
@@ -196,6 +200,9 @@ void Window::note_windowed_resize(int w, int h) {
 }
 
 bool Window::display_named() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#endif
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
     const char* value = std::getenv(name);
     if (value && value[0]) return true;
@@ -205,6 +212,11 @@ bool Window::display_named() {
 
 void Window::set_fullscreen(bool on) {
   if (!window_) return;
+#ifdef __EMSCRIPTEN__
+  // A page may only go full screen from a person's input: the saved setting is not applied at
+  // start-up (the browser would do it at the next click); F11 and the settings still toggle it.
+  if (!shown_) return;
+#endif
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     log("Window set_fullscreen, failed: {}", SDL_GetError());
     return;

@@ -104,6 +104,9 @@ class Window {
   void ask_native_size();
   void note_windowed_resize(int w, int h);
 
+#ifdef __EMSCRIPTEN__
+  bool shown_ = false;  // a frame has been shown (a page goes full screen only after)
+#endif
   bool fullscreen_ = false;
   NativeWindowSize native_;
   int native_w_ = 0, native_h_ = 0;  // 0: SDL's own size is the window's

@@ -97,6 +97,11 @@ std::string AssetLocator::path(std::string_view relative) const {
 
 bool AssetLocator::exists(std::string_view relative) const {
   std::error_code ec;
+#ifdef __EMSCRIPTEN__
+  // The page carries pictures as rasters beside where their SVG would be.
+  if (relative.size() > 4 && relative.substr(relative.size() - 4) == ".svg")
+    return fs::is_regular_file(path(relative) + "@1.png", ec);
+#endif
   return fs::is_regular_file(path(relative), ec);
 }
 

@@ -276,7 +276,11 @@ void replay(Canvas& canvas, const Command& c, const std::vector<Vec2>& points) {
 }
 
 // Gives freed memory back to the system, the rasterising workers' arenas included.
-void release_free_memory() { malloc_trim(0); }
+void release_free_memory() {
+#ifndef __EMSCRIPTEN__
+  malloc_trim(0);
+#endif
+}
 
 bool empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
 
@@ -1362,7 +1366,11 @@ void Renderer::rasterise_all(const std::vector<RasterWant>& wanted) {
   to_open.erase(std::unique(to_open.begin(), to_open.end()), to_open.end());
   // Parsing is as costly as rasterising, so both run on workers.
   std::vector<std::unique_ptr<SvgDocument>> docs(to_open.size());
+#ifdef __EMSCRIPTEN__
+  size_t threads = 1;  // a page runs on one thread
+#else
   size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+#endif
   auto parallel = [threads](size_t count, auto&& fn) {
     if (count == 0) return;
     size_t n = std::min(threads, count);

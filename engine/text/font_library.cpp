@@ -1,7 +1,11 @@
 #include "engine/text/font_library.h"
 
 #include <SDL2/SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#else
+#include <cstdlib>
+#endif
 
 #include "engine/core/log.h"
 #include "engine/text/utf8.h"
@@ -10,6 +14,7 @@ namespace zk {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 constexpr FcChar32 kHanProbe = 0x4E2D;  // 中
 constexpr FcChar32 kLatinProbe = 'A';
 
@@ -28,6 +33,7 @@ bool take_file(FcPattern* p, std::string& path, int& face) {
   face = index;
   return true;
 }
+#endif
 
 // CJK ideographs, kana, hangul and full-width forms may break a line anywhere.
 bool breaks_anywhere(uint32_t cp) { return cp >= 0x2E80; }
@@ -46,6 +52,15 @@ void FontLibrary::set_font_file(std::string path, int face_index) {
   ok_ = false;
 }
 
+#ifdef __EMSCRIPTEN__
+// The page carries its own font, cut to the characters the game's texts use.
+bool FontLibrary::find_font() {
+  const char* dir = std::getenv("ZK_ASSET_DIR");
+  path_ = std::string(dir && dir[0] ? dir : "/asset") + "/font/game.ttf";
+  face_ = 0;
+  return true;
+}
+#else
 bool FontLibrary::find_font() {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return false;
@@ -80,6 +95,7 @@ bool FontLibrary::find_font() {
   FcConfigDestroy(config);
   return found;
 }
+#endif
 
 bool FontLibrary::ready() {
   if (tried_) return ok_;

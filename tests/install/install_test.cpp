@@ -17,6 +17,7 @@
 #include "global/global_bindings.h"
 #include "global/global_struct.h"
 #include "global/global_volume.h"
+#include "global/global_window.h"
 
 namespace zk::test {
 namespace {
@@ -226,7 +227,7 @@ TEST(Install, ManPageAndReadmeNameEveryOptionAndTheManPageEveryFile) {
   size_t files = man.find(".SH FILES");
   ASSERT_NE(files, std::string::npos);
   for (std::string_view f : {kSettingFilePath, kBindingsFilePath, kVolumeFilePath, kProgressFilePath, kRankFilePath,
-                             kArchiveFilePath})
+                             kArchiveFilePath, kWindowFilePath})
     EXPECT_NE(man.find(std::string(f), files), std::string::npos) << f << " is not under FILES";
 }
 

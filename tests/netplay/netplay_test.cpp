@@ -460,7 +460,8 @@ TEST(Netplay, AGuestPlaysOnWhileItsConnectionIsAway) {
   guest.connected = true;
   const size_t before = g.relayed.size();
   guest.wf().onNotifyClientNetConnected.emit();
-  EXPECT_FALSE(notice->visible());
+  // The notice stays until the room has brought this player back (a real room answers the join).
+  EXPECT_TRUE(notice->visible());
   // Back, it asks for its seat again under its own id.
   ASSERT_EQ(g.relayed.size(), before + 2);
   EXPECT_EQ(g.relayed[before].method, API_HANDSHAKE);

@@ -98,7 +98,7 @@ TEST(NetMessage, PayloadsSurviveTheRoundTrip) {
 
   PlayerThrowData th{"a", "a-throwable_1", ThrowableType::PERSIMMON, {10, 20}, {-1, 0}};
   EXPECT_EQ(through_the_wire(API_PLAYER_THROW, th, NetSide::kServer), th);
-  JoinRoomData leave{"b", false, PlayerType::P2};
+  JoinRoomData leave{"b", false, PlayerType::P2, std::nullopt, std::nullopt};
   EXPECT_EQ(through_the_wire(API_LEAVE_ROOM, leave, NetSide::kClient), leave);
 }
 

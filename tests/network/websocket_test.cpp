@@ -65,7 +65,9 @@ TEST_F(WebSocketTest, ClientAndServerExchangeMessagesThroughThePollLoop) {
 
   PlayerDieData die{"zephyrkin_127.0.0.1_20260101000000"};
   const std::string request = NetMessage(API_PLAYER_DIE, die).to_text();
-  // A large merged level state goes through as one message too.
+  // A large merged level state goes through as one message too, once the channel may send it
+  // (the hub raises a channel's limit when it joins a seat).
+  for (int id : connected) server->set_message_limit(id, kMaxNetMessageBytes);
   LevelStateData state;
   for (int i = 0; i < 1000; ++i) state.props["prop_" + std::to_string(i)].prop_id = "prop_" + std::to_string(i);
   const std::string big = NetMessage(API_SYNC_LEVEL_STATE, state).to_text();

@@ -14,6 +14,7 @@
 #include "global/global_rank.h"
 #include "global/global_setting.h"
 #include "global/global_volume.h"
+#include "global/global_window.h"
 #include "persist_fixture.h"
 
 namespace zk {
@@ -45,6 +46,7 @@ struct HostileFileTest : test::PersistFixture {
          false},
         {"game_progress.json", [this] { GlobalProgress(dir, util).loadProgress(); }, 10u << 20,
          false},
+        {"game_window.json", [this] { GlobalWindow(dir, util).loadWindow(); }, 10u << 20, false},
         {"game_rank.json", [this] { GlobalRank(dir, util).loadRank(); }, 17u << 20, true},
         {"archive/game_save.json", [this] { GlobalArchive(dir, util).loadArchive(); }, 17u << 20,
          true},

@@ -170,7 +170,9 @@ TEST_F(HostileRoom, OversizedDeepAndFloodingInputFromAStrangerChangesNothing) {
   }
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(heard[std::string(API_PLAYER_THROW)], 0);
-  EXPECT_TRUE(room.logged("refused"));
+  // Before a join only a few kilobytes are read: the deep and the wide text end the stranger's
+  // connection, or what it sends is refused.
+  EXPECT_TRUE(room.logged("refused") || !stranger.is_connected());
 
   // Larger than any message may be: the connection goes, the room stays.
   stranger.Send(R"({"method":"zephyrkin.game.pause","data":{"x":")" + std::string(kMaxNetMessageBytes, 'a') + "\"}}");

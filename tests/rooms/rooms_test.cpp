@@ -106,6 +106,23 @@ TEST_P(RoomsTest, TheHostLeavingSendsEveryoneBack) {
   EXPECT_FALSE(room[2].workflow().is_client_connected);
 }
 
+// A guest whose own progress has the pig asks for it in a room whose host has not unlocked it:
+// the room refuses and answers with its state, and the guest's card and seat follow the room.
+TEST_P(RoomsTest, ARefusedCharacterChangeLeavesTheGuestWithTheRoomsChoice) {
+  Room room(GetParam(), 2);
+  RoomDevice& host = room[0];
+  ASSERT_TRUE(room.open(host));
+  RoomDevice& g = room[1];
+  ASSERT_TRUE(room.join(g, room.address(host)));
+  g.context.get<GlobalProgress>().progress.game_plus = true;
+  const std::string id = g.workflow().client_id;
+  const CharacterType kept = host.workflow().player_pick_map.at(id).character_type;
+  g.lobby().chooseCharacterType(g.own_type(), CharacterType::PIG);
+  ASSERT_TRUE(room.until([&] { return g.workflow().player_pick_map.at(id).character_type == kept; }));
+  EXPECT_EQ(g.node<LobbySeatCard>("UI/RoomPanel/PlayerCard" + std::to_string(to_int(g.own_type()) + 1))->character(), kept);
+  EXPECT_EQ(host.workflow().player_pick_map.at(id).character_type, kept);
+}
+
 TEST_P(RoomsTest, AGuestThatComesBackKeepsItsSeat) {
   Room room(GetParam(), 3);
   RoomDevice& host = room[0];

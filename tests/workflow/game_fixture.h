@@ -30,7 +30,16 @@ struct GameFixture {
     options.data_dir = data_dir;
     GameBoot::boot(tree, context, options);
   }
-  ~GameFixture() { std::filesystem::remove_all(data_dir); }
+  // A game started again on the data directory of an earlier one, which it leaves in place.
+  GameFixture(CommandLine options, const std::string& reused_dir) : data_dir(reused_dir), keep_dir(true) {
+    options.headless = true;
+    options.data_dir = data_dir;
+    GameBoot::boot(tree, context, options);
+  }
+  ~GameFixture() {
+    if (!keep_dir) std::filesystem::remove_all(data_dir);
+  }
+  bool keep_dir = false;
 
   GameWorkflow& workflow() { return context.get<GameWorkflow>(); }
   SceneTransition& transition() { return context.get<SceneTransition>(); }

@@ -1,0 +1,3 @@
+// The browser build has no shared stb library to link: its resizer is compiled in here.
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb/stb_image_resize.h>

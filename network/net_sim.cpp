@@ -1,9 +1,27 @@
 #include "network/net_sim.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace zk {
+
+namespace {
+
+// A plain decimal number, the whole text ("30", "2.5", "1e2"); no blanks, signs first or words
+// such as "inf". Read with strtod: the web build's library has no floating-point from_chars.
+bool read_number(std::string_view text, double& out) {
+  if (text.empty() || text.size() > 32) return false;
+  if (text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return false;
+  if (text.front() == '+' || text.front() == '-') return false;
+  std::string copy(text);
+  char* end = nullptr;
+  out = std::strtod(copy.c_str(), &end);
+  return end == copy.c_str() + copy.size() && std::isfinite(out);
+}
+
+}  // namespace
 
 std::optional<NetSim::Settings> NetSim::parse(std::string_view text, std::string* error) {
   Settings s;
@@ -21,8 +39,7 @@ std::optional<NetSim::Settings> NetSim::parse(std::string_view text, std::string
     if (eq == std::string_view::npos) return fail("expected key=value: " + std::string(part));
     std::string_view key = part.substr(0, eq), value = part.substr(eq + 1);
     double v = 0.0;
-    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-    if (ec != std::errc{} || end != value.data() + value.size() || v < 0.0) return fail("bad number: " + std::string(part));
+    if (!read_number(value, v) || v < 0.0) return fail("bad number: " + std::string(part));
     if (key == "delay" && v <= 10000.0) s.delay_ms = v;
     else if (key == "jitter" && v <= 10000.0) s.jitter_ms = v;
     else if (key == "loss" && v <= 100.0) s.loss_percent = v;

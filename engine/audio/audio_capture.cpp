@@ -33,7 +33,7 @@ State& state() {
   return s;
 }
 
-void SDLCALL silence(void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast<size_t>(len)); }
+[[maybe_unused]] void SDLCALL silence(void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast<size_t>(len)); }
 
 using OpenFn = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
 

@@ -23,8 +23,8 @@ class GlProbe {
 
  private:
   void end_child();
-  int pid_ = -1;
-  int fd_ = -1;
+  [[maybe_unused]] int pid_ = -1;
+  [[maybe_unused]] int fd_ = -1;
 };
 
 // Whether a GL_RENDERER string names a rasteriser that runs on the CPU.

@@ -13,8 +13,8 @@ class NativeWindowSize {
   bool query(SDL_Window* window, int& w, int& h);
 
  private:
-  void* get_attributes_ = nullptr;  // XGetWindowAttributes of the libX11 SDL has loaded
-  bool looked_up_ = false;
+  [[maybe_unused]] void* get_attributes_ = nullptr;  // XGetWindowAttributes of the libX11 SDL has loaded
+  [[maybe_unused]] bool looked_up_ = false;
 };
 
 }  // namespace zk

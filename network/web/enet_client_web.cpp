@@ -14,7 +14,7 @@ bool EnetClient::Connect(const std::string& ip, int port) {
   log("enet_client Connect failed, {}:{}, a browser has no ENet (UDP)", ip, port);
   return false;
 }
-bool EnetClient::Send(const std::string&) { return false; }
+bool EnetClient::Send(const std::string&, bool) { return false; }
 void EnetClient::Stop() {}
 void EnetClient::poll() {}
 bool EnetClient::is_connected() const { return false; }

@@ -14,7 +14,7 @@ bool EnetServer::Start(int port, int, const std::string&) {
   log("enet_server Start failed, port: {}, a browser has no ENet (UDP)", port);
   return false;
 }
-bool EnetServer::Send(int, const std::string&) { return false; }
+bool EnetServer::Send(int, const std::string&, bool) { return false; }
 void EnetServer::Disconnect(int) {}
 std::string EnetServer::remote_address(int) const { return {}; }
 void EnetServer::Stop() {}

@@ -16,6 +16,7 @@ bool WebSocketServer::Start(int port, const std::string&) {
 }
 bool WebSocketServer::Send(int, const std::string&, bool) { return false; }
 void WebSocketServer::Disconnect(int) {}
+void WebSocketServer::set_message_limit(int, size_t) {}
 std::string WebSocketServer::remote_address(int) const { return {}; }
 size_t WebSocketServer::queued_bytes(int) const { return 0; }
 void WebSocketServer::Stop() {}

@@ -192,6 +192,7 @@ void LevelSync::applyLevelState(const LevelStateData& state) {
   if (isHost()) return;
   for (const auto& [id, s] : state.monsters)
     if (MonsterPivot* m = lv->monster_node_map.get(id)) m->processMonsterState(s);
+  monster_catch_up_.apply(*lv, state, clock());
   if (state.guard && scene_in_range(lv->scene(), GameScene::LEVEL1_1, GameScene::LEVEL3_3))
     if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get())) g->processState(*state.guard);
   for (const auto& [id, s] : state.props)
@@ -328,6 +329,8 @@ void LevelSync::onNotifyClientNetDisconnected() {
   if (isHost() || connection_lost_ || host_left_) return;
   connection_lost_ = true;
   lost_since_ = clock();
+  if (auto* wf = workflow())
+    host_probe_.start(wf->remote_ip, wf->remote_port, wf->build.network_type == NetworkType::WEBSOCKET);
   showConnectionNotice(true);
   if (BaseLevel* lv = level(); lv && workflow()) lv->playerAway(workflow()->client_id);
 }
@@ -399,6 +402,8 @@ void LevelSync::onNotifyClientPlayerPresence(const NetMessage& msg) {
   if (isOwn(data->client_id)) {
     // Back: the host's records are the truth for every player this device missed.
     connection_lost_ = false;
+    host_probe_.stop();
+    monster_catch_up_.begin(clock());
     wf->resume_level = false;
     showConnectionNotice(false);
     for (const auto& [id, info] : data->players) {
@@ -462,6 +467,7 @@ void LevelSync::hostLeft(const char* why) {
   if (!wf || !lv || isHost() || host_left_) return;
   log("LevelSync hostLeft, {}: back to the room entry", why);
   host_left_ = true;
+  host_probe_.stop();
   wf->keepSeat("", "", 0);
   wf->disconnectFromServer();
   wf->lobby_notice = kHostLeftKey;
@@ -480,6 +486,8 @@ void LevelSync::_process(double) {
   // A room not back within the time a seat is held will not take this device back.
   if (connection_lost_ && !host_left_ && clock() - lost_since_ > net_limits::kSeatGraceSeconds)
     hostLeft("the room did not come back in time");
+  // A host whose game has quit leaves its port closed: no need to wait for the grace time.
+  if (connection_lost_ && !host_left_ && host_probe_.refused(clock())) hostLeft("nothing listens at the room's port");
 }
 
 std::string LevelSync::presenceNotice() const {

@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "engine/core/node.h"
+#include "network/host_probe.h"
 #include "network/net_message.h"
+#include "scene/monster_catch_up.h"
 
 namespace zk {
 
@@ -174,6 +176,10 @@ class LevelSync : public Node {
   double presence_notice_until_ = -1.0;
   bool host_left_ = false;
   bool rejoin_pending_ = false;  // this level sent a join and waits for its answer
+  // While the room is away: whether its port still has a listener (a quit host's has none).
+  HostProbe host_probe_;
+  // Back in the room: the monsters born and beaten meanwhile.
+  MonsterCatchUp monster_catch_up_;
   // Remote players that lost a life and may be born again.
   std::set<std::string, std::less<>> awaiting_rebirth_;
   Counters counters_;

@@ -55,6 +55,7 @@ void HostProbe::stop() {
   closeSocket();
   active_ = false;
   refused_ = false;
+  listening_ = false;
 }
 
 void HostProbe::closeSocket() {
@@ -67,6 +68,11 @@ bool HostProbe::refused(double now) {
   if (!active_) return false;
   if (refused_) return true;
   if (fd_ >= 0 && checkAnswer()) refused_ = true;
+  if (listening_) {
+    // Something took the connection: the room's port is open, asked again only much later.
+    listening_ = false;
+    next_ask_ = now + kAskAfterListenerSeconds;
+  }
   if (!refused_ && now >= next_ask_) {
     next_ask_ = now + kAskSeconds;
     ask();
@@ -98,6 +104,7 @@ void HostProbe::ask() {
     if (stream_) {
       // Something listens there: the connection is not needed.
       closeSocket();
+      listening_ = true;
       return;
     }
   }
@@ -113,6 +120,7 @@ bool HostProbe::checkAnswer() {
     socklen_t len = sizeof error;
     ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &len);
     closeSocket();
+    listening_ = error == 0;
     return error == ECONNREFUSED;
   }
   // The refusal of a datagram comes back as the socket's error.

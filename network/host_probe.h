@@ -28,8 +28,10 @@ class HostProbe {
   // Asks again at most every `kAskSeconds` of `now`; true once the port refused.
   bool refused(double now);
 
-  // Time between two questions.
+  // Time between two questions, and after a stream's connection was taken (a room server that
+  // listens is not asked twice a second).
   static constexpr double kAskSeconds = 0.5;
+  static constexpr double kAskAfterListenerSeconds = 5.0;
 
  private:
   void ask();
@@ -39,6 +41,7 @@ class HostProbe {
   bool active_ = false;
   bool stream_ = false;
   bool refused_ = false;
+  bool listening_ = false;  // the last stream connection was taken
   int fd_ = -1;
   bool connecting_ = false;
   double next_ask_ = 0.0;

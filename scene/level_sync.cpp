@@ -142,8 +142,9 @@ LevelStateData LevelSync::collectLevelState() const {
     if (scene_in_range(lv->scene(), GameScene::LEVEL1_1, GameScene::LEVEL3_3))
       if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get()))
         share.guard = g->state;
+    // A prop made in this frame has no state yet (every reader would refuse the merged state).
     for (const auto& [id, ref] : lv->prop_node_map)
-      if (Prop* p = ref.get()) share.props[id] = p->state;
+      if (Prop* p = ref.get(); p && !p->state.prop_id.empty()) share.props[id] = p->state;
   }
   return share;
 }
@@ -310,7 +311,26 @@ void LevelSync::sendJoinAgain() {
   if (!wf->seat_token.empty()) join.seat_token = wf->seat_token;
   join.session = wf->level_session;
   rejoin_pending_ = true;
+  rejoin_sent_ = clock();
   send(API_JOIN_ROOM, join);
+}
+
+void LevelSync::connectAgain() {
+  auto* wf = workflow();
+  if (!wf) return;
+  log("LevelSync the room did not answer the join, connecting again");
+  // Still waiting: without an answer by the same time again, once more.
+  rejoin_sent_ = clock();
+  const std::string ip = wf->remote_ip;
+  const int port = wf->remote_port;
+  wf->disconnectFromServer();
+  // Its first answer is the connection again, and the join follows (onNotifyClientNetConnected).
+  if (wf->build.network_type == NetworkType::UDP) {
+    wf->setUdpClientTarget(ip, port);
+    wf->sendClientMessage(NetMessage(API_HEARTBEAT));
+  } else {
+    wf->connectServer(ip, port);
+  }
 }
 
 void LevelSync::onNotifyClientNetConnected() {
@@ -486,6 +506,10 @@ void LevelSync::_process(double) {
   // A room not back within the time a seat is held will not take this device back.
   if (connection_lost_ && !host_left_ && clock() - lost_since_ > net_limits::kSeatGraceSeconds)
     hostLeft("the room did not come back in time");
+  // A join the room has not answered is tried again over a new connection (a new numbering of
+  // events on UDP): the room may have lost it, or held it back behind what it missed.
+  if (connection_lost_ && !host_left_ && rejoin_pending_ && clock() - rejoin_sent_ > kRejoinAnswerSeconds)
+    connectAgain();
   // A host whose game has quit leaves its port closed: no need to wait for the grace time.
   if (connection_lost_ && !host_left_ && host_probe_.refused(clock())) hostLeft("nothing listens at the room's port");
 }

@@ -165,6 +165,8 @@ class LevelSync : public Node {
   void showConnectionNotice(bool lost);
   void showPresenceNotice(const char* key, PlayerType seat);
   void sendJoinAgain();
+  // Starts the connection to the room over, for a join it has not answered.
+  void connectAgain();
   double clock() const;
   // Times an own event's way through the room server.
   void noteArrival(const NetMessage& msg);
@@ -176,6 +178,8 @@ class LevelSync : public Node {
   double presence_notice_until_ = -1.0;
   bool host_left_ = false;
   bool rejoin_pending_ = false;  // this level sent a join and waits for its answer
+  double rejoin_sent_ = 0.0;
+  static constexpr double kRejoinAnswerSeconds = 3.0;
   // While the room is away: whether its port still has a listener (a quit host's has none).
   HostProbe host_probe_;
   // Back in the room: the monsters born and beaten meanwhile.

@@ -15,7 +15,14 @@ bool HostProbe::start(const std::string& ip, int port, bool stream) {
   return true;
 }
 
-void HostProbe::stop() { active_ = false; }
+void HostProbe::stop() {
+  active_ = false;
+  refused_ = false;
+  listening_ = false;
+  connecting_ = false;
+  fd_ = -1;
+  next_ask_ = 0.0;
+}
 void HostProbe::closeSocket() {}
 void HostProbe::ask() {}
 bool HostProbe::checkAnswer() { return false; }

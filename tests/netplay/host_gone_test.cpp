@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <set>
+#include <thread>
 
 #include "element/UI/hud.h"
 #include "element/monster_pivot.h"
@@ -8,6 +14,7 @@
 #include "engine/text/label.h"
 #include "engine/ui/control.h"
 #include "global/room_cell.h"
+#include "network/host_probe.h"
 #include "network/net_limits.h"
 #include "scene/base_level.h"
 #include "scene/home.h"
@@ -138,6 +145,40 @@ TEST_P(HostGone, AGuestBackCatchesUpOnMonstersBornAndBeatenMeanwhile) {
 INSTANTIATE_TEST_SUITE_P(Transports, HostGone,
                          ::testing::Values(NetworkType::WEBSOCKET, NetworkType::ENET, NetworkType::UDP),
                          [](const auto& info) { return transportName(info.param); });
+
+// The probe only ever says "refused" of a port with nothing behind it, for a stream and for
+// datagrams; a port that listens (a room still there) is never taken for gone.
+TEST(HostProbeTest, OnlyAClosedPortIsRefused) {
+  for (bool stream : {true, false}) {
+    // A socket of the right kind bound to a loopback port; listening or closed again.
+    for (bool listening : {true, false}) {
+      int fd = ::socket(AF_INET, stream ? SOCK_STREAM : SOCK_DGRAM, 0);
+      ASSERT_GE(fd, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      socklen_t len = sizeof a;
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+      const int port = ntohs(a.sin_port);
+      if (stream) ::listen(fd, 4);
+      if (!listening) ::close(fd);
+      HostProbe probe;
+      ASSERT_TRUE(probe.start("127.0.0.1", port, stream));
+      bool refused = false;
+      for (int i = 0; i < 20 && !refused; ++i) {
+        refused = probe.refused(i * HostProbe::kAskSeconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      EXPECT_EQ(refused, !listening) << (stream ? "stream" : "datagram") << (listening ? ", listening" : ", closed");
+      if (listening) ::close(fd);
+    }
+  }
+  HostProbe probe;
+  EXPECT_FALSE(probe.start("room.example", 7768, true));
+  EXPECT_FALSE(probe.start("127.0.0.1", 0, false));
+  EXPECT_FALSE(probe.refused(1.0));
+}
 
 }  // namespace
 }  // namespace zk::test

@@ -14,6 +14,7 @@
 #include "global/global_struct.h"
 #include "network/enet_client.h"
 #include "network/enet_server.h"
+#include "network/local_link.h"
 #include "network/net_message.h"
 #include "network/net_sim.h"
 #include "network/room_data.h"
@@ -126,6 +127,9 @@ class GameWorkflow : public Node, public NetSender {
   std::unique_ptr<UdpPeer> detect_peer;
   bool is_peer_running = false;
   OrderedMap<ChannelId, std::string> client_session_map;  // channel -> client id joined on it
+  // In place of the transports on a host whose devices share this process (tests and tools):
+  // every text to a channel goes to this link instead.
+  LocalLink* local_link = nullptr;
 
   // --- Network hub: notifications (all on the main loop) ---------------------------------
   // Client side: answers, notices and broadcasts from the room server.

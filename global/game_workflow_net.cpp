@@ -631,6 +631,7 @@ bool GameWorkflow::sendServerMessage(ChannelId channel_id, const NetMessage& net
 }
 
 bool GameWorkflow::sendServerText(ChannelId channel_id, const NetMessage& net_msg, const std::string& text) {
+  if (local_link) return local_link->Send(channel_id, text);
   bool latest_only = net_msg.method == API_SYNC_LEVEL_STATE;
   if (net_sim.active() && build.network_type != NetworkType::UDP) {
     bool snapshot = latest_only || net_msg.method == API_HEARTBEAT;

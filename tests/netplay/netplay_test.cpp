@@ -439,14 +439,16 @@ TEST(Netplay, BossPhasesReachEveryDevice) {
   EXPECT_EQ(phases[1].n, 1);
 }
 
-// A guest whose room server goes away plays on and says so; back, the merged state leads again.
+// A guest whose room server goes away plays on and says so; the room holds its seat and the
+// others see its player away. Back on a new connection it takes the seat again with its token, the
+// room brings its player back and the merged state leads again.
 TEST(Netplay, AGuestPlaysOnWhileItsConnectionIsAway) {
   NetplayGame g("level1_2", 2);
   ASSERT_TRUE(g.startAll());
   g.seconds(2.0);
   NetplayGame::Device& guest = g.at(1);
-  guest.connected = false;
-  guest.wf().onNotifyClientNetDisconnected.emit();
+  const std::string guest_id = NetplayGame::idOf(1);
+  g.cut(1);
   auto* notice = guest.level()->hud()->find_as<Label>("ConnectionNotice");
   ASSERT_TRUE(notice);
   EXPECT_TRUE(notice->visible());
@@ -456,18 +458,23 @@ TEST(Netplay, AGuestPlaysOnWhileItsConnectionIsAway) {
   g.seconds(3.0);
   EXPECT_TRUE(guest.wf().game_playing);
   EXPECT_EQ(guest.sync()->counters().states_applied, applied);
+  EXPECT_TRUE(g.room().heldSeats().contains(guest_id));
+  EXPECT_TRUE(g.host().level()->isPlayerAway(guest_id));
 
-  guest.connected = true;
-  const size_t before = g.relayed.size();
-  guest.wf().onNotifyClientNetConnected.emit();
-  // The notice stays until the room has brought this player back (a real room answers the join).
+  const size_t before = g.sent.size();
+  g.reconnect(1);
+  // The notice stays until the room has brought this player back.
   EXPECT_TRUE(notice->visible());
   // Back, it asks for its seat again under its own id.
-  ASSERT_EQ(g.relayed.size(), before + 2);
-  EXPECT_EQ(g.relayed[before].method, API_HANDSHAKE);
-  EXPECT_EQ(g.relayed[before + 1].method, API_JOIN_ROOM);
-  EXPECT_EQ(g.relayed[before + 1].payload<JoinRoomData>()->client_id, NetplayGame::idOf(1));
+  ASSERT_EQ(g.sent.size(), before + 2);
+  EXPECT_EQ(g.sent[before].method, API_HANDSHAKE);
+  EXPECT_EQ(g.sent[before + 1].method, API_JOIN_ROOM);
+  EXPECT_EQ(g.sent[before + 1].payload<JoinRoomData>()->client_id, guest_id);
   g.seconds(1.0);
+  EXPECT_FALSE(notice->visible());
+  EXPECT_FALSE(guest.sync()->connectionLost());
+  EXPECT_FALSE(g.room().heldSeats().contains(guest_id));
+  EXPECT_FALSE(g.host().level()->isPlayerAway(guest_id));
   EXPECT_GT(guest.sync()->counters().states_applied, applied + 30);
   const std::string monster = g.host().level()->monster_node_map.begin()->first;
   EXPECT_LT(wrappedDistance(monsterAt(g.host(), monster), monsterAt(guest, monster)), 40.0);

@@ -59,6 +59,9 @@ struct NetplayGame {
   std::vector<NetMessage> relayed;
   // The bytes of level state the room server sent the guests, all of them together.
   int64_t state_bytes = 0;
+  // Texts a reader refused, either way: the room builds nothing its own readers refuse, and a
+  // device's game sends nothing the room's reader refuses.
+  int unread = 0;
 
   static std::string idOf(size_t i) { return "zephyrkin_127.0.0.1_2026123009000" + std::to_string(i); }
 
@@ -178,12 +181,14 @@ struct NetplayGame {
       at(i).outbox.clear();
       for (const std::string& text : texts) {
         NetRead r = read_net_message(text, NetSide::kServer);
+        unread += !r.ok();
         if (r.ok() && h.net_connection_map.contains(at(i).channel)) h.dispatchServerMessage(at(i).channel, r.message);
       }
     }
     for (size_t i = 1; i < devices.size(); ++i) {
       for (const std::string& text : link.take(at(i).channel)) {
         NetRead r = read_net_message(text, NetSide::kClient);
+        unread += !r.ok();
         if (!r.ok() || r.message.method == API_HEARTBEAT) continue;
         if (r.message.method == API_SYNC_LEVEL_STATE) state_bytes += static_cast<int64_t>(text.size());
         if (i == 1 && r.message.method != API_SYNC_LEVEL_STATE) relayed.push_back(r.message);

@@ -117,6 +117,8 @@ TEST_P(NetplayLevels, EveryDeviceEndsAlikeWithTheSameRecords) {
   EXPECT_TRUE(std::filesystem::exists(g.host().game->context.get<GlobalArchive>().filePath()));
   for (size_t i = 1; i < g.devices.size(); ++i)
     EXPECT_FALSE(std::filesystem::exists(g.at(i).game->context.get<GlobalArchive>().filePath())) << i;
+  // Every text between the room and the devices was read.
+  EXPECT_EQ(g.unread, 0);
   // Every device sent its share each frame of play and applied the merged state.
   for (auto& d : g.devices) {
     EXPECT_GT(d->sync()->counters().shares_sent, 600);

@@ -47,6 +47,8 @@ struct NetplayGame {
     std::vector<std::string> outbox;      // written, on the way to the room server
     bool connected = true;
     GameWorkflow& wf() { return game->workflow(); }
+    // The device's network hub: its transports, channels, dispatch and notifications.
+    GameWorkflow& hub() { return game->workflow(); }
     BaseLevel* level() { return dynamic_cast<BaseLevel*>(game->tree.current_scene()); }
     LevelSync* sync() { return level() ? level()->levelSync() : nullptr; }
   };
@@ -85,9 +87,8 @@ struct NetplayGame {
       wf.occupied_player_type_map.clear();
       devices.push_back(std::move(d));
     }
-    GameWorkflow& h = host().wf();
-    h.local_channel_id = 0;
-    h.local_link = &link;
+    host().hub().local_channel_id = 0;
+    host().hub().local_link = &link;
     takeSeats();
   }
 
@@ -101,11 +102,11 @@ struct NetplayGame {
     JoinRoomData join;
     join.client_id = h.client_id;
     join.is_room_host = true;
-    h.sendGameMessage(NetMessage(API_JOIN_ROOM, join));
+    host().hub().sendGameMessage(NetMessage(API_JOIN_ROOM, join));
     for (size_t i = 1; i < devices.size(); ++i) {
       GameWorkflow& g = at(i).wf();
       // A guest keeps its seat's token as its lobby would.
-      g.onResponseClientJoinRoom.connect(&g, [&g](const NetMessage& m) {
+      at(i).hub().onResponseClientJoinRoom.connect(&g, [&g](const NetMessage& m) {
         auto s = m.payload<RoomStateData>();
         if (m.ret_code == kRetCodeSuccess && s && s->seat_token) g.keepSeat(*s->seat_token, "local", g.level_session);
       });
@@ -132,14 +133,14 @@ struct NetplayGame {
     LevelStartData start;
     start.game_scene = h.game_level;
     start.game_mode = h.game_mode;
-    h.sendGameMessage(NetMessage(API_LEVEL_START, start));
+    host().hub().sendGameMessage(NetMessage(API_LEVEL_START, start));
     deliver();
     for (auto& d : devices) d->wf().keepSeat(d->wf().seat_token, d->wf().seat_room, room().session());
   }
 
   // A new connection at the room server (as the hub registers one).
   GameWorkflow::ChannelId openChannel() {
-    GameWorkflow& h = host().wf();
+    auto& h = host().hub();
     const GameWorkflow::ChannelId channel = next_channel_++;
     h.net_connection_map[channel] = channel;
     h.onNotifyServerNetConnected.emit(channel);
@@ -151,16 +152,16 @@ struct NetplayGame {
     d.connected = false;
     d.outbox.clear();
     link.drop(d.channel);
-    GameWorkflow& h = host().wf();
+    auto& h = host().hub();
     if (h.net_connection_map.erase(d.channel)) h.onNotifyServerNetDisconnected.emit(d.channel);
-    d.wf().onNotifyClientNetDisconnected.emit();
+    d.hub().onNotifyClientNetDisconnected.emit();
   }
   // The guest connects again, on a new channel.
   void reconnect(size_t i) {
     Device& d = at(i);
     d.connected = true;
     d.channel = openChannel();
-    d.wf().onNotifyClientNetConnected.emit();
+    d.hub().onNotifyClientNetConnected.emit();
   }
 
   void outgoing(size_t from, const NetMessage& m) {
@@ -168,14 +169,14 @@ struct NetplayGame {
     if (!d.connected) return;
     if (m.method != API_SYNC_LEVEL_STATE) sent.push_back(m);
     if (from == 0)
-      d.wf().sendGameMessage(m);  // the host's own room server takes it at once
+      d.hub().sendGameMessage(m);  // the host's own room server takes it at once
     else
       d.outbox.push_back(m.to_text());
   }
 
   // The room server reads what each guest sent, then each guest reads what the room sent it.
   void deliver() {
-    GameWorkflow& h = host().wf();
+    auto& h = host().hub();
     for (size_t i = 1; i < devices.size(); ++i) {
       std::vector<std::string> texts = std::move(at(i).outbox);
       at(i).outbox.clear();
@@ -192,7 +193,7 @@ struct NetplayGame {
         if (!r.ok() || r.message.method == API_HEARTBEAT) continue;
         if (r.message.method == API_SYNC_LEVEL_STATE) state_bytes += static_cast<int64_t>(text.size());
         if (i == 1 && r.message.method != API_SYNC_LEVEL_STATE) relayed.push_back(r.message);
-        at(i).wf().dispatchClientMessage(r.message);
+        at(i).hub().dispatchClientMessage(r.message);
       }
     }
   }

@@ -14,6 +14,7 @@
 #include "global/global_struct.h"
 #include "network/enet_client.h"
 #include "network/enet_server.h"
+#include "network/net_catalogue.h"
 #include "network/net_message.h"
 #include "network/net_sim.h"
 #include "network/room_data.h"
@@ -128,90 +129,22 @@ class GameWorkflow : public Node, public NetSender {
   OrderedMap<ChannelId, std::string> client_session_map;  // channel -> client id joined on it
 
   // --- Network hub: notifications (all on the main loop) ---------------------------------
-  // Client side: answers, notices and broadcasts from the room server.
+  // The connection of the client side to its room server, and the channels of the room server
+  // (on the host).
   Signal<> onNotifyClientNetConnected;
   Signal<> onNotifyClientNetDisconnected;
-  Signal<const NetMessage&> onResponseClientHandshake;
-  Signal<const NetMessage&> onResponseClientJoinRoom;
-  Signal<const NetMessage&> onResponseClientLeaveRoom;
-  Signal<const NetMessage&> onNotifyClientSyncRoomState;
-  Signal<const NetMessage&> onNotifyClientLevelStart;
-  Signal<const NetMessage&> onNotifyClientSyncLevelInfo;
-  Signal<const NetMessage&> onNotifyClientSyncLevelState;
-  Signal<const NetMessage&> onNotifyClientDialogueNext;
-  Signal<const NetMessage&> onNotifyClientPause;
-  Signal<const NetMessage&> onNotifyClientPauseReplay;
-  Signal<const NetMessage&> onNotifyClientPauseContinue;
-  Signal<const NetMessage&> onNotifyClientShowClue;
-  Signal<const NetMessage&> onNotifyClientHideClue;
-  Signal<const NetMessage&> onNotifyClientComplete;
-  Signal<const NetMessage&> onNotifyClientCompleteReplay;
-  Signal<const NetMessage&> onNotifyClientCompleteNext;
-  Signal<const NetMessage&> onNotifyClientCompleteReborn;
-  Signal<const NetMessage&> onNotifyClientPlayerChangeFaceDirection;
-  Signal<const NetMessage&> onNotifyClientPlayerThrow;
-  Signal<const NetMessage&> onNotifyClientPlayerInjured;
-  Signal<const NetMessage&> onNotifyClientPlayerDie;
-  Signal<const NetMessage&> onNotifyClientPlayerReborn;
-  Signal<const NetMessage&> onNotifyClientPlayerMeetProp;
-  Signal<const NetMessage&> onNotifyClientPlayerGainScore;
-  Signal<const NetMessage&> onNotifyClientPlayerGainLife;
-  Signal<const NetMessage&> onNotifyClientPlayerLostLife;
-  Signal<const NetMessage&> onNotifyClientPlayerBorrowLife;
-  Signal<const NetMessage&> onNotifyClientMonsterInjured;
-  Signal<const NetMessage&> onNotifyClientMonsterDie;
-  Signal<const NetMessage&> onNotifyClientMonsterKilled;
-  Signal<const NetMessage&> onNotifyClientMonsterBorn;
-  Signal<const NetMessage&> onNotifyClientMonsterRecover;
-  Signal<const NetMessage&> onNotifyClientGuardAttack;
-  Signal<const NetMessage&> onNotifyClientBossWeakInjured;
-  Signal<const NetMessage&> onNotifyClientBossChangePhase;
-  Signal<const NetMessage&> onNotifyClientBossAction;
-  Signal<const NetMessage&> onNotifyClientPropGenerate;
-  Signal<const NetMessage&> onNotifyClientPlayerPresence;
-
-  // Server side (the room server of the host): requests and events, with the sending channel.
   Signal<ChannelId> onNotifyServerNetConnected;
   Signal<ChannelId> onNotifyServerNetDisconnected;
-  Signal<ChannelId, const NetMessage&> onRequestServerHandshake;
-  Signal<ChannelId, const NetMessage&> onRequestServerJoinRoom;
-  Signal<ChannelId, const NetMessage&> onRequestServerLeaveRoom;
-  Signal<ChannelId, const NetMessage&> onNotifyServerUpdateRoomPlayer;
-  Signal<ChannelId, const NetMessage&> onNotifyServerUpdateRoomInfo;
-  Signal<ChannelId, const NetMessage&> onNotifyServerLevelStart;
-  Signal<ChannelId, const NetMessage&> onNotifyServerSyncLevelInfo;
-  Signal<ChannelId, const NetMessage&> onNotifyServerSyncLevelState;
-  Signal<ChannelId, const NetMessage&> onNotifyServerDialogueNext;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPause;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPauseReplay;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPauseContinue;
-  Signal<ChannelId, const NetMessage&> onNotifyServerShowClue;
-  Signal<ChannelId, const NetMessage&> onNotifyServerHideClue;
-  Signal<ChannelId, const NetMessage&> onNotifyServerComplete;
-  Signal<ChannelId, const NetMessage&> onNotifyServerCompleteReplay;
-  Signal<ChannelId, const NetMessage&> onNotifyServerCompleteNext;
-  Signal<ChannelId, const NetMessage&> onNotifyServerCompleteReborn;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerChangeFaceDirection;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerThrow;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerInjured;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerDie;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerReborn;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerMeetProp;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerGainScore;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerGainLife;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerLostLife;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerBorrowLife;
-  Signal<ChannelId, const NetMessage&> onNotifyServerMonsterInjured;
-  Signal<ChannelId, const NetMessage&> onNotifyServerMonsterDie;
-  Signal<ChannelId, const NetMessage&> onNotifyServerMonsterKilled;
-  Signal<ChannelId, const NetMessage&> onNotifyServerMonsterBorn;
-  Signal<ChannelId, const NetMessage&> onNotifyServerMonsterRecover;
-  Signal<ChannelId, const NetMessage&> onNotifyServerGuardAttack;
-  Signal<ChannelId, const NetMessage&> onNotifyServerBossWeakInjured;
-  Signal<ChannelId, const NetMessage&> onNotifyServerBossChangePhase;
-  Signal<ChannelId, const NetMessage&> onNotifyServerBossAction;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPropGenerate;
-  Signal<ChannelId, const NetMessage&> onNotifyServerPlayerPresence;
+  // The notification of every message of network/net_catalogue.h that a side reads, named after
+  // its line: onNotifyClient<Name> or onResponseClient<Name> (answers) on the client side,
+  // onNotifyServer<Name> or onRequestServer<Name> (requests) on the server side.
+  using ClientSignal = Signal<const NetMessage&>;
+  using ServerSignal = Signal<ChannelId, const NetMessage&>;
+#define ZK_HUB_SIGNALS(Name, method, Record, client, server, from, room, level) \
+  ZK_NET_IF_SIGNAL(client, ClientSignal on##client##Client##Name;)            \
+  ZK_NET_IF_SIGNAL(server, ServerSignal on##server##Server##Name;)
+  ZK_NET_MESSAGES(ZK_HUB_SIGNALS)
+#undef ZK_HUB_SIGNALS
 
   // Discovery: a "detect" request (on a host) or a room's reply (on a searching device), with the
   // address the datagram really came from.

@@ -52,87 +52,14 @@ ServerSignal* GameWorkflow::serverSignalFor(std::string_view method) {
 }
 
 void GameWorkflow::buildDispatchTables() {
-  client_signals_ = {
-      {API_HANDSHAKE, &onResponseClientHandshake},
-      {API_JOIN_ROOM, &onResponseClientJoinRoom},
-      {API_LEAVE_ROOM, &onResponseClientLeaveRoom},
-      {API_SYNC_ROOM_STATE, &onNotifyClientSyncRoomState},
-      {API_LEVEL_START, &onNotifyClientLevelStart},
-      {API_SYNC_LEVEL_INFO, &onNotifyClientSyncLevelInfo},
-      {API_SYNC_LEVEL_STATE, &onNotifyClientSyncLevelState},
-      {API_DIALOGUE_NEXT, &onNotifyClientDialogueNext},
-      {API_PAUSE, &onNotifyClientPause},
-      {API_PAUSE_REPLAY, &onNotifyClientPauseReplay},
-      {API_PAUSE_CONTINUE, &onNotifyClientPauseContinue},
-      {API_SHOW_CLUE, &onNotifyClientShowClue},
-      {API_HIDE_CLUE, &onNotifyClientHideClue},
-      {API_COMPLETE, &onNotifyClientComplete},
-      {API_COMPLETE_REPLAY, &onNotifyClientCompleteReplay},
-      {API_COMPLETE_NEXT, &onNotifyClientCompleteNext},
-      {API_COMPLETE_REBORN, &onNotifyClientCompleteReborn},
-      {API_PLAYER_CHANGE_FACE_DIRECTION, &onNotifyClientPlayerChangeFaceDirection},
-      {API_PLAYER_THROW, &onNotifyClientPlayerThrow},
-      {API_PLAYER_INJURED, &onNotifyClientPlayerInjured},
-      {API_PLAYER_DIE, &onNotifyClientPlayerDie},
-      {API_PLAYER_REBORN, &onNotifyClientPlayerReborn},
-      {API_PLAYER_MEET_PROP, &onNotifyClientPlayerMeetProp},
-      {API_PLAYER_GAIN_SCORE, &onNotifyClientPlayerGainScore},
-      {API_PLAYER_GAIN_LIFE, &onNotifyClientPlayerGainLife},
-      {API_PLAYER_LOST_LIFE, &onNotifyClientPlayerLostLife},
-      {API_PLAYER_BORROW_LIFE, &onNotifyClientPlayerBorrowLife},
-      {API_MONSTER_INJURED, &onNotifyClientMonsterInjured},
-      {API_MONSTER_DIE, &onNotifyClientMonsterDie},
-      {API_MONSTER_KILLED, &onNotifyClientMonsterKilled},
-      {API_MONSTER_BORN, &onNotifyClientMonsterBorn},
-      {API_MONSTER_RECOVER, &onNotifyClientMonsterRecover},
-      {API_GUARD_ATTACK, &onNotifyClientGuardAttack},
-      {API_BOSS_WEAK_INJURED, &onNotifyClientBossWeakInjured},
-      {API_BOSS_CHANGE_PHASE, &onNotifyClientBossChangePhase},
-      {API_BOSS_ACTION, &onNotifyClientBossAction},
-      {API_PROP_GENERATE, &onNotifyClientPropGenerate},
-      {API_PLAYER_PRESENCE, &onNotifyClientPlayerPresence},
-  };
-  server_signals_ = {
-      {API_HANDSHAKE, &onRequestServerHandshake},
-      {API_JOIN_ROOM, &onRequestServerJoinRoom},
-      {API_LEAVE_ROOM, &onRequestServerLeaveRoom},
-      {API_UPDATE_ROOM_PLAYER, &onNotifyServerUpdateRoomPlayer},
-      {API_UPDATE_ROOM_INFO, &onNotifyServerUpdateRoomInfo},
-      {API_LEVEL_START, &onNotifyServerLevelStart},
-      {API_SYNC_LEVEL_INFO, &onNotifyServerSyncLevelInfo},
-      {API_SYNC_LEVEL_STATE, &onNotifyServerSyncLevelState},
-      {API_DIALOGUE_NEXT, &onNotifyServerDialogueNext},
-      {API_PAUSE, &onNotifyServerPause},
-      {API_PAUSE_REPLAY, &onNotifyServerPauseReplay},
-      {API_PAUSE_CONTINUE, &onNotifyServerPauseContinue},
-      {API_SHOW_CLUE, &onNotifyServerShowClue},
-      {API_HIDE_CLUE, &onNotifyServerHideClue},
-      {API_COMPLETE, &onNotifyServerComplete},
-      {API_COMPLETE_REPLAY, &onNotifyServerCompleteReplay},
-      {API_COMPLETE_NEXT, &onNotifyServerCompleteNext},
-      {API_COMPLETE_REBORN, &onNotifyServerCompleteReborn},
-      {API_PLAYER_CHANGE_FACE_DIRECTION, &onNotifyServerPlayerChangeFaceDirection},
-      {API_PLAYER_THROW, &onNotifyServerPlayerThrow},
-      {API_PLAYER_INJURED, &onNotifyServerPlayerInjured},
-      {API_PLAYER_DIE, &onNotifyServerPlayerDie},
-      {API_PLAYER_REBORN, &onNotifyServerPlayerReborn},
-      {API_PLAYER_MEET_PROP, &onNotifyServerPlayerMeetProp},
-      {API_PLAYER_GAIN_SCORE, &onNotifyServerPlayerGainScore},
-      {API_PLAYER_GAIN_LIFE, &onNotifyServerPlayerGainLife},
-      {API_PLAYER_LOST_LIFE, &onNotifyServerPlayerLostLife},
-      {API_PLAYER_BORROW_LIFE, &onNotifyServerPlayerBorrowLife},
-      {API_MONSTER_INJURED, &onNotifyServerMonsterInjured},
-      {API_MONSTER_DIE, &onNotifyServerMonsterDie},
-      {API_MONSTER_KILLED, &onNotifyServerMonsterKilled},
-      {API_MONSTER_BORN, &onNotifyServerMonsterBorn},
-      {API_MONSTER_RECOVER, &onNotifyServerMonsterRecover},
-      {API_GUARD_ATTACK, &onNotifyServerGuardAttack},
-      {API_BOSS_WEAK_INJURED, &onNotifyServerBossWeakInjured},
-      {API_BOSS_CHANGE_PHASE, &onNotifyServerBossChangePhase},
-      {API_BOSS_ACTION, &onNotifyServerBossAction},
-      {API_PROP_GENERATE, &onNotifyServerPropGenerate},
-      {API_PLAYER_PRESENCE, &onNotifyServerPlayerPresence},
-  };
+#define ZK_HUB_CLIENT(Name, method, Record, client, server, from, room, level) \
+  ZK_NET_IF_SIGNAL(client, client_signals_.emplace(method, &on##client##Client##Name);)
+#define ZK_HUB_SERVER(Name, method, Record, client, server, from, room, level) \
+  ZK_NET_IF_SIGNAL(server, server_signals_.emplace(method, &on##server##Server##Name);)
+  ZK_NET_MESSAGES(ZK_HUB_CLIENT)
+  ZK_NET_MESSAGES(ZK_HUB_SERVER)
+#undef ZK_HUB_CLIENT
+#undef ZK_HUB_SERVER
 }
 
 // --- Start-up and the main-loop hand-over ---------------------------------------------------

@@ -75,60 +75,30 @@ void RoomCell::subscribe() {
   wf_.onNotifyServerNetConnected.connect(
       this, [](ChannelId id) { log("RoomCell onNotifyServerNetConnected, channel_id: {}", id); });
   wf_.onNotifyServerNetDisconnected.connect(this, [this](ChannelId id) { onNotifyServerNetDisconnected(id); });
-  wf_.onNotifyServerPlayerPresence.connect(
-      this, [this](ChannelId c, const NetMessage& m) { onNotifyServerPlayerPresence(c, m); });
-  wf_.onRequestServerHandshake.connect(this, [this](ChannelId c, const NetMessage& m) { onRequestServerHandshake(c, m); });
-  wf_.onRequestServerJoinRoom.connect(this, [this](ChannelId c, const NetMessage& m) { onRequestServerJoinRoom(c, m); });
-  wf_.onRequestServerLeaveRoom.connect(this, [this](ChannelId c, const NetMessage& m) { onRequestServerLeaveRoom(c, m); });
-  wf_.onNotifyServerUpdateRoomPlayer.connect(
-      this, [this](ChannelId c, const NetMessage& m) { onNotifyServerUpdateRoomPlayer(c, m); });
-  wf_.onNotifyServerUpdateRoomInfo.connect(
-      this, [this](ChannelId c, const NetMessage& m) { onNotifyServerUpdateRoomInfo(c, m); });
-  wf_.onNotifyServerLevelStart.connect(this, [this](ChannelId c, const NetMessage& m) { onNotifyServerLevelStart(c, m); });
-  wf_.onNotifyServerSyncLevelState.connect(
-      this, [this](ChannelId c, const NetMessage& m) { onNotifyServerSyncLevelState(c, m); });
   wf_.onReceivePeerDetect.connect(this, [this](const NetMessage& m, const UdpSender& from) { onReceivePeerDetect(m, from); });
 
-  // Relayed events: who may send each, and the record it carries.
-  using S = Sender;
-  auto on = [this](auto& signal, auto tag, Sender who, std::string_view name) {
+  // The catalogue's lines: relayed after their sender check with the record they carry, or
+  // handled here.
+  auto relayed = [this](auto& signal, auto tag, NetFrom who, std::string_view log_name) {
     using P = typename decltype(tag)::type;
-    signal.connect(this, [this, who, name](ChannelId c, const NetMessage& m) { relay<P>(c, m, who, name); });
+    signal.connect(this, [this, who, log_name](ChannelId c, const NetMessage& m) { relay<P>(c, m, who, log_name); });
   };
-  struct NoData {
-    static constexpr auto fields() { return std::tuple<>{}; }
-  };
-  auto t = []<class P>() { return std::type_identity<P>{}; };
-  on(wf_.onNotifyServerSyncLevelInfo, t.operator()<LevelInfoData>(), S::kHost, "SyncLevelInfo");
-  on(wf_.onNotifyServerDialogueNext, t.operator()<DialogueNextData>(), S::kSeated, "DialogueNext");
-  on(wf_.onNotifyServerPause, t.operator()<NoData>(), S::kSeated, "Pause");
-  on(wf_.onNotifyServerPauseReplay, t.operator()<NoData>(), S::kSeated, "PauseReplay");
-  on(wf_.onNotifyServerPauseContinue, t.operator()<NoData>(), S::kSeated, "PauseContinue");
-  on(wf_.onNotifyServerShowClue, t.operator()<NoData>(), S::kHost, "ShowClue");
-  on(wf_.onNotifyServerHideClue, t.operator()<NoData>(), S::kHost, "HideClue");
-  on(wf_.onNotifyServerComplete, t.operator()<GameCompleteData>(), S::kHost, "Complete");
-  on(wf_.onNotifyServerCompleteReplay, t.operator()<NoData>(), S::kHost, "CompleteReplay");
-  on(wf_.onNotifyServerCompleteNext, t.operator()<NoData>(), S::kHost, "CompleteNext");
-  on(wf_.onNotifyServerCompleteReborn, t.operator()<NoData>(), S::kSeated, "CompleteReborn");
-  on(wf_.onNotifyServerPlayerChangeFaceDirection, t.operator()<PlayerFaceDirectionData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerThrow, t.operator()<PlayerThrowData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerInjured, t.operator()<PlayerInjuredData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerDie, t.operator()<PlayerDieData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerReborn, t.operator()<PlayerRebornData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerMeetProp, t.operator()<PlayerMeetPropData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerGainScore, t.operator()<PlayerGainScoreData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerGainLife, t.operator()<PlayerGainLifeData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerLostLife, t.operator()<PlayerLostLifeData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerBorrowLife, t.operator()<PlayerBorrowLifeData>(), S::kOwner, "");
-  on(wf_.onNotifyServerMonsterInjured, t.operator()<MonsterInjuredData>(), S::kHost, "");
-  on(wf_.onNotifyServerMonsterBorn, t.operator()<MonsterBornData>(), S::kHost, "");
-  on(wf_.onNotifyServerMonsterKilled, t.operator()<MonsterKilledData>(), S::kHost, "");
-  on(wf_.onNotifyServerMonsterRecover, t.operator()<MonsterRecoverdData>(), S::kHost, "");
-  on(wf_.onNotifyServerGuardAttack, t.operator()<GuardAttackData>(), S::kHost, "");
-  on(wf_.onNotifyServerBossWeakInjured, t.operator()<BossWeakInjuredData>(), S::kHost, "");
-  on(wf_.onNotifyServerBossChangePhase, t.operator()<BossChangePhaseData>(), S::kHost, "");
-  on(wf_.onNotifyServerBossAction, t.operator()<BossActionData>(), S::kHost, "");
-  on(wf_.onNotifyServerPropGenerate, t.operator()<PropGenerateData>(), S::kHost, "");
+#define ZK_ROOM_Relay(Name, server, Record, from) \
+  relayed(wf_.on##server##Server##Name, std::type_identity<Record>{}, NetFrom::k##from, #Name);
+#define ZK_ROOM_RelayQuiet(Name, server, Record, from) \
+  relayed(wf_.on##server##Server##Name, std::type_identity<Record>{}, NetFrom::k##from, "");
+#define ZK_ROOM_Handle(Name, server, Record, from) \
+  wf_.on##server##Server##Name.connect(this, [this](ChannelId c, const NetMessage& m) { on##server##Server##Name(c, m); });
+#define ZK_ROOM_Hub(Name, server, Record, from)
+#define ZK_ROOM_Off(Name, server, Record, from)
+#define ZK_ROOM_LINE(Name, method, Record, client, server, from, room, level) ZK_ROOM_##room(Name, server, Record, from)
+  ZK_NET_MESSAGES(ZK_ROOM_LINE)
+#undef ZK_ROOM_LINE
+#undef ZK_ROOM_Relay
+#undef ZK_ROOM_RelayQuiet
+#undef ZK_ROOM_Handle
+#undef ZK_ROOM_Hub
+#undef ZK_ROOM_Off
 }
 
 // --- Opening and closing --------------------------------------------------------------------
@@ -656,22 +626,23 @@ bool RoomCell::scoreGainAllowed(const std::string& client_id, int64_t delta) {
 
 // --- Relayed events -----------------------------------------------------------------------------
 
-bool RoomCell::senderAllowed(ChannelId channel_id, Sender who, std::string_view method) const {
+bool RoomCell::senderAllowed(ChannelId channel_id, NetFrom who, std::string_view method) const {
   bool ok = false;
   switch (who) {
-    case Sender::kHost: ok = isHostChannel(channel_id); break;
-    case Sender::kSeated:
-    case Sender::kOwner: ok = wf_.player_pick_map.contains(clientOnChannel(channel_id)); break;
+    case NetFrom::kHost: ok = isHostChannel(channel_id); break;
+    case NetFrom::kSeated:
+    case NetFrom::kOwner: ok = wf_.player_pick_map.contains(clientOnChannel(channel_id)); break;
+    default: break;  // the room's own handlers judge the other rules
   }
   // A held seat's player is out of play: nothing it sent before it was lost is taken.
-  if (ok && who != Sender::kHost && held_since_.contains(clientOnChannel(channel_id))) ok = false;
+  if (ok && who != NetFrom::kHost && held_since_.contains(clientOnChannel(channel_id))) ok = false;
   if (!ok)
     logRefusal(channel_id, method, fmt::format("RoomCell {} refused from channel_id: {}", method, channel_id));
   return ok;
 }
 
 template <class P>
-void RoomCell::relay(ChannelId channel_id, const NetMessage& msg, Sender who, std::string_view log_name) {
+void RoomCell::relay(ChannelId channel_id, const NetMessage& msg, NetFrom who, std::string_view log_name) {
   if (!log_name.empty()) log("RoomCell onNotifyServer{}", log_name);
   if (!wf_.is_room_host || !senderAllowed(channel_id, who, msg.method)) return;
   NetMessage out(msg.method);
@@ -679,7 +650,7 @@ void RoomCell::relay(ChannelId channel_id, const NetMessage& msg, Sender who, st
     auto payload = msg.payload<P>();
     if (!payload) return;
     if constexpr (requires { payload->client_id; }) {
-      if (who == Sender::kOwner && payload->client_id != clientOnChannel(channel_id)) {
+      if (who == NetFrom::kOwner && payload->client_id != clientOnChannel(channel_id)) {
         log("RoomCell {} refused: client_id {} is not the sender's", msg.method, payload->client_id);
         return;
       }

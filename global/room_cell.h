@@ -23,7 +23,7 @@ class Timer;
 // only from the channel that player joined on.
 class RoomCell : public Node {
  public:
-  using ChannelId = GameWorkflow::ChannelId;
+  using ChannelId = NetHub::ChannelId;
 
   // The longest room title a search lists, in bytes.
   static constexpr size_t kMaxRoomTitleBytes = 64;
@@ -46,7 +46,7 @@ class RoomCell : public Node {
   void mergeLevelState(ChannelId channel_id, const LevelStateData& share);
   // The client id seated on `channel_id`, "" when none (the host's own channel: the host's id).
   std::string clientOnChannel(ChannelId channel_id) const;
-  bool isHostChannel(ChannelId channel_id) const { return channel_id == wf_.local_channel_id; }
+  bool isHostChannel(ChannelId channel_id) const { return channel_id == hub_.local_channel_id; }
   size_t frames_published() const { return frames_published_; }
 
   // The level session under way (numbered from a random start at each level start), 0 before the
@@ -107,6 +107,7 @@ class RoomCell : public Node {
   bool gamePlus() const;
 
   GameWorkflow& wf_;
+  NetHub& hub_;
   std::mt19937 rng_;
   size_t frames_published_ = 0;
   NetMessage frame_msg_;

@@ -190,9 +190,8 @@ struct LevelInfoData {
   ZK_NET_RECORD(LevelInfoData)
 };
 
-// The most one event can add: play gives at most a bonus's score and one life at a time.
-inline constexpr int64_t kMaxNetScoreDelta = 1000;
-inline constexpr int64_t kMaxNetLifeDelta = 9;
+inline constexpr int64_t kMaxNetScoreDelta = net_limits::kMaxScoreDelta;
+inline constexpr int64_t kMaxNetLifeDelta = net_limits::kMaxLifeDelta;
 
 // Facing and moving directions: each component between -1 and 1.
 inline constexpr int64_t kNetDirectionLimit = 1;

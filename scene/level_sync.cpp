@@ -205,20 +205,20 @@ void LevelSync::applyLevelState(const LevelStateData& state) {
 void LevelSync::connectHub(GameWorkflow& wf) {
   if (hub_connected_) return;
   hub_connected_ = true;
-  wf.onNotifyClientNetConnected.connect(this, [this] { onNotifyClientNetConnected(); });
-  wf.onNotifyClientNetDisconnected.connect(this, [this] { onNotifyClientNetDisconnected(); });
+  wf.hub().onNotifyClientNetConnected.connect(this, [this] { onNotifyClientNetConnected(); });
+  wf.hub().onNotifyClientNetDisconnected.connect(this, [this] { onNotifyClientNetDisconnected(); });
   // The catalogue's lines a level takes: its events (timed when they are this device's own coming
   // back) and the answers to its own requests.
   int taken = 2;
 #define ZK_LEVEL_Event(Name)                                                \
   ++taken;                                                                  \
-  wf.onNotifyClient##Name.connect(this, [this](const NetMessage& m) {      \
+  wf.hub().onNotifyClient##Name.connect(this, [this](const NetMessage& m) {      \
     noteArrival(m);                                                         \
     onNotifyClient##Name(m);                                                \
   });
 #define ZK_LEVEL_Answer(Name) \
   ++taken;                    \
-  wf.onResponseClient##Name.connect(this, [this](const NetMessage& m) { onResponseClient##Name(m); });
+  wf.hub().onResponseClient##Name.connect(this, [this](const NetMessage& m) { onResponseClient##Name(m); });
 #define ZK_LEVEL_Off(Name)
 #define ZK_LEVEL_LINE(Name, method, Record, client, server, from, room, level) ZK_LEVEL_##level(Name)
   ZK_NET_MESSAGES(ZK_LEVEL_LINE)
@@ -308,7 +308,7 @@ void LevelSync::onResponseClientJoinRoom(const NetMessage& msg) {
     return;
   }
   if (state->seat_token)
-    wf->keepSeat(*state->seat_token, fmt::format("{}:{}", wf->remote_ip, wf->remote_port), wf->level_session);
+    wf->keepSeat(*state->seat_token, fmt::format("{}:{}", wf->hub().remote_ip, wf->hub().remote_port), wf->level_session);
   // Seated again: ask to be brought back.
   PlayerPresenceData back;
   back.client_id = wf->client_id;
@@ -404,13 +404,13 @@ void LevelSync::leaveRoom() {
     if (auto* room = context()->find<RoomCell>()) room->closeServiceSoon();
     return;
   }
-  if (wf->is_client_connected) {
+  if (wf->hub().is_client_connected) {
     JoinRoomData leave;
     leave.client_id = wf->client_id;
     sendMessage(NetMessage(API_LEAVE_ROOM, leave));
   }
   wf->keepSeat("", "", 0);
-  wf->disconnectFromServer();
+  wf->hub().disconnectFromServer();
 }
 
 void LevelSync::hostLeft(const char* why) {
@@ -420,7 +420,7 @@ void LevelSync::hostLeft(const char* why) {
   log("LevelSync hostLeft, {}: back to the room entry", why);
   host_left_ = true;
   wf->keepSeat("", "", 0);
-  wf->disconnectFromServer();
+  wf->hub().disconnectFromServer();
   wf->lobby_notice = kHostLeftKey;
   wf->player_pick_map.clear();
   wf->occupied_player_type_map.clear();

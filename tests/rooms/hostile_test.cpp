@@ -25,9 +25,9 @@ struct HostileRoom : ::testing::Test {
     g1_id = room[1].workflow().client_id;
     g2_id = room[2].workflow().client_id;
     GameWorkflow& g2 = room[2].workflow();
-    for (auto* s : {&g2.onNotifyClientPlayerThrow, &g2.onNotifyClientPlayerGainScore, &g2.onNotifyClientMonsterKilled,
-                    &g2.onNotifyClientComplete, &g2.onNotifyClientLevelStart, &g2.onNotifyClientShowClue,
-                    &g2.onResponseClientLeaveRoom, &g2.onNotifyClientSyncLevelInfo})
+    for (auto* s : {&g2.hub().onNotifyClientPlayerThrow, &g2.hub().onNotifyClientPlayerGainScore, &g2.hub().onNotifyClientMonsterKilled,
+                    &g2.hub().onNotifyClientComplete, &g2.hub().onNotifyClientLevelStart, &g2.hub().onNotifyClientShowClue,
+                    &g2.hub().onResponseClientLeaveRoom, &g2.hub().onNotifyClientSyncLevelInfo})
       s->connect([this](const NetMessage& m) { ++heard[m.method]; });
   }
   // What the room server holds.
@@ -37,7 +37,7 @@ struct HostileRoom : ::testing::Test {
     RoomStateData seats;
     seats.players = wf.player_pick_map;
     return seats.to_json().dump() + cell.room_state_data.to_json().dump() + cell.level_state.to_json().dump() +
-           std::to_string(wf.client_session_map.size());
+           std::to_string(wf.hub().client_session_map.size());
   }
   // Lets the message cross and be answered (or not).
   void settle() { room.frames(40); }
@@ -121,7 +121,7 @@ TEST_F(HostileRoom, ForgedMessagesFromASeatedGuestChangeNothing) {
     SCOPED_TRACE(c.what);
     std::string before = snapshot();
     int heard_before = c.method_heard.empty() ? 0 : heard[c.method_heard];
-    ASSERT_TRUE(room[1].workflow().sendClientMessage(c.m));
+    ASSERT_TRUE(room[1].workflow().hub().sendClientMessage(c.m));
     settle();
     EXPECT_EQ(snapshot(), before);
     if (!c.method_heard.empty()) {
@@ -135,8 +135,8 @@ TEST_F(HostileRoom, ForgedMessagesFromASeatedGuestChangeNothing) {
   NetMessage own = msg(API_PLAYER_THROW, throw_of(g1_id, g1_id + "-throwable_1").to_json());
   own.data["padding"] = std::string(1000, 'x');
   NetMessage got;
-  room[2].workflow().onNotifyClientPlayerThrow.connect([&](const NetMessage& m) { got = m; });
-  ASSERT_TRUE(room[1].workflow().sendClientMessage(own));
+  room[2].workflow().hub().onNotifyClientPlayerThrow.connect([&](const NetMessage& m) { got = m; });
+  ASSERT_TRUE(room[1].workflow().hub().sendClientMessage(own));
   ASSERT_TRUE(room.until([&] { return !got.method.empty(); }));
   EXPECT_FALSE(got.data.contains("padding"));
   EXPECT_EQ(got.data["client_id"], g1_id);

@@ -43,12 +43,12 @@ struct NetplayGame {
   struct Device {
     std::unique_ptr<GameFixture> game;
     Relay relay;
-    GameWorkflow::ChannelId channel = 0;  // its channel at the room server (the host's own: 0)
+    NetHub::ChannelId channel = 0;  // its channel at the room server (the host's own: 0)
     std::vector<std::string> outbox;      // written, on the way to the room server
     bool connected = true;
     GameWorkflow& wf() { return game->workflow(); }
     // The device's network hub: its transports, channels, dispatch and notifications.
-    GameWorkflow& hub() { return game->workflow(); }
+    NetHub& hub() { return game->workflow().hub(); }
     BaseLevel* level() { return dynamic_cast<BaseLevel*>(game->tree.current_scene()); }
     LevelSync* sync() { return level() ? level()->levelSync() : nullptr; }
   };
@@ -139,9 +139,9 @@ struct NetplayGame {
   }
 
   // A new connection at the room server (as the hub registers one).
-  GameWorkflow::ChannelId openChannel() {
+  NetHub::ChannelId openChannel() {
     auto& h = host().hub();
-    const GameWorkflow::ChannelId channel = next_channel_++;
+    const NetHub::ChannelId channel = next_channel_++;
     h.net_connection_map[channel] = channel;
     h.onNotifyServerNetConnected.emit(channel);
     return channel;
@@ -240,7 +240,7 @@ struct NetplayGame {
   }
 
  private:
-  GameWorkflow::ChannelId next_channel_ = 1;
+  NetHub::ChannelId next_channel_ = 1;
 };
 
 }  // namespace zk::test

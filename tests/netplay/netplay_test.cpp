@@ -226,11 +226,11 @@ TEST(Netplay, EventsReachEveryDeviceOnce) {
   for (size_t i = 0; i < 4; ++i) {
     GameWorkflow& wf = g.at(i).wf();
     Node* owner = g.at(i).level();
-    throws[i].on(wf.onNotifyClientPlayerThrow, owner);
-    pauses[i].on(wf.onNotifyClientPause, owner);
-    continues[i].on(wf.onNotifyClientPauseContinue, owner);
-    attacks[i].on(wf.onNotifyClientGuardAttack, owner);
-    kills[i].on(wf.onNotifyClientMonsterKilled, owner);
+    throws[i].on(wf.hub().onNotifyClientPlayerThrow, owner);
+    pauses[i].on(wf.hub().onNotifyClientPause, owner);
+    continues[i].on(wf.hub().onNotifyClientPauseContinue, owner);
+    attacks[i].on(wf.hub().onNotifyClientGuardAttack, owner);
+    kills[i].on(wf.hub().onNotifyClientMonsterKilled, owner);
   }
 
   // A guest's throw: a throwable of that id flies on every device.
@@ -495,7 +495,7 @@ TEST(Netplay, BossPhasesReachEveryDevice) {
   ASSERT_TRUE(g.startAll());
   g.seconds(2.0);
   std::vector<Tally> phases(2);
-  for (size_t i = 0; i < 2; ++i) phases[i].on(g.at(i).wf().onNotifyClientBossChangePhase, g.at(i).level());
+  for (size_t i = 0; i < 2; ++i) phases[i].on(g.at(i).wf().hub().onNotifyClientBossChangePhase, g.at(i).level());
   auto bossOf = [&](size_t i) { return dynamic_cast<Boss*>(g.at(i).level()->boss_node.get()); };
   ASSERT_TRUE(bossOf(0) && bossOf(1));
   EXPECT_EQ(bossOf(1)->phase, bossOf(0)->phase);

@@ -32,6 +32,7 @@
 #include "global/scene_transition.h"
 #include "global/setting.h"
 #include "scene/lobby_button.h"
+#include "scene/lobby_level_panel.h"
 #include "scene/lobby_lock_mark.h"
 #include "scene/lobby_plate.h"
 #include "scene/lobby_room_flow.h"
@@ -44,18 +45,6 @@ namespace {
 constexpr double kReminderSeconds = 3.0;
 constexpr int kTipCount = 8;
 
-// The date and the time of day of a compact date-time, as numbers (0 for what is not a number).
-std::pair<int64_t, int64_t> date_time_parts(const std::string& compact) {
-  auto cut = compact.find('_');
-  std::string date = compact.substr(0, cut);
-  std::string time = cut == std::string::npos ? std::string() : compact.substr(cut + 1);
-  auto number = [](const std::string& s) -> int64_t {
-    if (s.empty() || s.size() > 18 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return 0;
-    return std::strtoll(s.c_str(), nullptr, 10);
-  };
-  return {number(date), number(time)};
-}
 
 }  // namespace
 
@@ -63,58 +52,9 @@ Lobby::Lobby() : Node2D("Lobby") {
   for (int i = 1; i <= kTipCount; ++i) tips_list.push_back(fmt::format("lobby_tip{}", i));
 }
 
-// ------------------------------------------------------------------------------------------------
-// Pure helpers
 
-std::string Lobby::levelCode(GameScene level) {
-  switch (level) {
-    case GameScene::LEVEL0: return "0";
-    case GameScene::LEVEL1_1: return "1-1";
-    case GameScene::LEVEL1_2: return "1-2";
-    case GameScene::LEVEL1_3: return "1-3";
-    case GameScene::LEVEL2_1: return "2-1";
-    case GameScene::LEVEL2_2: return "2-2";
-    case GameScene::LEVEL2_3: return "2-3";
-    case GameScene::LEVEL3_1: return "3-1";
-    case GameScene::LEVEL3_2: return "3-2";
-    case GameScene::LEVEL3_3: return "3-3";
-    case GameScene::LEVEL_BOSS: return "Boss";
-    default: return "";
-  }
-}
 
-std::string Lobby::levelTitleKey(GameScene level) {
-  switch (level) {
-    case GameScene::LEVEL0: return "level_title_0";
-    case GameScene::LEVEL_BOSS: return "level_title_boss";
-    case GameScene::LEVEL_ENDLESS: return "level_title_endless";
-    default: break;
-  }
-  if (scene_in_range(level, GameScene::LEVEL1_1, GameScene::LEVEL3_3)) {
-    int n = to_int(level) - to_int(GameScene::LEVEL1_1);
-    return fmt::format("level_title_{}_{}", n / 3 + 1, n % 3 + 1);
-  }
-  return "";
-}
 
-std::string Lobby::archiveItemText(const Archive& archive, const std::string& language) {
-  bool zh = language == LanguageZH, en = language == LanguageEN;
-  std::string kind = zh ? (archive.is_network_game ? "联机" : "本地")
-                     : en ? (archive.is_network_game ? "Network" : "Local")
-                          : "";
-  bool story = archive.game_mode == GameMode::STORY;
-  std::string mode = zh ? (story ? "故事" : "无尽") : en ? (story ? "Story" : "Endless") : "";
-  std::string word = story ? (zh ? "关卡" : en ? "Level" : "") : "";
-  return fmt::format("{} {} {} {} {}", GlobalUtil::GetDisplayDateTime(archive.update_time, language), kind, mode, word,
-                     levelCode(archive.game_level));
-}
-
-void Lobby::sortArchivesNewestFirst(std::vector<Archive>& archives) {
-  auto newer = [](const Archive& a, const Archive& b) { return date_time_parts(a.update_time) > date_time_parts(b.update_time); };
-  for (size_t i = 0; i + 1 < archives.size(); ++i)
-    for (size_t j = i + 1; j < archives.size(); ++j)
-      if (newer(archives[j], archives[i])) std::swap(archives[i], archives[j]);
-}
 
 // ------------------------------------------------------------------------------------------------
 // Entry
@@ -151,7 +91,7 @@ void Lobby::_ready() {
   view_.buildGameEntryPanel();
   archive_panel_.build(view_.addPanel(LobbyPanelStage::ARCHIVE_SELECT, "ArchiveSelectPanel"), view_.left_button,
                        view_.right_button);
-  view_.buildLevelPanel();
+  level_panel_.build(view_.addPanel(LobbyPanelStage::LEVEL_SELECT, "LevelSelectPanel"));
   room_search_.buildListPanel(view_.addPanel(LobbyPanelStage::ROOM_SCAN, "RoomScanPanel"));
   room_search_.buildAddressPanel(view_.addPanel(LobbyPanelStage::ROOM_DIRECT, "RoomDirectPanel"));
   LobbyPlate* room_panel = view_.buildRoomPanel();
@@ -302,19 +242,7 @@ void Lobby::connectButtons() {
     confirm_delete_ = true;
     openConfirmDialog();
   });
-  for (auto& [level, button] : view_.level_buttons) {
-    GameScene l = level;
-    BaseButton* b = button;
-    auto* lock = button->find("LockMark");
-    // The caption names the level in focus while it can be chosen, else the one chosen.
-    button->focus_entered.connect(this, [this, l, lock] {
-      view_.level_title_label->set_key(levelTitleKey(lock->visible() && wf_ ? wf_->game_level : l));
-    });
-    button->focus_exited.connect(this, [this] {
-      if (wf_) view_.level_title_label->set_key(levelTitleKey(wf_->game_level));
-    });
-    button->pressed.connect(this, [this, l, b] { selectLevel(l, b); });
-  }
+  level_panel_.connect(wf_);
   room_search_.connect(wf_, view_.left_button, reminder_tween_);
   seats_.connect(wf_, view_);
 }
@@ -362,11 +290,7 @@ void Lobby::arriveAtPanel() {
       clearRoom();
       if (isLocal()) localRequestJoinRoom(PlayerType::P1);
       view_.right_label->set_key("lobby_select_level");
-      for (auto& [level, button] : view_.level_buttons)
-        if (level == GameScene::LEVEL0) {
-          button->grab_focus();
-          selectLevel(level, button);
-        }
+      level_panel_.arrive();
       break;
     case LobbyPanelStage::ROOM_SCAN:
       view_.right_button->hide();
@@ -405,11 +329,7 @@ void Lobby::updateLockContent() {
   Progress progress = gp ? gp->progress : Progress{};
   int m = to_int(progress.game_max_level);
   view_.endless_lock->set_visible(m < to_int(GameScene::LEVEL1_3));
-  for (auto& [level, button] : view_.level_buttons) {
-    bool open = m >= to_int(level);
-    // A locked level still takes the focus, and a press says how to open it.
-    if (auto* lock = button->find("LockMark")) lock->set_visible(!open);
-  }
+  level_panel_.updateLocks(progress.game_max_level);
   seats_.setPigLocked(!progress.game_plus);
   log("Lobby updateLockContent, game_max_level: {}, game_plus: {}", enum_name(progress.game_max_level), progress.game_plus);
 }
@@ -559,26 +479,6 @@ void Lobby::startGame(GameMode mode, GameScene level) {
   }
 }
 
-void Lobby::selectLevel(GameScene level, BaseButton* button) {
-  playClick();
-  if (auto* lock = button->find("LockMark"); lock && lock->visible()) {
-    displayReminder("lobby_level_locked_warning");
-    return;
-  }
-  if (wf_) wf_->game_level = level;
-  view_.level_title_label->set_key(levelTitleKey(level));
-  Rect r = static_cast<Control*>(button)->rect();
-  Vec2 m = view_.level_mark->size();
-  double x = level == GameScene::LEVEL_BOSS ? r.x + (r.w - m.x) / 2 : r.x;
-  view_.level_mark->set_position({x, r.y - level_mark_margin - m.y});
-  // The marker shows the animal of player 1.
-  CharacterType c = CharacterType::BEAR;
-  if (wf_)
-    for (auto& [id, pick] : wf_->player_pick_map)
-      if (pick.player_type == PlayerType::P1) c = pick.character_type;
-  view_.level_mark_avatar->set_picture(lobby_widgets::avatar_picture(c));
-  log("Lobby select level: {}", enum_name(level));
-}
 
 // ------------------------------------------------------------------------------------------------
 // Seats

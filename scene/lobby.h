@@ -8,6 +8,7 @@
 #include "global/global_struct.h"
 #include "network/room_data.h"
 #include "scene/lobby_archive_panel.h"
+#include "scene/lobby_level_panel.h"
 #include "scene/lobby_navigator.h"
 #include "scene/lobby_room_search.h"
 #include "scene/lobby_seats.h"
@@ -15,7 +16,6 @@
 
 namespace zk {
 
-class BaseButton;
 class GameWorkflow;
 class LobbyRoomFlow;
 class SoundPlayer;
@@ -27,7 +27,7 @@ class Tween;
 // bots and starts. A network game first creates or joins a room (the network flow is
 // LobbyRoomFlow's); the room's seats then mirror the room server's.
 // The scene conducts its parts: LobbyView builds what is shown, LobbyNavigator steps between the
-// panels, LobbyArchivePanel, LobbyRoomSearch and LobbySeats run their panels; the scene keeps the
+// panels, LobbyArchivePanel, LobbyLevelPanel, LobbyRoomSearch and LobbySeats run their panels; the scene keeps the
 // frame's buttons, the dialogs, the reminder and tip lines, the level choice and the way into a
 // level.
 class Lobby : public Node2D {
@@ -35,6 +35,7 @@ class Lobby : public Node2D {
   LobbyView view_;
   LobbyNavigator navigator_;
   LobbyArchivePanel archive_panel_{*this};
+  LobbyLevelPanel level_panel_{*this};
   LobbyRoomSearch room_search_{*this};
   LobbySeats seats_{*this};
 
@@ -90,22 +91,12 @@ class Lobby : public Node2D {
   std::vector<RoomInfoData>& room_info_list = room_search_.rooms;
   std::vector<std::string> tips_list;
   int tips_index = 0;
-  double level_mark_margin = 10.0;
 
   // True while panels slide (input to the panels waits for it).
   bool is_transferring() const { return navigator_.sliding(); }
   // The archives as the list shows them, newest first.
   const std::vector<Archive>& listed_archives() const { return archive_panel_.listed(); }
   Timer* tips_timer() const { return tips_timer_; }
-
-  // The list item's text: readable time, kind, mode, level word and level code, for a language.
-  static std::string archiveItemText(const Archive& archive, const std::string& language);
-  // "0", "1-1" ... "3-3", "Boss"; "" for any other scene.
-  static std::string levelCode(GameScene level);
-  // "level_title_0" ... "level_title_boss", "level_title_endless"; "" for any other scene.
-  static std::string levelTitleKey(GameScene level);
-  // Newest first by update time (date, then time of day), ties kept in order.
-  static void sortArchivesNewestFirst(std::vector<Archive>& archives);
 
   // --- What the parts share of the scene -----------------------------------------------------
   void playClick();
@@ -129,7 +120,6 @@ class Lobby : public Node2D {
 
   void arriveAtPanel();
   void setupRoomPanel();
-  void selectLevel(GameScene level, BaseButton* button);
   void onTipsTimeout();
   void openConfirmDialog();
   Task closeConfirmDialog(bool yes);

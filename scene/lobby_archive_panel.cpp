@@ -1,5 +1,6 @@
 #include "scene/lobby_archive_panel.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -7,12 +8,14 @@
 #include "engine/core/context.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "global/global_util.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/scroll_container.h"
 #include "global/global_archive.h"
 #include "scene/lobby.h"
 #include "scene/lobby_archive_snapshot.h"
 #include "scene/lobby_button.h"
+#include "scene/lobby_level_panel.h"
 #include "scene/lobby_plate.h"
 #include "scene/lobby_widgets.h"
 
@@ -31,7 +34,39 @@ std::string region_backdrop(GameScene level) {
   return "background/meadow/backdrop.svg";
 }
 
+// The date and the time of day of a compact date-time, as numbers (0 for what is not a number).
+std::pair<int64_t, int64_t> date_time_parts(const std::string& compact) {
+  auto cut = compact.find('_');
+  std::string date = compact.substr(0, cut);
+  std::string time = cut == std::string::npos ? std::string() : compact.substr(cut + 1);
+  auto number = [](const std::string& s) -> int64_t {
+    if (s.empty() || s.size() > 18 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return 0;
+    return std::strtoll(s.c_str(), nullptr, 10);
+  };
+  return {number(date), number(time)};
+}
+
 }  // namespace
+
+std::string LobbyArchivePanel::itemText(const Archive& archive, const std::string& language) {
+  bool zh = language == LanguageZH, en = language == LanguageEN;
+  std::string kind = zh ? (archive.is_network_game ? "联机" : "本地")
+                     : en ? (archive.is_network_game ? "Network" : "Local")
+                          : "";
+  bool story = archive.game_mode == GameMode::STORY;
+  std::string mode = zh ? (story ? "故事" : "无尽") : en ? (story ? "Story" : "Endless") : "";
+  std::string word = story ? (zh ? "关卡" : en ? "Level" : "") : "";
+  return fmt::format("{} {} {} {} {}", GlobalUtil::GetDisplayDateTime(archive.update_time, language), kind, mode, word,
+                     LobbyLevelPanel::levelCode(archive.game_level));
+}
+
+void LobbyArchivePanel::sortNewestFirst(std::vector<Archive>& archives) {
+  auto newer = [](const Archive& a, const Archive& b) { return date_time_parts(a.update_time) > date_time_parts(b.update_time); };
+  for (size_t i = 0; i + 1 < archives.size(); ++i)
+    for (size_t j = i + 1; j < archives.size(); ++j)
+      if (newer(archives[j], archives[i])) std::swap(archives[i], archives[j]);
+}
 
 void LobbyArchivePanel::build(LobbyPlate* p, LobbyButton* left, LobbyButton* right) {
   left_button_ = left;
@@ -91,7 +126,7 @@ void LobbyArchivePanel::rebuild() {
   if (ga)
     for (const Archive& a : ga->archive_total)
       if (a.is_network_game == network) listed_.push_back(a);
-  Lobby::sortArchivesNewestFirst(listed_);
+  sortNewestFirst(listed_);
 
   std::string lang = lobby_.language();
   LobbyButton* first = nullptr;
@@ -103,7 +138,7 @@ void LobbyArchivePanel::rebuild() {
     item->set_size({1000, 120});
     item->set_minimum_size({0, 120});
     item->set_focusable(true);
-    add_button_label(item, 46, Label::Align::kLeft)->set_text(Lobby::archiveItemText(a, lang));
+    add_button_label(item, 46, Label::Align::kLeft)->set_text(itemText(a, lang));
     std::string id = a.archive_id;
     item->pressed.connect(&lobby_, [this, id] { select(id); });
     // The preview follows the focus; pressing chooses (with its click).
@@ -165,8 +200,8 @@ void LobbyArchivePanel::preview(const std::string& archive_id) {
     score += player.score;
   }
   for (size_t i = n; i < avatars_.size(); ++i) avatars_[i]->hide();
-  info_label_->set_key(Lobby::levelTitleKey(a->game_level));
-  if (Lobby::levelTitleKey(a->game_level).empty()) info_label_->set_text("");
+  info_label_->set_key(LobbyLevelPanel::levelTitleKey(a->game_level));
+  if (LobbyLevelPanel::levelTitleKey(a->game_level).empty()) info_label_->set_text("");
   player_label_->set_text(std::to_string(a->players.size()));
   score_label_->set_text(std::to_string(score));
   log("Lobby selectArchive, archive_id: {}", archive_id);

@@ -33,6 +33,11 @@ class LobbyArchivePanel {
   void preview(const std::string& archive_id);
   void deleteSelected();
 
+  // The list item's text: readable time, kind, mode, level word and level code, for a language.
+  static std::string itemText(const Archive& archive, const std::string& language);
+  // Newest first by update time (date, then time of day), ties kept in order.
+  static void sortNewestFirst(std::vector<Archive>& archives);
+
   // The archives as the list shows them, newest first.
   const std::vector<Archive>& listed() const { return listed_; }
   LobbyButton* delete_button() const { return delete_button_; }

@@ -11,7 +11,6 @@
 #include "engine/text/label.h"
 #include "engine/ui/check_box.h"
 #include "global/game_workflow.h"
-#include "scene/lobby.h"
 #include "scene/lobby_button.h"
 #include "scene/lobby_lock_mark.h"
 #include "scene/lobby_plate.h"
@@ -146,56 +145,6 @@ void LobbyView::buildRoomEntryPanel() {
   join_option_button->set_rect({10, 10, 800, 120});
   join_option_button->set_focusable(true);
   join_option_button->set_font_size(48);
-}
-
-void LobbyView::buildLevelPanel() {
-  auto* p = addPanel(LobbyPanelStage::LEVEL_SELECT, "LevelSelectPanel");
-  struct Slot {
-    GameScene level;
-    const char* name;
-    Rect rect;
-    Color fill, shade;
-  };
-  const Color meadow = Color::rgb8(108, 194, 74), meadow_shade = Color::rgb8(76, 150, 50);
-  const Color sea = Color::rgb8(46, 167, 217), sea_shade = Color::rgb8(30, 120, 170);
-  const Color maple = Color::rgb8(241, 154, 62), maple_shade = Color::rgb8(200, 110, 30);
-  const Color snow = Color::rgb8(120, 170, 220), snow_shade = Color::rgb8(80, 128, 180);
-  const double w = 280, h = 150;
-  auto at = [&](int col, int row) { return Rect{110.0 + col * 330.0, 150.0 + row * 260.0, w, h}; };
-  const Slot slots[] = {
-      {GameScene::LEVEL0, "LevelButton_0", at(0, 0), meadow, meadow_shade},
-      {GameScene::LEVEL1_1, "LevelButton_1_1", at(1, 0), sea, sea_shade},
-      {GameScene::LEVEL1_2, "LevelButton_1_2", at(2, 0), sea, sea_shade},
-      {GameScene::LEVEL1_3, "LevelButton_1_3", at(3, 0), sea, sea_shade},
-      {GameScene::LEVEL2_1, "LevelButton_2_1", at(1, 1), maple, maple_shade},
-      {GameScene::LEVEL2_2, "LevelButton_2_2", at(2, 1), maple, maple_shade},
-      {GameScene::LEVEL2_3, "LevelButton_2_3", at(3, 1), maple, maple_shade},
-      {GameScene::LEVEL3_1, "LevelButton_3_1", at(1, 2), snow, snow_shade},
-      {GameScene::LEVEL3_2, "LevelButton_3_2", at(2, 2), snow, snow_shade},
-      {GameScene::LEVEL3_3, "LevelButton_3_3", at(3, 2), snow, snow_shade},
-      {GameScene::LEVEL_BOSS, "LevelButton_boss", {1470, 300, 420, 380}, LobbyButton::kPlum, LobbyButton::kPlumShade},
-  };
-  level_title_label = add_label(p, "LevelTitleLabel", {0, 850, 2000, 80}, 52, kInk);
-  for (const Slot& s : slots) {
-    std::string text = s.level == GameScene::LEVEL0     ? "lobby_level_prologue"
-                       : s.level == GameScene::LEVEL_BOSS ? "lobby_level_boss"
-                                                          : Lobby::levelCode(s.level);
-    auto* b = add_button(p, s.name, "", s.rect, s.fill, s.shade);
-    b->set_text(text);
-    // The prologue's word is the longest on the grid: a little smaller so it keeps off the rim.
-    b->set_font_size(s.level == GameScene::LEVEL_BOSS ? 72 : s.level == GameScene::LEVEL0 ? 50 : 60);
-    if (s.level == GameScene::LEVEL_BOSS) b->set_picture("ui/clue/clue_boss_0.svg", 200);
-    auto* lock = b->add<LobbyLockMark>("LockMark");
-    lock->set_position({s.rect.w - 60, -34});
-    level_buttons.emplace_back(s.level, b);
-  }
-  level_mark = p->add<Control>("LevelMark");
-  level_mark->set_size({100, 100});
-  level_mark->set_mouse_filter(Control::MouseFilter::kIgnore);
-  level_mark_avatar = level_mark->add<Sprite>("Avatar", "ui/hud/avatar_bear.svg");
-  level_mark_avatar->set_position({50, 50});
-  level_mark_avatar->set_scale({0.7, 0.7});
-  level_mark->set_z_index(4);
 }
 
 LobbyPlate* LobbyView::buildRoomPanel() {

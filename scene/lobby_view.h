@@ -2,8 +2,6 @@
 
 #include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "engine/core/math.h"
 #include "global/global_struct.h"
@@ -20,13 +18,12 @@ class LobbyPlate;
 class Node2D;
 class QrCode;
 class RankTable;
-class Sprite;
 
 // What the lobby shows, built in code: the backdrop, the frame around the panels (title, back,
-// settings, rank and the two step buttons, the reminder line), the entry panels, the level grid,
-// the room panel's banners, tip line and web-join card, and the two dialogs. Panels of their own
-// (the saves, the room search, the seats) build into the plates made here. The view holds what it
-// built; the lobby and its panels give it behaviour.
+// settings, rank and the two step buttons, the reminder line), the two entry panels, the room
+// panel's banners, tip line and web-join card, and the two dialogs. Panels of their own (the
+// saves, the levels, the room search, the seats) build into the plates made here. The view holds
+// what it built; the lobby and its panels give it behaviour.
 class LobbyView {
  public:
   static constexpr Vec2 kPanelSize{2000.0, 960.0};
@@ -67,11 +64,6 @@ class LobbyView {
   LobbyButton* create_room_button = nullptr;
   LobbyButton* join_room_button = nullptr;
   CheckBox* join_option_button = nullptr;
-  // Levels.
-  std::vector<std::pair<GameScene, LobbyButton*>> level_buttons;
-  Control* level_mark = nullptr;
-  Sprite* level_mark_avatar = nullptr;
-  Label* level_title_label = nullptr;
   // Room.
   Label* tip_label = nullptr;
   LobbyPlate* room_title_banner = nullptr;
@@ -91,7 +83,6 @@ class LobbyView {
   LobbyPlate* addPanel(LobbyPanelStage stage, const char* name);
   void buildGameEntryPanel();
   void buildRoomEntryPanel();
-  void buildLevelPanel();
   // The room panel with its banners; the seats go in next, then buildRoomPanelFooter.
   LobbyPlate* buildRoomPanel();
   void buildRoomPanelFooter(LobbyPlate* room_panel, const std::string& first_tip_key);

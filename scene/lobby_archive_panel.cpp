@@ -63,9 +63,7 @@ std::string LobbyArchivePanel::itemText(const Archive& archive, const std::strin
 
 void LobbyArchivePanel::sortNewestFirst(std::vector<Archive>& archives) {
   auto newer = [](const Archive& a, const Archive& b) { return date_time_parts(a.update_time) > date_time_parts(b.update_time); };
-  for (size_t i = 0; i + 1 < archives.size(); ++i)
-    for (size_t j = i + 1; j < archives.size(); ++j)
-      if (newer(archives[j], archives[i])) std::swap(archives[i], archives[j]);
+  std::stable_sort(archives.begin(), archives.end(), newer);
 }
 
 void LobbyArchivePanel::build(LobbyPlate* p, LobbyButton* left, LobbyButton* right) {

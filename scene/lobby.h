@@ -27,9 +27,9 @@ class Tween;
 // bots and starts. A network game first creates or joins a room (the network flow is
 // LobbyRoomFlow's); the room's seats then mirror the room server's.
 // The scene conducts its parts: LobbyView builds what is shown, LobbyNavigator steps between the
-// panels, LobbyArchivePanel, LobbyLevelPanel, LobbyRoomSearch and LobbySeats run their panels; the scene keeps the
-// frame's buttons, the dialogs, the reminder and tip lines, the level choice and the way into a
-// level.
+// panels, LobbyArchivePanel, LobbyLevelPanel, LobbyRoomSearch and LobbySeats run their panels.
+// The scene keeps what joins them: the frame's buttons and what each panel does on arrival, the
+// dialogs, the reminder and tip lines, and the way into a level.
 class Lobby : public Node2D {
   // The parts come first: the state the public references below name lives in them.
   LobbyView view_;
@@ -79,16 +79,11 @@ class Lobby : public Node2D {
   // The room banner's title as it is sent: its translation key, or its text.
   std::string roomTitle() const { return view_.roomTitle(); }
 
-  // --- The parts, for the room flow and the scene's tests --------------------------------------
-  LobbyNavigator& navigator() { return navigator_; }
-  LobbySeats& seats() { return seats_; }
-  LobbyRoomSearch& room_search() { return room_search_; }
-
-  // --- State, for the scene's own code and its tests ----------------------------------------
+  // --- State, for the scene's own code and its tests (read-only views of the parts' state) ---
   const LobbyPanelStage& cur_panel_stage = navigator_.cur_stage;
   const std::vector<LobbyPanelStage>& navigate_panel_stage_stack = navigator_.stack;
   const int& selected_archive_index = archive_panel_.selected_index;
-  std::vector<RoomInfoData>& room_info_list = room_search_.rooms;
+  const std::vector<RoomInfoData>& room_info_list = room_search_.rooms;
   std::vector<std::string> tips_list;
   int tips_index = 0;
 

@@ -124,7 +124,7 @@ void LobbyRoomSearch::checkJoin(Way way) { lobby_.run(joinCheck(way)); }
 
 Task LobbyRoomSearch::joinCheck(Way way) {
   co_await lobby_.wait(kJoinCheckSeconds);
-  if (wf_ && !wf_->is_client_connected) {
+  if (wf_ && !wf_->hub().is_client_connected) {
     log("client not connected to server, show reminder");
     remind(way, "lobby_join_fail_network_warning");
   }

@@ -189,7 +189,7 @@ void LobbyView::updateWebJoin(const GameWorkflow* wf_) {
   bool host = wf_ && wf_->is_room_host && wf_->room_info.port > 0;
   web_join_plate->set_visible(host);
   if (!host) return;
-  bool served = wf_->web_files && wf_->web_files->available();
+  bool served = wf_->hub().web_files && wf_->hub().web_files->available();
   // Without a network address the room is only reachable from this machine.
   std::string ip = wf_->room_info.ip.empty() ? std::string("127.0.0.1") : wf_->room_info.ip;
   std::string address = fmt::format("http://{}:{}/", ip, wf_->room_info.port);

@@ -60,7 +60,7 @@ TEST_P(HostGone, AQuitHostIsToldWithinSecondsWithTheDialogsWaysOn) {
   EXPECT_LE(clockOf(g, 1) - from, net_limits::kLostAfterSeconds + 0.5);
   ASSERT_TRUE(g.until([&] { return dialogOn(g, 1) && dialogOn(g, 2); }, 60 * 5, 10.0));
   EXPECT_LT(clockOf(g, 1) - from, net_limits::kSeatGraceSeconds / 2);
-  EXPECT_FALSE(g.wf(1).is_client_connected);
+  EXPECT_FALSE(g.wf(1).hub().is_client_connected);
   EXPECT_TRUE(g.wf(1).seat_token.empty());
   // Nothing but the dialog says so.
   auto* reminder = lobbyOf(g, 1)->find_as<Label>("UI/ReminderLabel");

@@ -23,7 +23,7 @@
 #
 #   bash tools/net_soak_faults.sh [build dir]
 #   env: FAULT_TRANSPORTS ("websocket enet udp"), FAULT_SIMS ("none 30 80"), FAULT_KINDS, FAULT_STORY,
-#        FAULT_ROUND_LIMIT (400 s)
+#        FAULT_ROUND_LIMIT (900 s: a level played by bots that pick up lives can take long)
 set -u
 BUILD=${1:-build}
 GAME="$(cd "$(dirname "$BUILD/zephyrkin")" && pwd)/zephyrkin"
@@ -31,7 +31,7 @@ TRANSPORTS=${FAULT_TRANSPORTS:-websocket enet udp}
 SIMS=${FAULT_SIMS:-none 30 80}
 KINDS=${FAULT_KINDS:-guest_restart guest_gone guest_home host_gone link_5 link_40}
 STORY=${FAULT_STORY:-level1_2}
-LIMIT=${FAULT_ROUND_LIMIT:-400}
+LIMIT=${FAULT_ROUND_LIMIT:-900}
 FAULT_AT=15
 [ -x "$GAME" ] || { echo "net_soak_faults: no game at $GAME (build first)"; exit 2; }
 WORK=$(mktemp -d /tmp/zk_faults.XXXXXX)
@@ -161,6 +161,7 @@ print(("agree:" + base["outcome"]) if outcome else "NO", "agree" if records else
 PY
 )
   IFS='|' read -r o r lag <<< "$row"
+  [ "$done_count" -lt "$want" ] && [ "$kind" != host_gone ] && o="NO(no end in ${LIMIT} s)"
   # The leaving guest of a guest_home or link_40 round must have left its level (home, or the room
   # entry once its seat's grace was over).
   case $kind in

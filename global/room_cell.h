@@ -7,6 +7,7 @@
 #include "engine/core/node.h"
 #include "global/game_workflow.h"
 #include "network/net_catalogue.h"
+#include "network/net_limits.h"
 #include "network/net_message.h"
 
 namespace zk {
@@ -26,7 +27,7 @@ class RoomCell : public Node {
   using ChannelId = NetHub::ChannelId;
 
   // The longest room title a search lists, in bytes.
-  static constexpr size_t kMaxRoomTitleBytes = 64;
+  static constexpr size_t kMaxRoomTitleBytes = net_limits::kMaxRoomTitleBytes;
 
   explicit RoomCell(GameWorkflow& workflow);
 

@@ -100,7 +100,7 @@ struct DetectRequestData {
   int port = kDetectClientPort;
   static constexpr auto fields() {
     using T = DetectRequestData;
-    return std::tuple{nr::field("version", &T::version), nr::field("ip", &T::ip, 0, 64),
+    return std::tuple{nr::field("version", &T::version), nr::field("ip", &T::ip, 0, net_limits::kMaxAddressBytes),
                       nr::field("port", &T::port, 0, 65535)};
   }
   ZK_NET_RECORD(DetectRequestData)
@@ -120,7 +120,7 @@ struct JoinRoomData {
     return std::tuple{nr::field("client_id", &T::client_id, 1, kMaxNetTextBytes),
                       nr::field("is_room_host", &T::is_room_host),
                       nr::field("player_type", &T::player_type, nr::kOptionalKey),
-                      nr::field("seat_token", &T::seat_token, 0, 64, nr::kOptionalKey),
+                      nr::field("seat_token", &T::seat_token, 0, net_limits::kMaxSeatTokenTextBytes, nr::kOptionalKey),
                       nr::field("session", &T::session, 0, INT64_MAX / 2, nr::kOptionalKey)};
   }
   ZK_NET_RECORD(JoinRoomData)
@@ -150,7 +150,7 @@ struct RoomStateData {
     using T = RoomStateData;
     return std::tuple{nr::field("game_mode", &T::game_mode), nr::field("room_info", &T::room_info),
                       nr::field("players", &T::players, 0, kMaxMultiplayerNum),
-                      nr::field("seat_token", &T::seat_token, 0, 64, nr::kOptionalKey),
+                      nr::field("seat_token", &T::seat_token, 0, net_limits::kMaxSeatTokenTextBytes, nr::kOptionalKey),
                       nr::field("session", &T::session, 0, INT64_MAX / 2, nr::kOptionalKey)};
   }
   ZK_NET_RECORD(RoomStateData)

@@ -251,6 +251,12 @@ void BaseLevel::baseStartUp() {
   if (wf) wf->detectGamepads();
 }
 
+bool BaseLevel::actsHere(CutOff cut_off) const {
+  return !isNetworkGame() || (cut_off == CutOff::kActsAlone && level_sync_->connectionLost());
+}
+
+void BaseLevel::sendToAll(const NetMessage& message) { level_sync_->sendMessage(message); }
+
 void BaseLevel::on_sync_level_info() {
   if (isRoomHost()) level_sync_->sendLevelInfo();
 }
@@ -676,31 +682,19 @@ void BaseLevel::checkGame() {
   if (wf->game_mode == GameMode::STORY &&
       scene_in_range(scene_, GameScene::LEVEL0, GameScene::LEVEL3_3)) {
     const bool lost = conditionLose();
-    if (lost) {
-      if (!isNetworkGame())
-        complete(false);
-      else
-        level_sync_->send(API_COMPLETE, GameCompleteData{false});
-    }
+    if (lost) actHereOrSend(API_COMPLETE, [this] { complete(false); }, GameCompleteData{false});
     if (conditionWin()) {
       // A level lost in this very frame brings no clue out behind its failure dialog.
       if (isClueLevel() && !is_clue_showed && !lost) {
         is_clue_showed = true;
-        if (!isNetworkGame()) {
+        actHereOrSend(API_SHOW_CLUE, [this] {
           showClue();
           run(hintAfter(2.0, "hint_level_clue"));
-        } else {
-          sendClientShowClue();
-        }
+        });
       }
       bool needs_clue = scene_ == GameScene::LEVEL0 || isClueLevel();
       bool passed = !needs_clue || is_clue_found;
-      if (passed) {
-        if (!isNetworkGame())
-          complete(true);
-        else
-          level_sync_->send(API_COMPLETE, GameCompleteData{true});
-      }
+      if (passed) actHereOrSend(API_COMPLETE, [this] { complete(true); }, GameCompleteData{true});
     }
   } else if (wf->game_mode == GameMode::STORY && scene_ == GameScene::LEVEL_BOSS) {
     checkBossGame();
@@ -1137,10 +1131,7 @@ void BaseLevel::on_pause_button_pressed() {
   // No pausing before play starts, once the clue shows or after the end: the button is hidden.
   if (!hud_->pauseButton()->visible() || hud_->pauseDialog()->visible()) return;
   // A guest without its room pauses by itself, so that it can leave.
-  if (isNetworkGame() && !level_sync_->connectionLost())
-    level_sync_->send(API_PAUSE);
-  else
-    pause();
+  actHereOrSend(CutOff::kActsAlone, API_PAUSE, [this] { pause(); });
 }
 
 void BaseLevel::pause() {
@@ -1159,10 +1150,7 @@ void BaseLevel::pause() {
 
 void BaseLevel::on_pause_continue_button_pressed() {
   log("BaseLevel on_pause_continue_button_pressed");
-  if (isNetworkGame() && !level_sync_->connectionLost())
-    level_sync_->send(API_PAUSE_CONTINUE);
-  else
-    pause_continue();
+  actHereOrSend(CutOff::kActsAlone, API_PAUSE_CONTINUE, [this] { pause_continue(); });
 }
 
 void BaseLevel::pause_continue() {
@@ -1184,10 +1172,7 @@ Task BaseLevel::pauseContinueTask() {
 
 void BaseLevel::on_pause_replay_button_pressed() {
   log("BaseLevel on_pause_replay_button_pressed");
-  if (isNetworkGame())
-    level_sync_->send(API_PAUSE_REPLAY);
-  else
-    pause_replay();
+  actHereOrSend(API_PAUSE_REPLAY, [this] { pause_replay(); });
 }
 
 void BaseLevel::pause_replay() {
@@ -1282,7 +1267,7 @@ bool BaseLevel::botSight(const std::string& player_id, BotSight& sight) {
   return true;
 }
 
-void BaseLevel::sendClientShowClue() { level_sync_->send(API_SHOW_CLUE); }
+void BaseLevel::sendClientShowClue() { sendToAll(NetMessage(API_SHOW_CLUE)); }
 
 void BaseLevel::networkShowClue() {
   showClue();
@@ -1354,10 +1339,7 @@ Task BaseLevel::clueMedalTask(double delay) {
 
 void BaseLevel::on_clue_medal_button_pressed() {
   log("BaseLevel on_clue_medal_button_pressed");
-  if (isNetworkGame())
-    level_sync_->send(API_HIDE_CLUE);
-  else
-    hideClueMedal();
+  actHereOrSend(API_HIDE_CLUE, [this] { hideClueMedal(); });
 }
 
 void BaseLevel::hideClueMedal() {
@@ -1497,10 +1479,7 @@ void BaseLevel::showCompleteDialog(bool is_win) {
 
 void BaseLevel::on_complete_replay_button_pressed() {
   log("BaseLevel on_complete_replay_button_pressed");
-  if (isNetworkGame())
-    level_sync_->send(API_COMPLETE_REPLAY);
-  else
-    complete_replay();
+  actHereOrSend(API_COMPLETE_REPLAY, [this] { complete_replay(); });
 }
 
 void BaseLevel::complete_replay() {
@@ -1513,10 +1492,7 @@ void BaseLevel::complete_replay() {
 
 void BaseLevel::on_complete_next_button_pressed() {
   log("BaseLevel on_complete_next_button_pressed");
-  if (isNetworkGame())
-    level_sync_->send(API_COMPLETE_NEXT);
-  else
-    complete_next();
+  actHereOrSend(API_COMPLETE_NEXT, [this] { complete_next(); });
 }
 
 void BaseLevel::complete_next() {
@@ -1548,10 +1524,7 @@ void BaseLevel::onRewardVideoADrResult(const std::string& type) {
     if (auto* ads = context()->find<AdvertPlugin>()) ads->showRewardVideo();
   } else if (type == "onReward") {
     hud_->pauseButton()->show();
-    if (isNetworkGame())
-      level_sync_->send(API_COMPLETE_REBORN);
-    else
-      complete_reborn();
+    actHereOrSend(API_COMPLETE_REBORN, [this] { complete_reborn(); });
   }
 }
 

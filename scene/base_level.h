@@ -14,6 +14,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/task.h"
 #include "global/global_struct.h"
+#include "network/net_message.h"
 #include "scene/level_layout.h"
 
 namespace zk {
@@ -138,9 +139,27 @@ class BaseLevel : public Node2D, public ActorLevel {
   void hideMonsters();
   void removeMonsters();
 
+  // --- A change for every device -----------------------------------------------------------
+  // What a guest cut off from its room does with such a change: nothing until the room is back
+  // (its message is not sent), or it acts by itself (pausing and going on, so that it can leave).
+  enum class CutOff { kWaits, kActsAlone };
+  // A change every device makes (a pause, a replay, the clue, the end): in a local game `act`
+  // runs here at once; in a network game only `method` (with its record, if any) goes to the
+  // room, which hands it back to every device, this one included, and its handler acts there.
+  template <class Act, class... Record>
+  void actHereOrSend(CutOff cut_off, std::string_view method, Act&& act, const Record&... record) {
+    if (actsHere(cut_off))
+      act();
+    else
+      sendToAll(NetMessage(method, record...));
+  }
+  template <class Act, class... Record>
+  void actHereOrSend(std::string_view method, Act&& act, const Record&... record) {
+    actHereOrSend(CutOff::kWaits, method, std::forward<Act>(act), record...);
+  }
+
   // --- Pause, clue and completion -----------------------------------------------------------
-  // Button handlers. Those that change the game for everybody act at once in a local game and
-  // only send their message in a network game (the action runs when the message comes back).
+  // Button handlers. Those that change the game for everybody go through actHereOrSend.
   void on_pause_button_pressed();
   void on_pause_continue_button_pressed();
   void on_pause_replay_button_pressed();
@@ -278,6 +297,9 @@ class BaseLevel : public Node2D, public ActorLevel {
  private:
   void baseStartUp();
   void baseStep();
+  // Whether a change for every device is made here at once rather than sent.
+  bool actsHere(CutOff cut_off) const;
+  void sendToAll(const NetMessage& message);
   void prepareIndicator(const PlayerInfo& info);
   void on_sync_level_info();
   Task controlHintTask(std::string icon, std::string hint, int seat, bool tag_seat);

@@ -123,7 +123,8 @@ void ActorPivot<Actor>::_enter_tree() {
   }));
   // Hits are taken when the overlaps of a step are resolved, and timers and waits run in the
   // process step: the mirror takes what they changed before anyone looks at it.
-  tree_connections_.emplace_back(t->physics_step_finished.connect(this, [this](double) { placeMirror(); }));
+  tree_connections_.emplace_back(
+      t->physics_step_finished.connect(this, [this](double) { placeMirror(); }));
   tree_connections_.emplace_back(t->frame_finished.connect(this, [this] { placeMirror(); }));
 }
 

@@ -8,7 +8,8 @@ namespace zk {
 
 template class ActorPivot<Monster>;
 
-MonsterPivot::MonsterPivot(std::string name) : ActorPivot(std::move(name), "Monster", "MonsterGhost") {}
+MonsterPivot::MonsterPivot(std::string name)
+    : ActorPivot(std::move(name), "Monster", "MonsterGhost") {}
 
 void MonsterPivot::placeMirror() {
   mirror()->placeAsMirrorOf(*lead());

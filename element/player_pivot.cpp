@@ -9,7 +9,9 @@ namespace zk {
 
 template class ActorPivot<Player>;
 
-PlayerPivot::PlayerPivot(std::string name) : ActorPivot(std::move(name), "Player", "PlayerGhost") { hide(); }
+PlayerPivot::PlayerPivot(std::string name) : ActorPivot(std::move(name), "Player", "PlayerGhost") {
+  hide();
+}
 
 void PlayerPivot::placeMirror() {
   mirror()->placeAsMirrorOf(*lead(), *this);

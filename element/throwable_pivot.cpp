@@ -11,7 +11,8 @@ namespace zk {
 
 template class ActorPivot<Throwable>;
 
-ThrowablePivot::ThrowablePivot(std::string name) : ActorPivot(std::move(name), "Throwable", "ThrowableGhost") {
+ThrowablePivot::ThrowablePivot(std::string name)
+    : ActorPivot(std::move(name), "Throwable", "ThrowableGhost") {
   life_timer_ = add<Timer>("LifeTimer");
   life_timer_->set_one_shot(true);
   life_timer_->set_wait_time(kLifeTime);

@@ -28,6 +28,7 @@
 #include "scene/base_level.h"
 #include "scene/level_hints.h"
 #include "scene/level_player_records.h"
+#include "scene/level_spawner.h"
 #include "scene/level_sync.h"
 
 namespace zk {
@@ -518,10 +519,7 @@ void LevelFlow::complete_reborn() {
     level_.playEffect(BaseLevel::kRebornSound);
     info.lives = 1;
     hud->setIndicatorLives(info.player_type, 1);
-    if (PlayerPivot* old = level_.player_node_map.get(id)) {
-      old->queue_free();
-      level_.player_node_map.erase(id);
-    }
+    level_.spawner().removePlayer(id);
     // Wrappers start hidden, and a hidden body takes no part in play.
     level_.spawnPlayer(info)->show();
   }

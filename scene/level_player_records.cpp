@@ -17,6 +17,7 @@
 #include "global/global_util.h"
 #include "scene/base_level.h"
 #include "scene/level_hints.h"
+#include "scene/level_spawner.h"
 #include "scene/level_sync.h"
 
 namespace zk {
@@ -65,49 +66,45 @@ void LevelPlayerRecords::step(GameWorkflow& wf) {
   }
 }
 
-void LevelPlayerRecords::playerGainScore(const std::string& player_id, int delta_score) {
+PlayerInfo* LevelPlayerRecords::recordOf(const std::string& player_id) const {
   auto* wf = level_.workflow();
-  if (!wf) return;
+  if (!wf) return nullptr;
   auto it = wf->player_info_map.find(player_id);
-  if (it == wf->player_info_map.end()) return;
-  it->second.score = bounded_add(it->second.score, delta_score, kMaxPlayerScore);
-  level_.hud()->setIndicatorScore(it->second.player_type, it->second.score);
-  level_.hud()->pulseScore(it->second.player_type);
+  return it != wf->player_info_map.end() ? &it->second : nullptr;
+}
+
+void LevelPlayerRecords::playerGainScore(const std::string& player_id, int delta_score) {
+  PlayerInfo* info = recordOf(player_id);
+  if (!info) return;
+  info->score = bounded_add(info->score, delta_score, kMaxPlayerScore);
+  level_.hud()->setIndicatorScore(info->player_type, info->score);
+  level_.hud()->pulseScore(info->player_type);
   log("BaseLevel playerGainScore, player: {}, delta_score: {}", player_id, delta_score);
 }
 
 void LevelPlayerRecords::playerGainLife(const std::string& player_id, int delta_life) {
-  auto* wf = level_.workflow();
-  if (!wf) return;
-  auto it = wf->player_info_map.find(player_id);
-  if (it == wf->player_info_map.end()) return;
-  it->second.lives = static_cast<int>(bounded_add(it->second.lives, delta_life, kMaxPlayerLives));
-  level_.hud()->setIndicatorLives(it->second.player_type, it->second.lives);
+  PlayerInfo* info = recordOf(player_id);
+  if (!info) return;
+  info->lives = static_cast<int>(bounded_add(info->lives, delta_life, kMaxPlayerLives));
+  level_.hud()->setIndicatorLives(info->player_type, info->lives);
 }
 
 void LevelPlayerRecords::playerThrewNothing(const std::string& player_id) {
-  auto* wf = level_.workflow();
-  if (!wf) return;
-  auto it = wf->player_info_map.find(player_id);
-  if (it != wf->player_info_map.end()) level_.hud()->shakeEmptySlot(it->second.player_type);
+  if (PlayerInfo* info = recordOf(player_id)) level_.hud()->shakeEmptySlot(info->player_type);
 }
 
 void LevelPlayerRecords::playerLostLife(const std::string& player_id) {
-  auto* wf = level_.workflow();
-  if (!wf) return;
+  if (!level_.workflow()) return;
   HUD* hud = level_.hud();
-  auto it = wf->player_info_map.find(player_id);
-  PlayerPivot* pivot = level_.player_node_map.get(player_id);
-  if (it != wf->player_info_map.end() && pivot) {
-    PlayerInfo& info = it->second;
-    if (info.lives > 0) info.lives -= 1;
-    hud->setIndicatorLives(info.player_type, info.lives);
-    hud->clearThrowableIcons(info.player_type);
-    info.throwables = 0;
-    if (info.lives <= 0) {
-      pivot->queue_free();
-      level_.player_node_map.erase(player_id);
-      if (info.is_bot) level_.latest_bot_die_timestamp = level_.now();
+  PlayerInfo* info = recordOf(player_id);
+  if (info && level_.player_node_map.get(player_id)) {
+    if (info->lives > 0) info->lives -= 1;
+    hud->setIndicatorLives(info->player_type, info->lives);
+    hud->clearThrowableIcons(info->player_type);
+    info->throwables = 0;
+    if (info->lives <= 0) {
+      level_.spawner().removePlayer(player_id);
+      if (info->is_bot) level_.latest_bot_die_timestamp = level_.now();
     }
   }
   if (level_.isNetworkGame() && player_id == level_.clientId())
@@ -115,56 +112,40 @@ void LevelPlayerRecords::playerLostLife(const std::string& player_id) {
 }
 
 void LevelPlayerRecords::playerReborn(const std::string& player_id) {
-  auto* wf = level_.workflow();
-  if (!wf) return;
-  auto it = wf->player_info_map.find(player_id);
-  PlayerPivot* pivot = level_.player_node_map.get(player_id);
-  if (it == wf->player_info_map.end() || !pivot) return;
+  PlayerInfo* info = recordOf(player_id);
+  if (!info || !level_.player_node_map.get(player_id)) return;
   level_.playEffect(BaseLevel::kRebornSound);
-  pivot->queue_free();
-  level_.player_node_map.erase(player_id);
-  // Wrappers start hidden (and a hidden body takes no part in physics); one born in play shows.
-  PlayerPivot* reborn = level_.spawnPlayer(it->second);
-  if (wf->game_playing) reborn->show();
+  level_.spawner().removePlayer(player_id);
+  level_.spawner().spawnPlayerInPlay(*info);
 }
 
 void LevelPlayerRecords::playerAway(const std::string& player_id) {
-  auto* wf = level_.workflow();
-  if (!wf) return;
-  auto it = wf->player_info_map.find(player_id);
-  if (it == wf->player_info_map.end() || away_players_.count(player_id)) return;
+  PlayerInfo* info = recordOf(player_id);
+  if (!info || away_players_.count(player_id)) return;
   log("BaseLevel playerAway, player: {}", player_id);
   away_players_.insert(player_id);
-  if (PlayerPivot* pivot = level_.player_node_map.get(player_id)) {
-    pivot->queue_free();
-    level_.player_node_map.erase(player_id);
-  }
+  level_.spawner().removePlayer(player_id);
   std::vector<std::string> thrown;
   for (const auto& [tid, ref] : level_.throwable_node_map)
     if (ThrowablePivot* t = ref.get(); t && t->getPlayerId() == player_id) thrown.push_back(tid);
   for (const auto& tid : thrown) level_.removeThrowable(tid);
-  level_.hud()->setIndicatorAway(it->second.player_type, true);
+  level_.hud()->setIndicatorAway(info->player_type, true);
 }
 
 void LevelPlayerRecords::playerBack(const PlayerInfo& info) {
-  auto* wf = level_.workflow();
-  if (!wf) return;
   HUD* hud = level_.hud();
-  auto it = wf->player_info_map.find(info.client_id);
-  if (it == wf->player_info_map.end()) return;
+  PlayerInfo* kept = recordOf(info.client_id);
+  if (!kept) return;
   log("BaseLevel playerBack, player: {}, lives: {}, score: {}", info.client_id, info.lives,
       info.score);
   away_players_.erase(info.client_id);
-  PlayerInfo record = it->second;
+  PlayerInfo record = *kept;
   record.lives = info.lives;
   record.balloons = info.balloons;
   record.throwables = std::clamp(info.throwables, 0, kMaxThrowableNum);
   record.score = info.score;
-  it->second = record;
-  if (PlayerPivot* old = level_.player_node_map.get(info.client_id)) {
-    old->queue_free();
-    level_.player_node_map.erase(info.client_id);
-  }
+  *kept = record;
+  level_.spawner().removePlayer(info.client_id);
   hud->setIndicatorAway(record.player_type, false);
   hud->setIndicatorLives(record.player_type, record.lives);
   hud->setIndicatorScore(record.player_type, record.score);
@@ -172,39 +153,30 @@ void LevelPlayerRecords::playerBack(const PlayerInfo& info) {
   for (int i = 0; i < record.throwables; ++i)
     hud->addThrowableIcon(record.player_type, level_.decideThrowableType());
   if (record.lives <= 0) return;  // out of lives: it may borrow one, as before
-  PlayerPivot* back = level_.spawnPlayer(record);
-  if (wf->game_playing) back->show();
+  level_.spawner().spawnPlayerInPlay(record);
 }
 
 void LevelPlayerRecords::playerGone(const std::string& player_id) {
-  auto* wf = level_.workflow();
-  if (!wf) return;
-  auto it = wf->player_info_map.find(player_id);
-  if (it == wf->player_info_map.end()) return;
+  PlayerInfo* info = recordOf(player_id);
+  if (!info) return;
   log("BaseLevel playerGone, player: {}", player_id);
   playerAway(player_id);
   away_players_.erase(player_id);
-  level_.hud()->setIndicatorAway(it->second.player_type, false);
-  level_.hud()->indicator(it->second.player_type).root->hide();
-  wf->player_info_map.erase(player_id);
+  level_.hud()->setIndicatorAway(info->player_type, false);
+  level_.hud()->indicator(info->player_type).root->hide();
+  level_.workflow()->player_info_map.erase(player_id);
 }
 
 void LevelPlayerRecords::playerBorrowLife(const std::string& player_id) {
-  auto* wf = level_.workflow();
-  if (!wf) return;
-  auto it = wf->player_info_map.find(player_id);
-  if (it == wf->player_info_map.end()) return;
+  PlayerInfo* info = recordOf(player_id);
+  if (!info) return;
   level_.playEffect(BaseLevel::kRebornSound);
-  if (PlayerPivot* old = level_.player_node_map.get(player_id)) {
-    old->queue_free();
-    level_.player_node_map.erase(player_id);
-  }
-  it->second.lives = 1;
-  level_.hud()->setIndicatorLives(it->second.player_type, 1);
+  level_.spawner().removePlayer(player_id);
+  info->lives = 1;
+  level_.hud()->setIndicatorLives(info->player_type, 1);
   // The borrow hint spoke to this seat: it has its life now, so the hint goes.
-  level_.hints().lifeBorrowed(to_int(it->second.player_type));
-  PlayerPivot* back = level_.spawnPlayer(it->second);
-  if (wf->game_playing) back->show();
+  level_.hints().lifeBorrowed(to_int(info->player_type));
+  level_.spawner().spawnPlayerInPlay(*info);
   if (level_.isNetworkGame() && player_id == level_.clientId())
     level_.levelSync()->send(API_PLAYER_BORROW_LIFE, PlayerBorrowLifeData{player_id});
 }

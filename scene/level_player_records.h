@@ -52,6 +52,8 @@ class LevelPlayerRecords {
   void on_archive_update(bool save_img_flag);
 
  private:
+  // The record of `player_id` in the game, or null (no game, or no such player).
+  PlayerInfo* recordOf(const std::string& player_id) const;
   // Saves the current archive's picture from a frame drawn once the players have faded in.
   Task archivePictureTask();
 

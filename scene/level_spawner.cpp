@@ -232,6 +232,19 @@ PlayerPivot* LevelSpawner::spawnPlayer(const PlayerInfo& player_info) {
   return pivot;
 }
 
+PlayerPivot* LevelSpawner::spawnPlayerInPlay(const PlayerInfo& player_info) {
+  PlayerPivot* pivot = spawnPlayer(player_info);
+  if (level_.isGamePlaying()) pivot->show();
+  return pivot;
+}
+
+void LevelSpawner::removePlayer(const std::string& player_id) {
+  if (PlayerPivot* pivot = level_.player_node_map.get(player_id)) {
+    pivot->queue_free();
+    level_.player_node_map.erase(player_id);
+  }
+}
+
 void LevelSpawner::monsterBorn(const std::string& monster_id, MonsterType monster_type,
                                Vec2 location) {
   auto* pivot = level_.add<MonsterPivot>("MonsterPivot");

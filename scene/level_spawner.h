@@ -26,6 +26,11 @@ class LevelSpawner {
   void setupBaseLevelScene();
   void readyForPlay();
   PlayerPivot* spawnPlayer(const PlayerInfo& player_info);
+  // A player spawned during the level: a wrapper starts hidden (and a hidden body takes no part
+  // in physics), so it shows at once while the game is played.
+  PlayerPivot* spawnPlayerInPlay(const PlayerInfo& player_info);
+  // Takes a player's wrapper off the field (nothing when it has none); its record stays.
+  void removePlayer(const std::string& player_id);
   void monsterBorn(const std::string& monster_id, MonsterType monster_type, Vec2 location);
   // A monster out of play leaves the field (the host tells the other devices).
   void monsterKilled(const std::string& monster_id);

@@ -367,10 +367,7 @@ Task LevelBoss::openingTask() {
 
 void LevelBoss::checkBossGame() {
   if (player_node_map.empty()) {
-    if (!isNetworkGame())
-      complete(false);
-    else
-      levelSync()->send(API_COMPLETE, GameCompleteData{false});
+    actHereOrSend(API_COMPLETE, [this] { complete(false); }, GameCompleteData{false});
     return;
   }
   if (!boss_) return;
@@ -383,19 +380,12 @@ void LevelBoss::checkBossGame() {
     } else if (dialogue_phase == 6 && boss_->lives == 0) {
       if (!is_clue_showed) {
         is_clue_showed = true;
-        if (!isNetworkGame()) {
+        actHereOrSend(API_SHOW_CLUE, [this] {
           showClue();
           showControlHint("", "hint_level_clue");
-        } else {
-          sendClientShowClue();
-        }
+        });
       }
-      if (is_clue_found) {
-        if (!isNetworkGame())
-          complete(true);
-        else
-          levelSync()->send(API_COMPLETE, GameCompleteData{true});
-      }
+      if (is_clue_found) actHereOrSend(API_COMPLETE, [this] { complete(true); }, GameCompleteData{true});
     }
     return;
   }
@@ -410,17 +400,9 @@ void LevelBoss::checkBossGame() {
   if (boss_->lives == 0) {
     if (!is_clue_showed) {
       is_clue_showed = true;
-      if (!isNetworkGame())
-        showClue();
-      else
-        sendClientShowClue();
+      actHereOrSend(API_SHOW_CLUE, [this] { showClue(); });
     }
-    if (is_clue_found) {
-      if (!isNetworkGame())
-        complete(true);
-      else
-        levelSync()->send(API_COMPLETE, GameCompleteData{true});
-    }
+    if (is_clue_found) actHereOrSend(API_COMPLETE, [this] { complete(true); }, GameCompleteData{true});
   }
 }
 

@@ -40,6 +40,12 @@ constexpr uint64_t kTextKeepFrames = 300;
 constexpr uint64_t kSteppedKeepFrames = 60;
 // Pictures and text lines kept as textures, in bytes; the least recently shown go first.
 constexpr size_t kTextureBudgetBytes = size_t{36} << 20;
+// Beyond the budget, what was shown in the last few seconds is kept all the same (up to a
+// ceiling): a sway or an animation cycles through its pictures, and a budget smaller than one
+// cycle would have every one of them rasterised again each time round, the least recently shown
+// first out being the next one wanted.
+constexpr uint64_t kWorkingSetFrames = 600;
+constexpr size_t kTextureCeilingBytes = size_t{256} << 20;
 // More separate regions to redraw than this, or more than this share of the frame, and the
 // whole frame is drawn again.
 constexpr size_t kMaxDirtyRegions = 16;
@@ -1200,6 +1206,14 @@ void Renderer::trim_to_budget() {
   Impl& m = *impl_;
   size_t bytes = m.texture_bytes();
   if (bytes <= kTextureBudgetBytes) return;
+  size_t recent = 0;
+  for (auto& [k, p] : m.pictures)
+    for (auto& [b, t] : p.rasters)
+      if (m.frame_no - t.used <= kWorkingSetFrames) recent += t.bytes();
+  for (auto& [k, t] : m.texts)
+    if (m.frame_no - t.used <= kWorkingSetFrames) recent += t.bytes();
+  const size_t budget = std::max(kTextureBudgetBytes, std::min(recent, kTextureCeilingBytes));
+  if (bytes <= budget) return;
   // Oldest first; what this frame showed stays whatever it costs.
   std::vector<std::pair<uint64_t, Texture*>> all;
   for (auto& [k, p] : m.pictures)
@@ -1209,7 +1223,7 @@ void Renderer::trim_to_budget() {
     if (t.used < m.frame_no) all.emplace_back(t.used, &t);
   std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.first < b.first; });
   for (auto& [used, t] : all) {
-    if (bytes <= kTextureBudgetBytes) break;
+    if (bytes <= budget) break;
     bytes -= t->bytes();
     SDL_DestroyTexture(t->tex);
     t->tex = nullptr;

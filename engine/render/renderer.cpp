@@ -98,6 +98,8 @@ constexpr int kSteadyShows = 3;
 constexpr int kMaxTurnedRasters = 24;
 // Angle steps of one sweep made ahead at most (only those shown count towards the rasters above).
 constexpr int kMaxPlannedSteps = 48;
+// Rasters made ahead taken in (uploaded) at the start of a frame at most.
+constexpr size_t kAheadUploadsPerFrame = 12;
 // Raster keys: scale buckets near 0, mirrored rasters in bits 22-23 (25-26 for exact sizes),
 // exact sizes with bit 27, turned rasters with bit 29.
 constexpr int kMirrorShift = 22;
@@ -526,8 +528,9 @@ struct Renderer::Impl {
   // them, are queued for the workers (as a new scene's are rasterised at its start).
   std::unordered_set<const Node*> planned_sprites;
   void plan_frames(const AnimatedSprite& sprite, const Transform2D& xf, bool straight);
-  // Takes in what the workers have finished.
-  void collect_ahead();
+  // Takes in what the workers have finished: a few each frame, so that no frame uploads a whole
+  // scene's worth; with a path, the one raster a frame is waiting for.
+  void collect_ahead(size_t most = kAheadUploadsPerFrame, const std::string* path = nullptr, int key = 0);
   uint64_t made_ahead = 0;
 
   // Whether a picture has been opened, and can be shown.
@@ -658,8 +661,8 @@ void Renderer::Impl::plan_frames(const AnimatedSprite& sprite, const Transform2D
   }
 }
 
-void Renderer::Impl::collect_ahead() {
-  for (TurnedRasterWorkers::Done& done : workers.finished()) {
+void Renderer::Impl::collect_ahead(size_t most, const std::string* path, int key) {
+  for (TurnedRasterWorkers::Done& done : workers.finished(most, path, key)) {
     if (done.job.generation != generation || done.out.image.pixels.empty()) continue;
     auto it = pictures.find(done.job.path);
     if (it == pictures.end()) {
@@ -699,7 +702,7 @@ bool Renderer::Impl::draw_turned(Picture& p, const Rect& src, const Rect& d, con
   auto it = p.rasters.find(key);
   // A raster the workers are making, or were asked to: taken in once made (or made here).
   if (it == p.rasters.end() && !m.workers.take_or_wait(p.path, key)) {
-    m.collect_ahead();
+    m.collect_ahead(1, &p.path, key);
     it = p.rasters.find(key);
   }
   // Something that spins all the way round is drawn turned by the renderer instead.
@@ -784,7 +787,7 @@ Renderer::~Renderer() {
 
 void Renderer::finish_ahead() {
   impl_->workers.wait_idle();
-  impl_->collect_ahead();
+  impl_->collect_ahead(SIZE_MAX);
   stats_.pictures_made_ahead = impl_->made_ahead;
 }
 
@@ -1758,7 +1761,7 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
   }
   if (it == p.rasters.end() && !m.capturing && !m.workers.take_or_wait(p.path, key)) {
     // Made by the workers already, or just now.
-    m.collect_ahead();
+    m.collect_ahead(1, &p.path, key);
     it = p.rasters.find(key);
     if (it != p.rasters.end() && it->second.scale != raster_scale) it = p.rasters.end();
   }

@@ -115,11 +115,19 @@ bool TurnedRasterWorkers::take_or_wait(const std::string& path, int key) {
   return false;
 }
 
-std::vector<TurnedRasterWorkers::Done> TurnedRasterWorkers::finished() {
+std::vector<TurnedRasterWorkers::Done> TurnedRasterWorkers::finished(size_t most, const std::string* path,
+                                                                      int key) {
   std::lock_guard<std::mutex> lock(mu_);
-  std::vector<Done> out = std::move(done_);
-  done_.clear();
-  for (const Done& d : out) pending_.erase({d.job.path, d.job.key});
+  std::vector<Done> out;
+  for (auto it = done_.begin(); it != done_.end() && out.size() < most;) {
+    if (path && (it->job.key != key || it->job.path != *path)) {
+      ++it;
+      continue;
+    }
+    pending_.erase({it->job.path, it->job.key});
+    out.push_back(std::move(*it));
+    it = done_.erase(it);
+  }
   return out;
 }
 

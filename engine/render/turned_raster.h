@@ -71,8 +71,8 @@ class TurnedRasterWorkers {
   // A job for this raster not started yet leaves the queue (true): the caller makes it itself.
   // One running is waited for (then it is among finished()).
   bool take_or_wait(const std::string& path, int key);
-  // The finished jobs, oldest first.
-  std::vector<Done> finished();
+  // Up to `most` finished jobs, oldest first; with a path, only the one for that raster.
+  std::vector<Done> finished(size_t most = SIZE_MAX, const std::string* path = nullptr, int key = 0);
   // Waits until no job is queued or running.
   void wait_idle();
   // Forgets the queued jobs (a new scene); running ones still finish.

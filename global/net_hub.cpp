@@ -453,6 +453,7 @@ bool NetHub::sendServerMessage(ChannelId channel_id, const NetMessage& net_msg) 
 }
 
 bool NetHub::sendServerText(ChannelId channel_id, const NetMessage& net_msg, const std::string& text) {
+  if (local_link) return local_link->Send(channel_id, text);
   bool latest_only = net_msg.method == API_SYNC_LEVEL_STATE;
   if (net_sim.active() && transport() != NetworkType::UDP) {
     bool snapshot = latest_only || net_msg.method == API_HEARTBEAT;

@@ -14,6 +14,7 @@
 #include "global/global_struct.h"
 #include "network/enet_client.h"
 #include "network/enet_server.h"
+#include "network/level_state_receiver.h"
 #include "network/net_message.h"
 #include "network/net_sim.h"
 #include "network/room_data.h"
@@ -378,6 +379,8 @@ class GameWorkflow : public Node, public NetSender {
   UdpLinks udp_links_;
   bool reconnect_wanted_ = false;
   double client_last_heard_ = 0.0;
+  // The room's level states, put together from their changes and parts.
+  LevelStateReceiver level_state_in_;
   bool udp_server_wanted_ = false;  // UDP: the room server's datagrams are taken
   double next_heartbeat_ = 0.0;
   std::map<std::pair<ChannelId, std::string>, double> refusal_logged_;

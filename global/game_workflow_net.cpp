@@ -25,6 +25,7 @@
 #include "network/enet_client.h"
 #include "network/enet_server.h"
 #include "network/lan_addresses.h"
+#include "network/level_state_delta.h"
 #include "network/net_limits.h"
 #include "network/udp_peer.h"
 #include "network/websocket_client.h"
@@ -449,6 +450,8 @@ void GameWorkflow::setUdpClientTarget(const std::string& ip, int port) {
 }
 
 bool GameWorkflow::sendClientMessage(const NetMessage& net_msg) {
+  // A share says which of the room's states this device holds.
+  if (auto acked = level_state_in_.stamped(net_msg)) return sendClientMessage(*acked);
   // Under simulated conditions a stream's message goes out later (UDP's datagrams are delayed
   // where they are sent).
   if (net_sim.active() && build.network_type != NetworkType::UDP) {
@@ -487,6 +490,7 @@ void GameWorkflow::dispatchClientMessage(const NetMessage& net_msg) {
 void GameWorkflow::on_net_client_connected() {
   log("GameWorkflow on_net_client_connected");
   client_last_heard_ = clockSeconds();
+  level_state_in_.reset();
   net_reconnect_timer->stop();
   reconnect_wanted_ = true;
   is_client_connected = true;
@@ -528,7 +532,7 @@ void GameWorkflow::on_reconnect_server() {
 
 void GameWorkflow::on_net_client_message(const std::string& text) {
   client_last_heard_ = clockSeconds();
-  NetRead r = read_net_message(text, NetSide::kClient);
+  NetRead r = level_state_in_.read(text);
   if (r.result == NetReadResult::kNotJson) {
     log("GameWorkflow on_net_client_message parse json failed, msg: {}", clipped(text));
     return;
@@ -632,17 +636,19 @@ bool GameWorkflow::sendServerMessage(ChannelId channel_id, const NetMessage& net
 
 bool GameWorkflow::sendServerText(ChannelId channel_id, const NetMessage& net_msg, const std::string& text) {
   bool latest_only = net_msg.method == API_SYNC_LEVEL_STATE;
+  // Changes are written against the state before them: a newer one never takes their place.
+  bool replace = latest_only && level_state_delta::replaceable(text);
   if (net_sim.active() && build.network_type != NetworkType::UDP) {
     bool snapshot = latest_only || net_msg.method == API_HEARTBEAT;
     bool ordered = build.network_type == NetworkType::WEBSOCKET || !snapshot;
-    net_sim.submit(snapshot && build.network_type == NetworkType::ENET, ordered, [this, channel_id, text, latest_only, snapshot] {
-      if (build.network_type == NetworkType::WEBSOCKET && net_server) net_server->Send(channel_id, text, latest_only);
+    net_sim.submit(snapshot && build.network_type == NetworkType::ENET, ordered, [this, channel_id, text, replace, snapshot] {
+      if (build.network_type == NetworkType::WEBSOCKET && net_server) net_server->Send(channel_id, text, replace);
       if (build.network_type == NetworkType::ENET) enet_server->Send(channel_id, text, snapshot);
     });
     return true;
   }
   switch (build.network_type) {
-    case NetworkType::WEBSOCKET: return net_server && net_server->Send(channel_id, text, latest_only);
+    case NetworkType::WEBSOCKET: return net_server && net_server->Send(channel_id, text, replace);
     case NetworkType::ENET:
       return enet_server->Send(channel_id, text, latest_only || net_msg.method == API_HEARTBEAT);
     case NetworkType::UDP: {

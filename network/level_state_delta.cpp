@@ -219,10 +219,16 @@ void write(std::vector<std::string>& out, const LevelStateData& state, int64_t s
   pieces.reserve(state.players.size() + state.monsters.size() + state.throwables.size() + state.props.size() + 1);
   diffMap(pieces, 0, state.players, base ? &base->players : nullptr);
   diffMap(pieces, 1, state.monsters, base ? &base->monsters : nullptr);
+  // The guard: whole when new or when the state is whole, its changed fields when it moved, {}
+  // when gone.
   if (!base || base->guard != state.guard) {
     Piece g{kGuard, {}};
-    appendGuard(g.text, state.guard);
-    if (base || state.guard) pieces.push_back(std::move(g));
+    if (base && base->guard && state.guard) {
+      if (appendChanges(g.text, *base->guard, *state.guard)) pieces.push_back(std::move(g));
+    } else {
+      appendGuard(g.text, state.guard);
+      if (base || state.guard) pieces.push_back(std::move(g));
+    }
   }
   diffMap(pieces, 3, state.throwables, base ? &base->throwables : nullptr);
   diffMap(pieces, 4, state.props, base ? &base->props : nullptr);
@@ -324,6 +330,8 @@ bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touc
     c.path = "data/guard";
     if (it->is_object() && it->empty()) {
       state.guard.reset();
+    } else if (state.guard) {
+      ok = patchRecord(*it, *state.guard, c);
     } else {
       GuardStateData g;
       ok = net_record::read_record(*it, g, c);

@@ -48,7 +48,7 @@ std::optional<Header> read_header(const ordered_json& data, std::string& problem
 bool replaceable(std::string_view text);
 
 // Applies the maps of a parsed data object onto `state`: an entry present replaces a new one or
-// updates the fields it carries on one held, null removes it. `touched`, when given, receives the
+// updates the fields it carries on one held, null removes it (the guard alike, {} when gone). `touched`, when given, receives the
 // whole entries that were set. False with the reason (the key and what is wrong, as the general
 // reader says it) when a key does not fit; `state` may then be half changed.
 bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touched, std::string& problem);

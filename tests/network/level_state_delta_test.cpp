@@ -127,7 +127,7 @@ TEST(LevelStateDelta, ChangesCarryOnlyWhatChangedAndPutTheStateTogether) {
       {"a monster born", [](LevelStateData& s) { s.monsters["monster_9"] = MonsterStateData{}; },
        {"\"monster_9\":{\"monster_type\""}, {"monster_1"}},
       {"the guard gone", [](LevelStateData& s) { s.guard.reset(); }, {"\"guard\":{}"}, {"players"}},
-      {"the guard moved", [](LevelStateData& s) { s.guard->location.x = 5.0; }, {"\"guard\":{\"guard_type\""}, {}},
+      {"the guard moved", [](LevelStateData& s) { s.guard->location.x = 5.0; }, {"\"guard\":{\"location\""}, {"guard_type"}},
       {"a prop taken", [](LevelStateData& s) { s.props.clear(); }, {"\"prop_1\":null"}, {}},
       {"everything moved", [](LevelStateData& s) { s = level(1); }, {"players", "monsters", "throwables"}, {"props"}},
   };
@@ -231,7 +231,7 @@ TEST(LevelStateDelta, ChangesThatDoNotFitAreRefusedAndTheStateKept) {
       {R"("players":{")" + p0 + R"(":[]}}})", "not an object"},
       {R"("monsters":{"monster_99":{"location":{"x":1,"y":2}}}}})", "monster_99/monster_type: missing"},
       {R"("monsters":[]}})", "data/monsters: not a map"},
-      {R"("guard":{"guard_type":0}}})", "data/guard/face_direction: missing"},
+      {R"("guard":{"action":99}}})", "data/guard/action: not a member"},
       {R"("props":{"prop_1":{"location":{"x":1e300,"y":0}}}}})", "number out of range"},
       {R"("players":{}}})" "x", "not JSON"},
       // Not read as changes at all: the general reader refuses it as a whole state.

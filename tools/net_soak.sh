@@ -145,14 +145,17 @@ for i, r in enumerate(recs[1:], 1):
 seconds = base["frame"] / 60.0
 relay = [r["net"]["relay_ms_mean"] for r in recs[1:] if r.get("net", {}).get("relay_samples", 0) > 0]
 relay_max = max([r["net"]["relay_ms_max"] for r in recs[1:]] + [0.0])
+# How often a guest's level takes in the room's state (a part of one counts), per second of play.
+applied = [r["net"]["states_applied"] / max(r["frame"] / 60.0, 1.0) for r in recs[1:] if "net" in r]
 print(f"{seconds:.1f}|{base['scene']}|{base['outcome']}|"
-      f"{(sum(relay) / len(relay)) if relay else 0.0:.2f}|{relay_max:.2f}|{'; '.join(bad)}")
+      f"{(sum(relay) / len(relay)) if relay else 0.0:.2f}|{relay_max:.2f}|"
+      f"{(sum(applied) / len(applied)) if applied else 0.0:.1f}|{'; '.join(bad)}")
 EOF
 )
-  IFS='|' read -r secs sc outcome relay_mean relay_max bad <<< "$result"
+  IFS='|' read -r secs sc outcome relay_mean relay_max applied bad <<< "$result"
   played=$(python3 -c "print($played + $secs)")
   echo "net_soak: round $round $sc: $outcome after ${secs} s of play; guest receives ${rate:-?} B/s;" \
-       "relay mean ${relay_mean} ms, max ${relay_max} ms"
+       "relay mean ${relay_mean} ms, max ${relay_max} ms; guest applies ${applied} states/s"
   unset rate
   if [ -n "$bad" ]; then
     echo "net_soak: devices disagree: $bad"

@@ -57,6 +57,16 @@ NetRead LevelStateReceiver::refuse(NetReadResult result, std::string problem) {
   return r;
 }
 
+bool LevelStateReceiver::overtaken(int64_t seq, bool whole) {
+  if (seq > newest_handed_) return false;
+  if (whole && newest_handed_ - seq > kNewNumbering) {
+    log("LevelStateReceiver state {} starts a new numbering (the newest was {})", seq, newest_handed_);
+    reset();
+    return false;
+  }
+  return std::none_of(building_.begin(), building_.end(), [seq](const Assembly& a) { return a.seq == seq; });
+}
+
 void LevelStateReceiver::ask(int64_t seq, int64_t base) {
   ++asked_;
   if (!want_whole_) log("LevelStateReceiver state {} is written on state {}, which this device does not hold: asking for a whole state", seq, base);
@@ -78,7 +88,7 @@ NetRead LevelStateReceiver::read(std::string_view text) {
     NetRead r = read_net_message(text, NetSide::kClient);
     if (!r.ok() || !r.message.level_state || !r.message.level_state->seq) return r;
     const int64_t seq = *r.message.level_state->seq;
-    if (seq <= newest_handed_) {  // overtaken on the way
+    if (overtaken(seq, true)) {
       r.result = NetReadResult::kNotDispatched;
       return r;
     }
@@ -102,11 +112,11 @@ NetRead LevelStateReceiver::readPart(std::string_view text, int64_t seq) {
 
   NetRead r;
   r.message.method = std::string(API_SYNC_LEVEL_STATE);
-  auto assembly = std::find_if(building_.begin(), building_.end(), [&](const Assembly& a) { return a.seq == h->seq; });
-  if (h->seq <= newest_handed_ && assembly == building_.end()) {
-    r.result = NetReadResult::kNotDispatched;  // overtaken on the way
+  if (overtaken(h->seq, h->base == 0)) {
+    r.result = NetReadResult::kNotDispatched;
     return r;
   }
+  auto assembly = std::find_if(building_.begin(), building_.end(), [&](const Assembly& a) { return a.seq == h->seq; });
   const LevelStateData* base = nullptr;
   if (h->base) {
     base = held(h->base);

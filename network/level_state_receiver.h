@@ -26,6 +26,9 @@ class LevelStateReceiver {
   static constexpr size_t kKeptStates = 64;
   // States put together from their parts at once.
   static constexpr size_t kMaxAssemblies = 4;
+  // A whole state numbered this far below the newest one handed on is a new numbering (a room
+  // started again), not one overtaken on the way: everything held is forgotten and it is taken.
+  static constexpr int64_t kNewNumbering = 600;
 
   // Reads one received message. Messages other than numbered level states are read as ever.
   NetRead read(std::string_view text);
@@ -51,6 +54,8 @@ class LevelStateReceiver {
   const LevelStateData* held(int64_t seq) const;
   void keep(int64_t seq, std::shared_ptr<const LevelStateData> state);
   NetRead readPart(std::string_view text, int64_t seq);
+  // Whether a state numbered `seq` came too late; a whole one far behind starts anew instead.
+  bool overtaken(int64_t seq, bool whole);
   NetRead refuse(NetReadResult result, std::string problem);
   void ask(int64_t seq, int64_t base);
 

@@ -216,6 +216,19 @@ TEST(LevelStateDelta, AChangeOnAStateNotHeldAsksForAWholeOneAndPlaysOn) {
   EXPECT_EQ(in.ack(), 14);
 }
 
+TEST(LevelStateDelta, AWholeStateFarBehindIsARoomStartedAgain) {
+  LevelStateReceiver in = holding(level(0));
+  for (int64_t seq : {11, 12}) ASSERT_TRUE(in.read(texts(level(1), 5000 + seq, nullptr, 0)[0]).ok());
+  // Just behind: overtaken on the way. Far behind: a new numbering, taken whole or in parts.
+  EXPECT_FALSE(in.read(texts(level(1), 5000, nullptr, 0)[0]).ok());
+  EXPECT_EQ(in.ack(), 5012);
+  for (const auto& part : texts(level(2, 40), 7, nullptr, 0, net_limits::kMaxDatagramBytes))
+    EXPECT_TRUE(in.read(part).ok());
+  EXPECT_EQ(in.ack(), 7);
+  EXPECT_TRUE(in.read(texts(level(3, 40), 8, nullptr, 0)[0]).ok());
+  EXPECT_EQ(in.ack(), 8);
+}
+
 TEST(LevelStateDelta, ChangesThatDoNotFitAreRefusedAndTheStateKept) {
   LogCapture logs;
   const LevelStateData base = level(0);

@@ -144,7 +144,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
   wf->transport_choice = options.transport;
   wf->net_sim_spec = options.net_sim;
   ctx.provide<GameWorkflow>(wf);
-  ctx.provide<NetSender>(wf);
+  ctx.provide<NetSender>(&wf->hub());
   if (options.port) wf->net.server_port = *options.port;
   tree.add_persistent(std::move(workflow));  // runs its start-up now
   auto room_cell = std::make_unique<RoomCell>(*wf);

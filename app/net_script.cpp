@@ -80,7 +80,7 @@ void NetScript::stepGuest(Lobby& lobby) {
   if (lobby.cur_panel_stage == LobbyPanelStage::ROOM || time_ < next_join_try_) return;
   // Until the room is there and answers, ask again each second.
   next_join_try_ = time_ + kJoinRetrySeconds;
-  if (wf_->is_client_connected) return;
+  if (wf_->hub().is_client_connected) return;
   log("NetScript joining {}", options_.join);
   lobby.room_flow()->joinByAddress(options_.join);
 }

@@ -269,16 +269,16 @@ struct LoopbackRoom {
     JoinRoomData host_join;
     host_join.client_id = d[0]->wf().client_id;
     host_join.is_room_host = true;
-    d[0]->wf().sendGameMessage(NetMessage(API_JOIN_ROOM, host_join));
+    d[0]->wf().hub().sendGameMessage(NetMessage(API_JOIN_ROOM, host_join));
     int port = d[0]->context.get<RoomCell>().server_port;
     for (int i = 1; i < 3; ++i) {
       GameWorkflow& g = d[i]->wf();
-      g.onNotifyClientNetConnected.connect([&g] {
+      g.hub().onNotifyClientNetConnected.connect([&g] {
         JoinRoomData j;
         j.client_id = g.client_id;
-        g.sendGameMessage(NetMessage(API_JOIN_ROOM, j));
+        g.hub().sendGameMessage(NetMessage(API_JOIN_ROOM, j));
       });
-      g.connectServer("127.0.0.1", port);
+      g.hub().connectServer("127.0.0.1", port);
     }
     for (int i = 0; i < 2000 && d[0]->wf().player_pick_map.size() < 3; ++i) {
       step();
@@ -309,7 +309,7 @@ void BM_EventThroughHost(benchmark::State& state) {
     LoopbackRoom room;
     auto& d = room.d;
     bool got = false;
-    d[2]->wf().onNotifyClientPlayerThrow.connect([&](const NetMessage&) { got = true; });
+    d[2]->wf().hub().onNotifyClientPlayerThrow.connect([&](const NetMessage&) { got = true; });
     std::vector<double> ms;
     std::vector<int> rounds;
     const std::string me = d[1]->wf().client_id;
@@ -320,7 +320,7 @@ void BM_EventThroughHost(benchmark::State& state) {
       t.client_id = me;
       t.throwable_id = me + "-throwable_" + std::to_string(++n);
       auto start = std::chrono::steady_clock::now();
-      d[1]->wf().sendGameMessage(NetMessage(API_PLAYER_THROW, t));
+      d[1]->wf().hub().sendGameMessage(NetMessage(API_PLAYER_THROW, t));
       // The loops run as the game's do; each turn is one frame of every device.
       int r = 0;
       for (; r < 10000 && !got; ++r) room.step();
@@ -349,7 +349,7 @@ void BM_StateThroughHost(benchmark::State& state) {
     double wanted = 0.0;
     bool got = false;
     double got_at = 0.0;
-    d[2]->wf().onNotifyClientSyncLevelState.connect([&](const NetMessage& m) {
+    d[2]->wf().hub().onNotifyClientSyncLevelState.connect([&](const NetMessage& m) {
       if (got) return;
       auto s = m.payload<LevelStateData>();
       if (!s) return;
@@ -369,7 +369,7 @@ void BM_StateThroughHost(benchmark::State& state) {
       wanted = 100.0 + (++n % 2000);
       p.location = {wanted, 500.0};
       auto start = std::chrono::steady_clock::now();
-      d[1]->wf().sendGameMessage(NetMessage(API_SYNC_LEVEL_STATE, share));
+      d[1]->wf().hub().sendGameMessage(NetMessage(API_SYNC_LEVEL_STATE, share));
       int r = 0;
       for (; r < 10000 && !got; ++r) room.step();
       // Taken in before the frame's clock moved on (as the frame starts): drawn where it is in

@@ -1,6 +1,10 @@
 #include "global/game_workflow.h"
 
+#include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <sys/stat.h>
+
+#include <random>
 
 #include "engine/audio/music_player.h"
 #include "engine/core/files.h"
@@ -16,24 +20,24 @@
 #include "global/global_util.h"
 #include "global/scene_transition.h"
 #include "global/setting.h"
+#include "network/net_limits.h"
 
 namespace zk {
 
 GameWorkflow::GameWorkflow() : Node("GameWorkflow") {
   // Music, timers and transports go on while the game is paused.
   set_pause_mode(PauseMode::kAlways);
-  buildDispatchTables();
+  hub_ = add<NetHub>(*this);
 }
+
+GameWorkflow::~GameWorkflow() = default;
 
 void GameWorkflow::_ready() {
   startUp();
   // Besides its turn in the process step, the network is read as a frame starts (what came while
   // the last one was drawn and waited is applied before this one's step) and as it ends (the
   // room answers within the frame it was asked in).
-  if (SceneTree* t = tree()) {
-    t->physics_step_started.connect(this, [this](double) { pollNetwork(); });
-    t->frame_finished.connect(this, [this] { pollNetwork(); });
-  }
+  hub_->pollAtFrameEdges();
 }
 
 void GameWorkflow::startUp() {
@@ -50,7 +54,8 @@ void GameWorkflow::startUp() {
   client_id = makeClientId(ip, now);
   log("local client_id is: {}", client_id);
   loadNetSettings();
-  startUpNetwork();
+  startUpIdentity();
+  hub_->startUp();
 
   if (auto* s = ctx->find<GlobalSetting>()) s->loadSetting();
   if (auto* s = ctx->find<Setting>()) s->loadItems();
@@ -74,6 +79,99 @@ void GameWorkflow::startUp() {
     }
   }
   log("GameWorkflow ready");
+}
+
+std::string GameWorkflow::transportName(NetworkType type) {
+  switch (type) {
+    case NetworkType::WEBSOCKET: return "websocket";
+    case NetworkType::ENET: return "enet";
+    case NetworkType::UDP: return "udp";
+  }
+  return "?";
+}
+
+void GameWorkflow::startUpIdentity() {
+  // Two devices started in the same second must not share an id: the id takes the first private
+  // address, whatever its range, and a random part.
+  std::string now;
+  if (auto* util = context() ? context()->find<GlobalUtil>() : nullptr) now = util->GetNowFormatDateTime();
+  std::random_device rd;
+  client_id = loadOrMakeClientId(
+      fmt::format("{}_{:06x}", makeClientId(NetHub::firstPrivateIPv4(), now), rd() & 0xFFFFFFu));
+  log("local client_id is: {}", client_id);
+  loadSeat();
+}
+
+// --- Identity -----------------------------------------------------------------------------------
+
+std::string GameWorkflow::loadOrMakeClientId(const std::string& made) {
+  if (data_dir.empty()) return made;
+  const std::string path = files::join(data_dir, kClientIdFile);
+  if (files::exists(path)) {
+    auto text = files::read_file(path, nullptr, 4096);
+    auto j = text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json();
+    auto id = j.is_object() && j.contains("client_id") && j["client_id"].is_string() ? j["client_id"].get<std::string>()
+                                                                                     : std::string();
+    bool fit = id.size() > ClientIdPrefix.size() && id.size() <= 128 && id.rfind(ClientIdPrefix, 0) == 0 &&
+               id.find_first_of("\"\\ \t\r\n") == std::string::npos;
+    if (fit) return id;
+    log("GameWorkflow client id file is damaged, a new id replaces it: {}", path);
+  }
+  nlohmann::ordered_json j;
+  j["client_id"] = made;
+  std::string error;
+  if (!files::make_dirs(data_dir, &error) || !files::write_file_atomic(path, j.dump(2) + "\n", &error))
+    log("GameWorkflow could not keep the client id: {}", error);
+  return made;
+}
+
+void GameWorkflow::loadSeat() {
+  if (data_dir.empty()) return;
+  const std::string path = files::join(data_dir, kSeatFile);
+  if (!files::exists(path)) return;
+  auto text = files::read_file(path, nullptr, 4096);
+  auto j = text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json();
+  bool fit = j.is_object() && j.contains("seat_token") && j["seat_token"].is_string() && j.contains("room") &&
+             j["room"].is_string() && j.contains("session") && j["session"].is_number_integer();
+  if (fit) {
+    seat_token = j["seat_token"].get<std::string>();
+    seat_room = j["room"].get<std::string>();
+    level_session = j["session"].get<int64_t>();
+    fit = seat_token.size() == 2 * net_limits::kSeatTokenBytes && seat_room.size() < 64;
+  }
+  if (!fit) {
+    log("GameWorkflow seat file is damaged, it is set aside");
+    seat_token.clear();
+    seat_room.clear();
+    level_session = 0;
+    files::remove_file(path);
+    return;
+  }
+  log("GameWorkflow holds a seat in room {}", seat_room);
+}
+
+void GameWorkflow::keepSeat(const std::string& token, const std::string& room, int64_t session) {
+  bool same = token == seat_token && room == seat_room && session == level_session;
+  seat_token = token;
+  seat_room = token.empty() ? std::string() : room;
+  level_session = session;
+  if (same || data_dir.empty()) return;
+  const std::string path = files::join(data_dir, kSeatFile);
+  if (token.empty()) {
+    if (files::exists(path)) files::remove_file(path);
+    return;
+  }
+  nlohmann::ordered_json j;
+  j["room"] = seat_room;
+  j["session"] = session;
+  j["seat_token"] = token;
+  std::string error;
+  if (!files::make_dirs(data_dir, &error) || !files::write_file_atomic(path, j.dump(2) + "\n", &error)) {
+    log("GameWorkflow could not keep the seat: {}", error);
+    return;
+  }
+  // The token is a secret of this user's.
+  ::chmod(path.c_str(), 0600);
 }
 
 std::string GameWorkflow::makeClientId(const std::string& local_ip, const std::string& date_time) {
@@ -160,8 +258,6 @@ bool GameWorkflow::advertsEnabled() const {
 void GameWorkflow::resetGame() {
   log("GameWorkflow resetGame");
   is_network_game = false;
-  is_peer_running = false;
-  is_client_connected = false;
   is_new_game = true;
   game_mode = GameMode::STORY;
   cur_game_scene = GameScene::HOME;
@@ -172,7 +268,7 @@ void GameWorkflow::resetGame() {
   player_info_map.clear();
   game_playing = false;
   is_room_host = false;
-  client_session_map.clear();
+  hub_->resetGame();
 }
 
 bool GameWorkflow::transferScene(GameScene game_scene, bool show_hide) {

@@ -51,7 +51,8 @@ void keepInField(Vec2& location, Vec2& velocity) {
 
 }  // namespace
 
-RoomCell::RoomCell(GameWorkflow& workflow) : Node("RoomCell"), wf_(workflow), rng_(std::random_device{}()) {
+RoomCell::RoomCell(GameWorkflow& workflow)
+    : Node("RoomCell"), wf_(workflow), hub_(workflow.hub()), rng_(std::random_device{}()) {
   // Sessions start at a random number: a host started again never numbers a level as before.
   next_session_ = std::uniform_int_distribution<int64_t>(1, int64_t{1} << 40)(rng_);
   // Relays and broadcasts go on while the game is paused.
@@ -72,63 +73,33 @@ void RoomCell::_ready() {
 }
 
 void RoomCell::subscribe() {
-  wf_.onNotifyServerNetConnected.connect(
+  hub_.onNotifyServerNetConnected.connect(
       this, [](ChannelId id) { log("RoomCell onNotifyServerNetConnected, channel_id: {}", id); });
-  wf_.onNotifyServerNetDisconnected.connect(this, [this](ChannelId id) { onNotifyServerNetDisconnected(id); });
-  wf_.onNotifyServerPlayerPresence.connect(
-      this, [this](ChannelId c, const NetMessage& m) { onNotifyServerPlayerPresence(c, m); });
-  wf_.onRequestServerHandshake.connect(this, [this](ChannelId c, const NetMessage& m) { onRequestServerHandshake(c, m); });
-  wf_.onRequestServerJoinRoom.connect(this, [this](ChannelId c, const NetMessage& m) { onRequestServerJoinRoom(c, m); });
-  wf_.onRequestServerLeaveRoom.connect(this, [this](ChannelId c, const NetMessage& m) { onRequestServerLeaveRoom(c, m); });
-  wf_.onNotifyServerUpdateRoomPlayer.connect(
-      this, [this](ChannelId c, const NetMessage& m) { onNotifyServerUpdateRoomPlayer(c, m); });
-  wf_.onNotifyServerUpdateRoomInfo.connect(
-      this, [this](ChannelId c, const NetMessage& m) { onNotifyServerUpdateRoomInfo(c, m); });
-  wf_.onNotifyServerLevelStart.connect(this, [this](ChannelId c, const NetMessage& m) { onNotifyServerLevelStart(c, m); });
-  wf_.onNotifyServerSyncLevelState.connect(
-      this, [this](ChannelId c, const NetMessage& m) { onNotifyServerSyncLevelState(c, m); });
-  wf_.onReceivePeerDetect.connect(this, [this](const NetMessage& m, const UdpSender& from) { onReceivePeerDetect(m, from); });
+  hub_.onNotifyServerNetDisconnected.connect(this, [this](ChannelId id) { onNotifyServerNetDisconnected(id); });
+  hub_.onReceivePeerDetect.connect(this, [this](const NetMessage& m, const UdpSender& from) { onReceivePeerDetect(m, from); });
 
-  // Relayed events: who may send each, and the record it carries.
-  using S = Sender;
-  auto on = [this](auto& signal, auto tag, Sender who, std::string_view name) {
+  // The catalogue's lines: relayed after their sender check with the record they carry, or
+  // handled here.
+  auto relayed = [this](auto& signal, auto tag, NetFrom who, std::string_view log_name) {
     using P = typename decltype(tag)::type;
-    signal.connect(this, [this, who, name](ChannelId c, const NetMessage& m) { relay<P>(c, m, who, name); });
+    signal.connect(this, [this, who, log_name](ChannelId c, const NetMessage& m) { relay<P>(c, m, who, log_name); });
   };
-  struct NoData {
-    static constexpr auto fields() { return std::tuple<>{}; }
-  };
-  auto t = []<class P>() { return std::type_identity<P>{}; };
-  on(wf_.onNotifyServerSyncLevelInfo, t.operator()<LevelInfoData>(), S::kHost, "SyncLevelInfo");
-  on(wf_.onNotifyServerDialogueNext, t.operator()<DialogueNextData>(), S::kSeated, "DialogueNext");
-  on(wf_.onNotifyServerPause, t.operator()<NoData>(), S::kSeated, "Pause");
-  on(wf_.onNotifyServerPauseReplay, t.operator()<NoData>(), S::kSeated, "PauseReplay");
-  on(wf_.onNotifyServerPauseContinue, t.operator()<NoData>(), S::kSeated, "PauseContinue");
-  on(wf_.onNotifyServerShowClue, t.operator()<NoData>(), S::kHost, "ShowClue");
-  on(wf_.onNotifyServerHideClue, t.operator()<NoData>(), S::kHost, "HideClue");
-  on(wf_.onNotifyServerComplete, t.operator()<GameCompleteData>(), S::kHost, "Complete");
-  on(wf_.onNotifyServerCompleteReplay, t.operator()<NoData>(), S::kHost, "CompleteReplay");
-  on(wf_.onNotifyServerCompleteNext, t.operator()<NoData>(), S::kHost, "CompleteNext");
-  on(wf_.onNotifyServerCompleteReborn, t.operator()<NoData>(), S::kSeated, "CompleteReborn");
-  on(wf_.onNotifyServerPlayerChangeFaceDirection, t.operator()<PlayerFaceDirectionData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerThrow, t.operator()<PlayerThrowData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerInjured, t.operator()<PlayerInjuredData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerDie, t.operator()<PlayerDieData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerReborn, t.operator()<PlayerRebornData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerMeetProp, t.operator()<PlayerMeetPropData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerGainScore, t.operator()<PlayerGainScoreData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerGainLife, t.operator()<PlayerGainLifeData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerLostLife, t.operator()<PlayerLostLifeData>(), S::kOwner, "");
-  on(wf_.onNotifyServerPlayerBorrowLife, t.operator()<PlayerBorrowLifeData>(), S::kOwner, "");
-  on(wf_.onNotifyServerMonsterInjured, t.operator()<MonsterInjuredData>(), S::kHost, "");
-  on(wf_.onNotifyServerMonsterBorn, t.operator()<MonsterBornData>(), S::kHost, "");
-  on(wf_.onNotifyServerMonsterKilled, t.operator()<MonsterKilledData>(), S::kHost, "");
-  on(wf_.onNotifyServerMonsterRecover, t.operator()<MonsterRecoverdData>(), S::kHost, "");
-  on(wf_.onNotifyServerGuardAttack, t.operator()<GuardAttackData>(), S::kHost, "");
-  on(wf_.onNotifyServerBossWeakInjured, t.operator()<BossWeakInjuredData>(), S::kHost, "");
-  on(wf_.onNotifyServerBossChangePhase, t.operator()<BossChangePhaseData>(), S::kHost, "");
-  on(wf_.onNotifyServerBossAction, t.operator()<BossActionData>(), S::kHost, "");
-  on(wf_.onNotifyServerPropGenerate, t.operator()<PropGenerateData>(), S::kHost, "");
+#define ZK_ROOM_Relay(Name, server, Record, from) \
+  relayed(hub_.on##server##Server##Name, std::type_identity<Record>{}, NetFrom::k##from, #Name);
+#define ZK_ROOM_RelayQuiet(Name, server, Record, from) \
+  relayed(hub_.on##server##Server##Name, std::type_identity<Record>{}, NetFrom::k##from, "");
+#define ZK_ROOM_Handle(Name, server, Record, from) \
+  hub_.on##server##Server##Name.connect(this, [this](ChannelId c, const NetMessage& m) { on##server##Server##Name(c, m); });
+#define ZK_ROOM_Hub(Name, server, Record, from)
+#define ZK_ROOM_Off(Name, server, Record, from)
+#define ZK_ROOM_LINE(Name, method, Record, client, server, from, room, level) ZK_ROOM_##room(Name, server, Record, from)
+  ZK_NET_MESSAGES(ZK_ROOM_LINE)
+#undef ZK_ROOM_LINE
+#undef ZK_ROOM_Relay
+#undef ZK_ROOM_RelayQuiet
+#undef ZK_ROOM_Handle
+#undef ZK_ROOM_Hub
+#undef ZK_ROOM_Off
 }
 
 // --- Opening and closing --------------------------------------------------------------------
@@ -138,21 +109,21 @@ bool RoomCell::openService() {
   for (int attempt = 1; attempt <= kServerStartTryCount; ++attempt) {
     bool started = false;
     switch (wf_.build.network_type) {
-      case NetworkType::WEBSOCKET: started = wf_.startServer(server_port); break;
-      case NetworkType::UDP: started = wf_.startUdpServer(server_port); break;
-      case NetworkType::ENET: started = wf_.startEnetServer(server_port); break;
+      case NetworkType::WEBSOCKET: started = hub_.startServer(server_port); break;
+      case NetworkType::UDP: started = hub_.startUdpServer(server_port); break;
+      case NetworkType::ENET: started = hub_.startEnetServer(server_port); break;
     }
     if (started) {
       // A port of 0 asks the system for one; the room announces the one it got.
-      if (server_port == 0) server_port = wf_.serverPort();
+      if (server_port == 0) server_port = hub_.serverPort();
       log("RoomCell game server start success, listen at port: {}", server_port);
       // The listener may still be on the search port from an earlier search: it moves to the
       // room's port, or searching devices would never hear this room.
       int detect_port = wf_.net.detect_server_port;
-      bool running = wf_.is_peer_running && wf_.detect_peer->port() == detect_port && detect_port != 0;
+      bool running = hub_.is_peer_running && hub_.detect_peer->port() == detect_port && detect_port != 0;
       if (!running) {
-        if (wf_.startPeer(detect_port)) {
-          log("RoomCell peer server listen at port: {}", wf_.detect_peer->port());
+        if (hub_.startPeer(detect_port)) {
+          log("RoomCell peer server listen at port: {}", hub_.detect_peer->port());
           running = true;
         } else {
           log("RoomCell peer server start failed");
@@ -171,11 +142,11 @@ bool RoomCell::openService() {
 
 void RoomCell::closeService() {
   log("RoomCell closeService");
-  wf_.stopPeer();
+  hub_.stopPeer();
   switch (wf_.build.network_type) {
-    case NetworkType::WEBSOCKET: wf_.stopServer(); break;
-    case NetworkType::UDP: wf_.stopUdpServer(); break;
-    case NetworkType::ENET: wf_.stopEnetServer(); break;
+    case NetworkType::WEBSOCKET: hub_.stopServer(); break;
+    case NetworkType::UDP: hub_.stopUdpServer(); break;
+    case NetworkType::ENET: hub_.stopEnetServer(); break;
   }
 }
 
@@ -183,21 +154,21 @@ void RoomCell::closeService() {
 
 void RoomCell::answer(ChannelId channel_id, const NetMessage& msg) {
   if (isHostChannel(channel_id))
-    wf_.dispatchClientMessage(msg);
+    hub_.dispatchClientMessage(msg);
   else
-    wf_.sendServerMessage(channel_id, msg);
+    hub_.sendServerMessage(channel_id, msg);
 }
 
 void RoomCell::publish(const NetMessage& msg) {
-  wf_.dispatchClientMessage(msg);
+  hub_.dispatchClientMessage(msg);
   // Only seated devices hear the room: a connection that has not joined learns nothing from it.
-  if (wf_.client_session_map.empty()) return;
+  if (hub_.client_session_map.empty()) return;
   std::string text = msg.to_text();
   std::vector<ChannelId> seated;
-  seated.reserve(wf_.client_session_map.size());
-  for (const auto& [channel, id] : wf_.client_session_map) seated.push_back(channel);
+  seated.reserve(hub_.client_session_map.size());
+  for (const auto& [channel, id] : hub_.client_session_map) seated.push_back(channel);
   for (ChannelId channel : seated)
-    if (wf_.net_connection_map.contains(channel)) wf_.sendServerText(channel, msg, text);
+    if (hub_.net_connection_map.contains(channel)) hub_.sendServerText(channel, msg, text);
 }
 
 void RoomCell::publishRoomState() {
@@ -209,8 +180,8 @@ void RoomCell::publishRoomState() {
 
 std::string RoomCell::clientOnChannel(ChannelId channel_id) const {
   if (isHostChannel(channel_id)) return wf_.client_id;
-  auto it = wf_.client_session_map.find(channel_id);
-  return it == wf_.client_session_map.end() ? std::string() : it->second;
+  auto it = hub_.client_session_map.find(channel_id);
+  return it == hub_.client_session_map.end() ? std::string() : it->second;
 }
 
 bool RoomCell::gamePlus() const {
@@ -288,12 +259,12 @@ void RoomCell::onRequestServerJoinRoom(ChannelId channel_id, const NetMessage& m
   bool seated = wf_.player_pick_map.contains(id);
   bool returning = false;
   if (!host_channel) {
-    auto joined = wf_.client_session_map.find(channel_id);
-    if (joined != wf_.client_session_map.end() && joined->second != id) {
+    auto joined = hub_.client_session_map.find(channel_id);
+    if (joined != hub_.client_session_map.end() && joined->second != id) {
       log("RoomCell join refused, channel_id: {} already joined as {}", channel_id, joined->second);
       return;
     }
-    bool same_channel = joined != wf_.client_session_map.end();
+    bool same_channel = joined != hub_.client_session_map.end();
     if (seated && !same_channel) {
       // A seat is taken again only with its token: other devices learn ids, never tokens.
       if (!tokenMatches(id, request->seat_token)) {
@@ -323,10 +294,10 @@ void RoomCell::onRequestServerJoinRoom(ChannelId channel_id, const NetMessage& m
   if (!host_channel) {
     // The seat moves to this channel; an earlier channel of the same device is closed.
     std::vector<ChannelId> stale;
-    for (const auto& [other, other_id] : wf_.client_session_map)
+    for (const auto& [other, other_id] : hub_.client_session_map)
       if (other != channel_id && other_id == id) stale.push_back(other);
-    for (ChannelId other : stale) wf_.removeNetSession(other, id);
-    wf_.addNetSession(channel_id, id);
+    for (ChannelId other : stale) hub_.removeNetSession(other, id);
+    hub_.addNetSession(channel_id, id);
   }
   if (!seated) {
     PlayerPickData seat;
@@ -393,7 +364,7 @@ void RoomCell::onRequestServerLeaveRoom(ChannelId channel_id, const NetMessage& 
   }
   // The leaver hears its own notice too; only then is its channel forgotten.
   publish(NetMessage(API_LEAVE_ROOM, notice));
-  if (!isHostChannel(channel_id)) wf_.removeNetSession(channel_id, id);
+  if (!isHostChannel(channel_id)) hub_.removeNetSession(channel_id, id);
 }
 
 // --- Seats and room info ------------------------------------------------------------------------
@@ -541,14 +512,14 @@ void RoomCell::onFrameUpdate() {
   if (!wf_.game_playing || !wf_.is_room_host) return;
   // The host's own game gets the record; each other device what changed since the state it holds.
   frame_msg_.level_state = std::make_shared<const LevelStateData>(level_state);
-  wf_.dispatchClientMessage(frame_msg_);
+  hub_.dispatchClientMessage(frame_msg_);
   level_state_out_.publish(frame_msg_.level_state);
   const bool ordered = wf_.build.network_type == NetworkType::WEBSOCKET;
   const size_t max_bytes = wf_.build.network_type == NetworkType::UDP ? net_limits::kMaxDatagramBytes : 0;
-  for (const auto& [channel, id] : wf_.client_session_map)
-    if (wf_.net_connection_map.contains(channel))
+  for (const auto& [channel, id] : hub_.client_session_map)
+    if (hub_.net_connection_map.contains(channel))
       for (const std::string& text : level_state_out_.textsFor(channel, ordered, max_bytes))
-        wf_.sendServerText(channel, frame_msg_, text);
+        hub_.sendServerText(channel, frame_msg_, text);
   ++frames_published_;
 }
 
@@ -568,10 +539,10 @@ void RoomCell::logRefusal(ChannelId channel_id, std::string_view kind, const std
 void RoomCell::onNotifyServerNetDisconnected(ChannelId channel_id) {
   log("RoomCell onNotifyServerNetDisconnected, channel_id: {}", channel_id);
   level_state_out_.forget(channel_id);
-  auto joined = wf_.client_session_map.find(channel_id);
-  if (joined == wf_.client_session_map.end()) return;
+  auto joined = hub_.client_session_map.find(channel_id);
+  if (joined == hub_.client_session_map.end()) return;
   const std::string id = joined->second;
-  wf_.removeNetSession(channel_id, id);
+  hub_.removeNetSession(channel_id, id);
   auto seat = wf_.player_pick_map.find(id);
   if (seat == wf_.player_pick_map.end() || held_since_.contains(id)) return;
   // The seat waits for its device; meanwhile its player is out of play on every device.
@@ -666,22 +637,23 @@ bool RoomCell::scoreGainAllowed(const std::string& client_id, int64_t delta) {
 
 // --- Relayed events -----------------------------------------------------------------------------
 
-bool RoomCell::senderAllowed(ChannelId channel_id, Sender who, std::string_view method) const {
+bool RoomCell::senderAllowed(ChannelId channel_id, NetFrom who, std::string_view method) const {
   bool ok = false;
   switch (who) {
-    case Sender::kHost: ok = isHostChannel(channel_id); break;
-    case Sender::kSeated:
-    case Sender::kOwner: ok = wf_.player_pick_map.contains(clientOnChannel(channel_id)); break;
+    case NetFrom::kHost: ok = isHostChannel(channel_id); break;
+    case NetFrom::kSeated:
+    case NetFrom::kOwner: ok = wf_.player_pick_map.contains(clientOnChannel(channel_id)); break;
+    default: break;  // the room's own handlers judge the other rules
   }
   // A held seat's player is out of play: nothing it sent before it was lost is taken.
-  if (ok && who != Sender::kHost && held_since_.contains(clientOnChannel(channel_id))) ok = false;
+  if (ok && who != NetFrom::kHost && held_since_.contains(clientOnChannel(channel_id))) ok = false;
   if (!ok)
     logRefusal(channel_id, method, fmt::format("RoomCell {} refused from channel_id: {}", method, channel_id));
   return ok;
 }
 
 template <class P>
-void RoomCell::relay(ChannelId channel_id, const NetMessage& msg, Sender who, std::string_view log_name) {
+void RoomCell::relay(ChannelId channel_id, const NetMessage& msg, NetFrom who, std::string_view log_name) {
   if (!log_name.empty()) log("RoomCell onNotifyServer{}", log_name);
   if (!wf_.is_room_host || !senderAllowed(channel_id, who, msg.method)) return;
   NetMessage out(msg.method);
@@ -689,7 +661,7 @@ void RoomCell::relay(ChannelId channel_id, const NetMessage& msg, Sender who, st
     auto payload = msg.payload<P>();
     if (!payload) return;
     if constexpr (requires { payload->client_id; }) {
-      if (who == Sender::kOwner && payload->client_id != clientOnChannel(channel_id)) {
+      if (who == NetFrom::kOwner && payload->client_id != clientOnChannel(channel_id)) {
         log("RoomCell {} refused: client_id {} is not the sender's", msg.method, payload->client_id);
         return;
       }
@@ -726,7 +698,7 @@ void RoomCell::onReceivePeerDetect(const NetMessage& msg, const UdpSender& from)
   info.player_num = static_cast<int>(wf_.player_pick_map.size());
   NetMessage out = msg;
   out.data = info.to_json();
-  wf_.sendPeerMessage(from.ip, from.port, out.to_text());
+  hub_.sendPeerMessage(from.ip, from.port, out.to_text());
 }
 
 }  // namespace zk

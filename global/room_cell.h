@@ -7,6 +7,7 @@
 #include "engine/core/node.h"
 #include "global/game_workflow.h"
 #include "network/level_state_sender.h"
+#include "network/net_catalogue.h"
 #include "network/net_message.h"
 
 namespace zk {
@@ -23,7 +24,7 @@ class Timer;
 // only from the channel that player joined on.
 class RoomCell : public Node {
  public:
-  using ChannelId = GameWorkflow::ChannelId;
+  using ChannelId = NetHub::ChannelId;
 
   // The longest room title a search lists, in bytes.
   static constexpr size_t kMaxRoomTitleBytes = 64;
@@ -46,7 +47,7 @@ class RoomCell : public Node {
   void mergeLevelState(ChannelId channel_id, const LevelStateData& share);
   // The client id seated on `channel_id`, "" when none (the host's own channel: the host's id).
   std::string clientOnChannel(ChannelId channel_id) const;
-  bool isHostChannel(ChannelId channel_id) const { return channel_id == wf_.local_channel_id; }
+  bool isHostChannel(ChannelId channel_id) const { return channel_id == hub_.local_channel_id; }
   size_t frames_published() const { return frames_published_; }
 
   // The level session under way (numbered from a random start at each level start), 0 before the
@@ -64,24 +65,29 @@ class RoomCell : public Node {
   void _process(double delta) override;
 
  private:
-  enum class Sender { kHost, kSeated, kOwner };
-
   void subscribe();
   void answer(ChannelId channel_id, const NetMessage& msg);
   void publish(const NetMessage& msg);
   void publishRoomState();
   void clearSnapshots();
 
-  void onRequestServerHandshake(ChannelId channel_id, const NetMessage& msg);
-  void onRequestServerJoinRoom(ChannelId channel_id, const NetMessage& msg);
-  void onRequestServerLeaveRoom(ChannelId channel_id, const NetMessage& msg);
-  void onNotifyServerUpdateRoomPlayer(ChannelId channel_id, const NetMessage& msg);
-  void onNotifyServerUpdateRoomInfo(ChannelId channel_id, const NetMessage& msg);
-  void onNotifyServerLevelStart(ChannelId channel_id, const NetMessage& msg);
-  void onNotifyServerSyncLevelState(ChannelId channel_id, const NetMessage& msg);
+  // The handlers of the catalogue's lines that the room handles itself (`Handle`):
+  // onRequestServer<Name> and onNotifyServer<Name>.
+#define ZK_ROOM_Handle(Name, server) void on##server##Server##Name(ChannelId channel_id, const NetMessage& msg);
+#define ZK_ROOM_Relay(Name, server)
+#define ZK_ROOM_RelayQuiet(Name, server)
+#define ZK_ROOM_Hub(Name, server)
+#define ZK_ROOM_Off(Name, server)
+#define ZK_ROOM_LINE(Name, method, Record, client, server, from, room, level) ZK_ROOM_##room(Name, server)
+  ZK_NET_MESSAGES(ZK_ROOM_LINE)
+#undef ZK_ROOM_LINE
+#undef ZK_ROOM_Handle
+#undef ZK_ROOM_Relay
+#undef ZK_ROOM_RelayQuiet
+#undef ZK_ROOM_Hub
+#undef ZK_ROOM_Off
   void onReceivePeerDetect(const NetMessage& msg, const UdpSender& from);
   void onNotifyServerNetDisconnected(ChannelId channel_id);
-  void onNotifyServerPlayerPresence(ChannelId channel_id, const NetMessage& msg);
   // Answers a join with a failure and its reason.
   void refuseJoin(ChannelId channel_id, const NetMessage& msg, const JoinRoomData& request, std::string_view why);
   // Frees a seat: its type, its token, its snapshots; every device hears the leave notice.
@@ -96,12 +102,13 @@ class RoomCell : public Node {
 
   // Relays an event after its sender check; only the record's own keys travel on.
   template <class P>
-  void relay(ChannelId channel_id, const NetMessage& msg, Sender who, std::string_view log_name);
-  bool senderAllowed(ChannelId channel_id, Sender who, std::string_view method) const;
+  void relay(ChannelId channel_id, const NetMessage& msg, NetFrom who, std::string_view log_name);
+  bool senderAllowed(ChannelId channel_id, NetFrom who, std::string_view method) const;
   bool characterAllowed(CharacterType c) const;
   bool gamePlus() const;
 
   GameWorkflow& wf_;
+  NetHub& hub_;
   std::mt19937 rng_;
   size_t frames_published_ = 0;
   NetMessage frame_msg_;

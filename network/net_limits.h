@@ -3,7 +3,8 @@
 // The one table of what a network game accepts: message sizes and rates, the sizes of payload
 // maps, the ranges of numbers, how long a silent peer counts as present and how long its seat is
 // held. The readers of received messages and the room server's merge both take their limits from
-// here, so the merged level state is never larger than what every reader accepts.
+// here, so the merged level state is never larger than what every reader accepts; so do the
+// transports (message sizes, connections, queues) and the hub (the channels that wait to join).
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,19 @@ inline constexpr int kMaxSeatedMessagesPerSecond = 600;
 // A refusal of one kind on one channel is logged at most this often.
 inline constexpr double kRefusalLogSeconds = 1.0;
 
+// --- Channels of the room server -------------------------------------------------------------
+// Connections that have not joined a seat: at most this many, this many per address, and each
+// closed when it has not joined within the timeout.
+inline constexpr int kMaxPendingChannels = 8;
+inline constexpr int kMaxPendingChannelsPerAddress = 4;
+inline constexpr double kJoinTimeoutSeconds = 5.0;
+// UDP senders the room server keeps a channel for at once.
+inline constexpr size_t kMaxUdpChannels = 64;
+// Connections the WebSocket server's port holds at once (browsers fetching the web build too).
+inline constexpr size_t kMaxConnections = 64;
+// Bytes waiting to go out to one WebSocket client; past them the client is dropped.
+inline constexpr size_t kMaxQueuedBytes = size_t{8} << 20;
+
 // --- Payloads ---------------------------------------------------------------------------------
 // Longest text accepted in a payload (ids, addresses, titles), in bytes.
 inline constexpr int64_t kMaxTextBytes = 256;
@@ -35,6 +49,9 @@ inline constexpr int64_t kMaxMapEntries = 1024;
 inline constexpr int kMaxJsonDepth = 32;
 // Largest position or speed accepted, in pixels or pixels per second.
 inline constexpr int64_t kMaxCoordinate = 1000000;
+// The most one event can add: play gives at most a bonus's score and one life at a time.
+inline constexpr int64_t kMaxScoreDelta = 1000;
+inline constexpr int64_t kMaxLifeDelta = 9;
 
 // --- The merged level state -------------------------------------------------------------------
 // Throwables one owner can have in flight: what a player can hold, thrown as fast as play lets

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "network/net_catalogue.h"
 #include "network/net_json_reader.h"
 #include "network/net_record_io.h"
 #include "network/net_state_reader.h"
@@ -159,80 +160,32 @@ bool check_detect_either(const NetMessage& m, ReadIssues* issues) {
   return check_payload<RoomInfoData>(m, issues);
 }
 
-struct Entry {
-  NetMethodInfo info;
-  Check client;  // nullptr: not dispatched on the client side
-  Check server;  // nullptr: not dispatched on the server side
-};
-
-// A record that carries no keys the receivers read.
-struct NoPayload {
-  static constexpr auto fields() { return std::tuple<>{}; }
-};
-
-constexpr Check kNone = nullptr;
+// The check of one side, as the catalogue's column says: nothing where the side refuses it, the
+// record for the rest, but for the answer to a join.
 template <class P>
-constexpr Check kBoth = &check_payload<P>;
+constexpr Check check_for(std::string_view method, NetTake take) {
+  if (take == NetTake::kOff) return nullptr;
+  if (take == NetTake::kResponse && method == API_JOIN_ROOM) return &check_join_answer;
+  return &check_payload<P>;
+}
 
-const std::array kCatalogue = {
-    Entry{{API_DETECT, "Detect", false, false}, &check_payload<RoomInfoData>, &check_payload<DetectRequestData>},
-    Entry{{API_HANDSHAKE, "Handshake", true, true}, kBoth<HandShakeData>, kBoth<HandShakeData>},
-    Entry{{API_JOIN_ROOM, "JoinRoom", true, true}, &check_join_answer, kBoth<JoinRoomData>},
-    Entry{{API_LEAVE_ROOM, "LeaveRoom", true, true}, kBoth<JoinRoomData>, kBoth<JoinRoomData>},
-    Entry{{API_UPDATE_ROOM_PLAYER, "UpdateRoomPlayer", false, true}, kNone, kBoth<PlayerPickData>},
-    Entry{{API_UPDATE_ROOM_INFO, "UpdateRoomInfo", false, true}, kNone, kBoth<RoomInfoData>},
-    Entry{{API_SYNC_ROOM_STATE, "SyncRoomState", true, false}, kBoth<RoomStateData>, kNone},
-    Entry{{API_LEVEL_START, "LevelStart", true, true}, kBoth<LevelStartData>, kBoth<LevelStartData>},
-    Entry{{API_SYNC_LEVEL_INFO, "SyncLevelInfo", true, true}, kBoth<LevelInfoData>, kBoth<LevelInfoData>},
-    Entry{{API_SYNC_LEVEL_STATE, "SyncLevelState", true, true}, kBoth<LevelStateData>, kBoth<LevelStateData>},
-    Entry{{API_DIALOGUE_NEXT, "DialogueNext", true, true}, kBoth<DialogueNextData>, kBoth<DialogueNextData>},
-    Entry{{API_PAUSE, "Pause", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
-    Entry{{API_PAUSE_REPLAY, "PauseReplay", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
-    Entry{{API_PAUSE_CONTINUE, "PauseContinue", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
-    Entry{{API_SHOW_CLUE, "ShowClue", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
-    Entry{{API_HIDE_CLUE, "HideClue", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
-    Entry{{API_COMPLETE, "Complete", true, true}, kBoth<GameCompleteData>, kBoth<GameCompleteData>},
-    Entry{{API_COMPLETE_REPLAY, "CompleteReplay", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
-    Entry{{API_COMPLETE_NEXT, "CompleteNext", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
-    Entry{{API_COMPLETE_REBORN, "CompleteReborn", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
-    Entry{{API_PLAYER_CHANGE_FACE_DIRECTION, "PlayerChangeFaceDirection", true, true},
-          kBoth<PlayerFaceDirectionData>, kBoth<PlayerFaceDirectionData>},
-    Entry{{API_PLAYER_THROW, "PlayerThrow", true, true}, kBoth<PlayerThrowData>, kBoth<PlayerThrowData>},
-    Entry{{API_PLAYER_INJURED, "PlayerInjured", true, true}, kBoth<PlayerInjuredData>, kBoth<PlayerInjuredData>},
-    Entry{{API_PLAYER_DIE, "PlayerDie", true, true}, kBoth<PlayerDieData>, kBoth<PlayerDieData>},
-    Entry{{API_PLAYER_REBORN, "PlayerReborn", true, true}, kBoth<PlayerRebornData>, kBoth<PlayerRebornData>},
-    Entry{{API_PLAYER_MEET_PROP, "PlayerMeetProp", true, true}, kBoth<PlayerMeetPropData>,
-          kBoth<PlayerMeetPropData>},
-    Entry{{API_PLAYER_GAIN_SCORE, "PlayerGainScore", true, true}, kBoth<PlayerGainScoreData>,
-          kBoth<PlayerGainScoreData>},
-    Entry{{API_PLAYER_GAIN_LIFE, "PlayerGainLife", true, true}, kBoth<PlayerGainLifeData>,
-          kBoth<PlayerGainLifeData>},
-    Entry{{API_PLAYER_LOST_LIFE, "PlayerLostLife", true, true}, kBoth<PlayerLostLifeData>,
-          kBoth<PlayerLostLifeData>},
-    Entry{{API_PLAYER_BORROW_LIFE, "PlayerBorrowLife", true, true}, kBoth<PlayerBorrowLifeData>,
-          kBoth<PlayerBorrowLifeData>},
-    Entry{{API_MONSTER_INJURED, "MonsterInjured", true, true}, kBoth<MonsterInjuredData>,
-          kBoth<MonsterInjuredData>},
-    Entry{{API_MONSTER_DIE, "MonsterDie", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
-    Entry{{API_MONSTER_KILLED, "MonsterKilled", true, true}, kBoth<MonsterKilledData>, kBoth<MonsterKilledData>},
-    Entry{{API_MONSTER_BORN, "MonsterBorn", true, true}, kBoth<MonsterBornData>, kBoth<MonsterBornData>},
-    Entry{{API_MONSTER_RECOVER, "MonsterRecover", true, true}, kBoth<MonsterRecoverdData>,
-          kBoth<MonsterRecoverdData>},
-    Entry{{API_GUARD_ATTACK, "GuardAttack", true, true}, kBoth<GuardAttackData>, kBoth<GuardAttackData>},
-    Entry{{API_BOSS_WEAK_INJURED, "BossWeakInjured", true, true}, kBoth<BossWeakInjuredData>,
-          kBoth<BossWeakInjuredData>},
-    Entry{{API_BOSS_CHANGE_PHASE, "BossChangePhase", true, true}, kBoth<BossChangePhaseData>,
-          kBoth<BossChangePhaseData>},
-    Entry{{API_BOSS_ACTION, "BossAction", true, true}, kBoth<BossActionData>, kBoth<BossActionData>},
-    Entry{{API_PROP_GENERATE, "PropGenerate", true, true}, kBoth<PropGenerateData>, kBoth<PropGenerateData>},
-    Entry{{API_HEARTBEAT, "Heartbeat", true, true}, kBoth<NoPayload>, kBoth<NoPayload>},
-    Entry{{API_PLAYER_PRESENCE, "PlayerPresence", true, true}, kBoth<PlayerPresenceData>,
-          kBoth<PlayerPresenceData>},
+struct Entry {
+  Check client;  // nullptr: not read on the client side
+  Check server;  // nullptr: not read on the server side
 };
+
+// Beside the catalogue's lines, in their order.
+constexpr std::array kReaders = {
+#define ZK_READER(Name, method, Record, client, server, from, room, level) \
+  Entry{check_for<Record>(method, NetTake::k##client), check_for<Record>(method, NetTake::k##server)},
+    ZK_NET_MESSAGES(ZK_READER)
+#undef ZK_READER
+};
+static_assert(kReaders.size() == kNetCatalogue.size());
 
 const Entry* find_entry(std::string_view method) {
-  for (const Entry& e : kCatalogue)
-    if (e.info.method == method) return &e;
+  for (size_t i = 0; i < kNetCatalogue.size(); ++i)
+    if (kNetCatalogue[i].method == method) return &kReaders[i];
   return nullptr;
 }
 
@@ -267,8 +220,9 @@ bool read_envelope_extras(const ordered_json& j, NetMessage& m, std::string& pro
 }  // namespace
 
 const NetMethodInfo* find_net_method(std::string_view method) {
-  const Entry* e = find_entry(method);
-  return e ? &e->info : nullptr;
+  for (const NetMethodInfo& e : kNetCatalogue)
+    if (e.method == method) return &e;
+  return nullptr;
 }
 
 std::string_view net_read_result_name(NetReadResult r) {

@@ -190,9 +190,8 @@ struct LevelInfoData {
   ZK_NET_RECORD(LevelInfoData)
 };
 
-// The most one event can add: play gives at most a bonus's score and one life at a time.
-inline constexpr int64_t kMaxNetScoreDelta = 1000;
-inline constexpr int64_t kMaxNetLifeDelta = 9;
+inline constexpr int64_t kMaxNetScoreDelta = net_limits::kMaxScoreDelta;
+inline constexpr int64_t kMaxNetLifeDelta = net_limits::kMaxLifeDelta;
 
 // Facing and moving directions: each component between -1 and 1.
 inline constexpr int64_t kNetDirectionLimit = 1;
@@ -581,22 +580,17 @@ struct NetMessage {
   bool operator==(const NetMessage& other) const;
 };
 
-// --- The catalogue and the reader -------------------------------------------------------------
+// --- The reader -------------------------------------------------------------
 
 // Which side of a device receives: the client side gets answers, notices and broadcasts; the
 // server side gets requests and events; the discovery listener gets "detect" requests (on a host)
-// and replies (on a searching device).
+// and replies (on a searching device). What each side reads is network/net_catalogue.h's.
 enum class NetSide { kClient, kServer, kDiscovery };
 
-struct NetMethodInfo {
-  std::string_view method;
-  std::string_view notice;  // the name in the hub's notifications: "JoinRoom", "PlayerThrow", ...
-  bool client_side;         // dispatched on the client side
-  bool server_side;         // dispatched on the server side
+// The record of a message whose receivers read nothing of its "data".
+struct NoPayload {
+  static constexpr auto fields() { return std::tuple<>{}; }
 };
-
-// Every method that some side dispatches, "detect" included; nothing for any other name.
-const NetMethodInfo* find_net_method(std::string_view method);
 
 enum class NetReadResult {
   kOk,

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "network/net_limits.h"
+
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
 
@@ -26,7 +28,7 @@ class WebSocketClient : public Node {
   // Offer permessage-deflate to the server (before Connect).
   void set_deflate(bool on) { deflate_ = on; }
 
-  static constexpr size_t kMaxQueuedBytes = size_t{8} << 20;
+  static constexpr size_t kMaxQueuedBytes = net_limits::kMaxQueuedBytes;
   // Begins closing the connection.
   void Close();
 

@@ -34,9 +34,6 @@ constexpr int kMaxHandlersPerPoll = 1000;
 // A peer that sends nothing, not even an answer to a ping, for half a minute is gone (a device
 // switched off or out of reach never closes its socket).
 const websocket::stream_base::timeout kTimeouts{std::chrono::seconds(10), std::chrono::seconds(30), true};
-// Connections beyond this are closed at once: a room has four seats, the rest is only a guard
-// against a flood of sockets.
-constexpr size_t kMaxConnections = 64;
 
 }  // namespace
 
@@ -74,7 +71,7 @@ struct WebSocketServer::Impl {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
       if (!ec) {
-        if (sessions.size() >= kMaxConnections) {
+        if (sessions.size() >= net_limits::kMaxConnections) {
           log("websocket_server refused a connection, {} are open", sessions.size());
           beast::error_code ignored;
           socket.close(ignored);

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+
+#include "network/net_limits.h"
 #include <vector>
 
 #include "engine/core/node.h"
@@ -41,7 +43,7 @@ class WebSocketServer : public Node {
   void serve_files(std::shared_ptr<WebFileServer> files) { files_ = std::move(files); }
   size_t queued_bytes(int id) const;
 
-  static constexpr size_t kMaxQueuedBytes = size_t{8} << 20;
+  static constexpr size_t kMaxQueuedBytes = net_limits::kMaxQueuedBytes;
   // Stops listening and drops every client, without notifications.
   void Stop();
 

@@ -24,6 +24,7 @@
 #include "engine/text/translation.h"
 #include "global/game_workflow.h"
 #include "global/room_cell.h"
+#include "network/net_catalogue.h"
 #include "network/net_limits.h"
 #include "scene/base_level.h"
 
@@ -204,49 +205,28 @@ void LevelSync::applyLevelState(const LevelStateData& state) {
 void LevelSync::connectHub(GameWorkflow& wf) {
   if (hub_connected_) return;
   hub_connected_ = true;
-  wf.onNotifyClientNetConnected.connect(this, [this] { onNotifyClientNetConnected(); });
-  wf.onNotifyClientNetDisconnected.connect(this, [this] { onNotifyClientNetDisconnected(); });
-#define ZK_CONNECT(X) \
-  wf.onNotifyClient##X.connect(this, [this](const NetMessage& m) { \
-    noteArrival(m);                                                  \
-    onNotifyClient##X(m);                                            \
-  })
-  ZK_CONNECT(SyncLevelInfo);
-  ZK_CONNECT(SyncLevelState);
-  ZK_CONNECT(DialogueNext);
-  ZK_CONNECT(Pause);
-  ZK_CONNECT(PauseContinue);
-  ZK_CONNECT(PauseReplay);
-  ZK_CONNECT(ShowClue);
-  ZK_CONNECT(HideClue);
-  ZK_CONNECT(Complete);
-  ZK_CONNECT(CompleteReplay);
-  ZK_CONNECT(CompleteNext);
-  ZK_CONNECT(CompleteReborn);
-  ZK_CONNECT(PlayerChangeFaceDirection);
-  ZK_CONNECT(PlayerThrow);
-  ZK_CONNECT(PlayerInjured);
-  ZK_CONNECT(PlayerDie);
-  ZK_CONNECT(PlayerReborn);
-  ZK_CONNECT(PlayerMeetProp);
-  ZK_CONNECT(PlayerGainScore);
-  ZK_CONNECT(PlayerGainLife);
-  ZK_CONNECT(PlayerLostLife);
-  ZK_CONNECT(PlayerBorrowLife);
-  ZK_CONNECT(MonsterBorn);
-  ZK_CONNECT(MonsterKilled);
-  ZK_CONNECT(MonsterInjured);
-  ZK_CONNECT(MonsterRecover);
-  ZK_CONNECT(GuardAttack);
-  ZK_CONNECT(BossWeakInjured);
-  ZK_CONNECT(BossChangePhase);
-  ZK_CONNECT(BossAction);
-  ZK_CONNECT(PropGenerate);
-  ZK_CONNECT(PlayerPresence);
-#undef ZK_CONNECT
-  wf.onResponseClientJoinRoom.connect(this, [this](const NetMessage& m) { onResponseClientJoinRoom(m); });
-  wf.onResponseClientLeaveRoom.connect(this, [this](const NetMessage& m) { onResponseClientLeaveRoom(m); });
-  log("LevelSync connectHub, 36 notifications");
+  wf.hub().onNotifyClientNetConnected.connect(this, [this] { onNotifyClientNetConnected(); });
+  wf.hub().onNotifyClientNetDisconnected.connect(this, [this] { onNotifyClientNetDisconnected(); });
+  // The catalogue's lines a level takes: its events (timed when they are this device's own coming
+  // back) and the answers to its own requests.
+  int taken = 2;
+#define ZK_LEVEL_Event(Name)                                                \
+  ++taken;                                                                  \
+  wf.hub().onNotifyClient##Name.connect(this, [this](const NetMessage& m) {      \
+    noteArrival(m);                                                         \
+    onNotifyClient##Name(m);                                                \
+  });
+#define ZK_LEVEL_Answer(Name) \
+  ++taken;                    \
+  wf.hub().onResponseClient##Name.connect(this, [this](const NetMessage& m) { onResponseClient##Name(m); });
+#define ZK_LEVEL_Off(Name)
+#define ZK_LEVEL_LINE(Name, method, Record, client, server, from, room, level) ZK_LEVEL_##level(Name)
+  ZK_NET_MESSAGES(ZK_LEVEL_LINE)
+#undef ZK_LEVEL_LINE
+#undef ZK_LEVEL_Event
+#undef ZK_LEVEL_Answer
+#undef ZK_LEVEL_Off
+  log("LevelSync connectHub, {} notifications", taken);
 }
 
 bool LevelSync::receive(const NetMessage& m) {
@@ -255,38 +235,15 @@ bool LevelSync::receive(const NetMessage& m) {
     void (LevelSync::*handler)(const NetMessage&);
   };
   static const Entry kTable[] = {
-      {API_SYNC_LEVEL_INFO, &LevelSync::onNotifyClientSyncLevelInfo},
-      {API_SYNC_LEVEL_STATE, &LevelSync::onNotifyClientSyncLevelState},
-      {API_DIALOGUE_NEXT, &LevelSync::onNotifyClientDialogueNext},
-      {API_PAUSE, &LevelSync::onNotifyClientPause},
-      {API_PAUSE_CONTINUE, &LevelSync::onNotifyClientPauseContinue},
-      {API_PAUSE_REPLAY, &LevelSync::onNotifyClientPauseReplay},
-      {API_SHOW_CLUE, &LevelSync::onNotifyClientShowClue},
-      {API_HIDE_CLUE, &LevelSync::onNotifyClientHideClue},
-      {API_COMPLETE, &LevelSync::onNotifyClientComplete},
-      {API_COMPLETE_REPLAY, &LevelSync::onNotifyClientCompleteReplay},
-      {API_COMPLETE_NEXT, &LevelSync::onNotifyClientCompleteNext},
-      {API_COMPLETE_REBORN, &LevelSync::onNotifyClientCompleteReborn},
-      {API_PLAYER_CHANGE_FACE_DIRECTION, &LevelSync::onNotifyClientPlayerChangeFaceDirection},
-      {API_PLAYER_THROW, &LevelSync::onNotifyClientPlayerThrow},
-      {API_PLAYER_INJURED, &LevelSync::onNotifyClientPlayerInjured},
-      {API_PLAYER_DIE, &LevelSync::onNotifyClientPlayerDie},
-      {API_PLAYER_REBORN, &LevelSync::onNotifyClientPlayerReborn},
-      {API_PLAYER_MEET_PROP, &LevelSync::onNotifyClientPlayerMeetProp},
-      {API_PLAYER_GAIN_SCORE, &LevelSync::onNotifyClientPlayerGainScore},
-      {API_PLAYER_GAIN_LIFE, &LevelSync::onNotifyClientPlayerGainLife},
-      {API_PLAYER_LOST_LIFE, &LevelSync::onNotifyClientPlayerLostLife},
-      {API_PLAYER_BORROW_LIFE, &LevelSync::onNotifyClientPlayerBorrowLife},
-      {API_MONSTER_BORN, &LevelSync::onNotifyClientMonsterBorn},
-      {API_MONSTER_KILLED, &LevelSync::onNotifyClientMonsterKilled},
-      {API_MONSTER_INJURED, &LevelSync::onNotifyClientMonsterInjured},
-      {API_MONSTER_RECOVER, &LevelSync::onNotifyClientMonsterRecover},
-      {API_GUARD_ATTACK, &LevelSync::onNotifyClientGuardAttack},
-      {API_BOSS_WEAK_INJURED, &LevelSync::onNotifyClientBossWeakInjured},
-      {API_BOSS_CHANGE_PHASE, &LevelSync::onNotifyClientBossChangePhase},
-      {API_BOSS_ACTION, &LevelSync::onNotifyClientBossAction},
-      {API_PROP_GENERATE, &LevelSync::onNotifyClientPropGenerate},
-      {API_PLAYER_PRESENCE, &LevelSync::onNotifyClientPlayerPresence},
+#define ZK_LEVEL_Event(Name, method) {method, &LevelSync::onNotifyClient##Name},
+#define ZK_LEVEL_Answer(Name, method)
+#define ZK_LEVEL_Off(Name, method)
+#define ZK_LEVEL_LINE(Name, method, Record, client, server, from, room, level) ZK_LEVEL_##level(Name, method)
+      ZK_NET_MESSAGES(ZK_LEVEL_LINE)
+#undef ZK_LEVEL_LINE
+#undef ZK_LEVEL_Event
+#undef ZK_LEVEL_Answer
+#undef ZK_LEVEL_Off
   };
   for (const Entry& e : kTable)
     if (e.method == m.method) {
@@ -351,7 +308,7 @@ void LevelSync::onResponseClientJoinRoom(const NetMessage& msg) {
     return;
   }
   if (state->seat_token)
-    wf->keepSeat(*state->seat_token, fmt::format("{}:{}", wf->remote_ip, wf->remote_port), wf->level_session);
+    wf->keepSeat(*state->seat_token, fmt::format("{}:{}", wf->hub().remote_ip, wf->hub().remote_port), wf->level_session);
   // Seated again: ask to be brought back.
   PlayerPresenceData back;
   back.client_id = wf->client_id;
@@ -447,13 +404,13 @@ void LevelSync::leaveRoom() {
     if (auto* room = context()->find<RoomCell>()) room->closeServiceSoon();
     return;
   }
-  if (wf->is_client_connected) {
+  if (wf->hub().is_client_connected) {
     JoinRoomData leave;
     leave.client_id = wf->client_id;
     sendMessage(NetMessage(API_LEAVE_ROOM, leave));
   }
   wf->keepSeat("", "", 0);
-  wf->disconnectFromServer();
+  wf->hub().disconnectFromServer();
 }
 
 void LevelSync::hostLeft(const char* why) {
@@ -463,7 +420,7 @@ void LevelSync::hostLeft(const char* why) {
   log("LevelSync hostLeft, {}: back to the room entry", why);
   host_left_ = true;
   wf->keepSeat("", "", 0);
-  wf->disconnectFromServer();
+  wf->hub().disconnectFromServer();
   wf->lobby_notice = kHostLeftKey;
   wf->player_pick_map.clear();
   wf->occupied_player_type_map.clear();

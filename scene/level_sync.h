@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/core/node.h"
+#include "network/net_catalogue.h"
 #include "network/net_message.h"
 
 namespace zk {
@@ -71,40 +72,17 @@ class LevelSync : public Node {
 
   void onNotifyClientNetConnected();
   void onNotifyClientNetDisconnected();
-  void onNotifyClientSyncLevelInfo(const NetMessage& msg);
-  void onNotifyClientSyncLevelState(const NetMessage& msg);
-  void onNotifyClientDialogueNext(const NetMessage& msg);
-  void onNotifyClientPause(const NetMessage& msg);
-  void onNotifyClientPauseContinue(const NetMessage& msg);
-  void onNotifyClientPauseReplay(const NetMessage& msg);
-  void onNotifyClientShowClue(const NetMessage& msg);
-  void onNotifyClientHideClue(const NetMessage& msg);
-  void onNotifyClientComplete(const NetMessage& msg);
-  void onNotifyClientCompleteReplay(const NetMessage& msg);
-  void onNotifyClientCompleteNext(const NetMessage& msg);
-  void onNotifyClientCompleteReborn(const NetMessage& msg);
-  void onNotifyClientPlayerChangeFaceDirection(const NetMessage& msg);
-  void onNotifyClientPlayerThrow(const NetMessage& msg);
-  void onNotifyClientPlayerInjured(const NetMessage& msg);
-  void onNotifyClientPlayerDie(const NetMessage& msg);
-  void onNotifyClientPlayerReborn(const NetMessage& msg);
-  void onNotifyClientPlayerMeetProp(const NetMessage& msg);
-  void onNotifyClientPlayerGainScore(const NetMessage& msg);
-  void onNotifyClientPlayerGainLife(const NetMessage& msg);
-  void onNotifyClientPlayerLostLife(const NetMessage& msg);
-  void onNotifyClientPlayerBorrowLife(const NetMessage& msg);
-  void onNotifyClientMonsterBorn(const NetMessage& msg);
-  void onNotifyClientMonsterKilled(const NetMessage& msg);
-  void onNotifyClientMonsterInjured(const NetMessage& msg);
-  void onNotifyClientMonsterRecover(const NetMessage& msg);
-  void onNotifyClientGuardAttack(const NetMessage& msg);
-  void onNotifyClientBossWeakInjured(const NetMessage& msg);
-  void onNotifyClientBossChangePhase(const NetMessage& msg);
-  void onNotifyClientBossAction(const NetMessage& msg);
-  void onNotifyClientPropGenerate(const NetMessage& msg);
-  void onNotifyClientPlayerPresence(const NetMessage& msg);
-  void onResponseClientJoinRoom(const NetMessage& msg);
-  void onResponseClientLeaveRoom(const NetMessage& msg);
+  // The handlers of the catalogue's lines a level takes (network/net_catalogue.h):
+  // onNotifyClient<Name> for its events, onResponseClient<Name> for the answers it waits for.
+#define ZK_LEVEL_Event(Name) void onNotifyClient##Name(const NetMessage& msg);
+#define ZK_LEVEL_Answer(Name) void onResponseClient##Name(const NetMessage& msg);
+#define ZK_LEVEL_Off(Name)
+#define ZK_LEVEL_LINE(Name, method, Record, client, server, from, room, level) ZK_LEVEL_##level(Name)
+  ZK_NET_MESSAGES(ZK_LEVEL_LINE)
+#undef ZK_LEVEL_LINE
+#undef ZK_LEVEL_Event
+#undef ZK_LEVEL_Answer
+#undef ZK_LEVEL_Off
 
   // Play has begun on this device; a device that came back to a level under way asks the room to
   // bring its player back.

@@ -618,7 +618,7 @@ void Lobby::updateWebJoin() {
   bool host = wf_ && wf_->is_room_host && wf_->room_info.port > 0;
   web_join_plate_->set_visible(host);
   if (!host) return;
-  bool served = wf_->web_files && wf_->web_files->available();
+  bool served = wf_->hub().web_files && wf_->hub().web_files->available();
   // Without a network address the room is only reachable from this machine.
   std::string ip = wf_->room_info.ip.empty() ? std::string("127.0.0.1") : wf_->room_info.ip;
   std::string address = fmt::format("http://{}:{}/", ip, wf_->room_info.port);
@@ -1627,7 +1627,7 @@ void Lobby::selectRoom(int index) {
 
 Task Lobby::joinCheck(Label* line) {
   co_await wait(kJoinCheckSeconds);
-  if (wf_ && !wf_->is_client_connected) {
+  if (wf_ && !wf_->hub().is_client_connected) {
     log("client not connected to server, show reminder");
     showPanelReminder(line, "lobby_join_fail_network_warning");
   }

@@ -30,13 +30,13 @@ LobbyRoomFlow::LobbyRoomFlow(Lobby& lobby, GameWorkflow* workflow, RoomCell* roo
 void LobbyRoomFlow::subscribe() {
   if (!wf_) return;
   const Node* l = &lobby_;
-  wf_->onNotifyClientNetConnected.connect(l, [this] { onNotifyClientNetConnected(); });
-  wf_->onNotifyClientNetDisconnected.connect(l, [this] { onNotifyClientNetDisconnected(); });
-  wf_->onResponseClientJoinRoom.connect(l, [this](const NetMessage& m) { onResponseClientJoinRoom(m); });
-  wf_->onResponseClientLeaveRoom.connect(l, [this](const NetMessage& m) { onResponseClientLeaveRoom(m); });
-  wf_->onNotifyClientSyncRoomState.connect(l, [this](const NetMessage& m) { onNotifyClientSyncRoomState(m); });
-  wf_->onNotifyClientLevelStart.connect(l, [this](const NetMessage& m) { onNotifyClientLevelStart(m); });
-  wf_->onReceivePeerDetect.connect(l, [this](const NetMessage& m, const UdpSender& from) { onReceivePeerDetect(m, from); });
+  wf_->hub().onNotifyClientNetConnected.connect(l, [this] { onNotifyClientNetConnected(); });
+  wf_->hub().onNotifyClientNetDisconnected.connect(l, [this] { onNotifyClientNetDisconnected(); });
+  wf_->hub().onResponseClientJoinRoom.connect(l, [this](const NetMessage& m) { onResponseClientJoinRoom(m); });
+  wf_->hub().onResponseClientLeaveRoom.connect(l, [this](const NetMessage& m) { onResponseClientLeaveRoom(m); });
+  wf_->hub().onNotifyClientSyncRoomState.connect(l, [this](const NetMessage& m) { onNotifyClientSyncRoomState(m); });
+  wf_->hub().onNotifyClientLevelStart.connect(l, [this](const NetMessage& m) { onNotifyClientLevelStart(m); });
+  wf_->hub().onReceivePeerDetect.connect(l, [this](const NetMessage& m, const UdpSender& from) { onReceivePeerDetect(m, from); });
 }
 
 double LobbyRoomFlow::now() const { return lobby_.tree() ? lobby_.tree()->clock().now() : 0.0; }
@@ -44,9 +44,9 @@ double LobbyRoomFlow::now() const { return lobby_.tree() ? lobby_.tree()->clock(
 void LobbyRoomFlow::send(const NetMessage& msg) {
   if (!wf_) return;
   if (wf_->is_room_host)
-    wf_->dispatchServerMessage(wf_->local_channel_id, msg);
+    wf_->hub().dispatchServerMessage(wf_->hub().local_channel_id, msg);
   else
-    wf_->sendClientMessage(msg);
+    wf_->hub().sendClientMessage(msg);
 }
 
 // --- Opening a room ------------------------------------------------------------------------------
@@ -96,13 +96,13 @@ bool LobbyRoomFlow::launchRoomCell() {
 
 void LobbyRoomFlow::closeRoom() {
   if (!wf_ || !room_cell_) return;
-  if (wf_->is_room_host || wf_->is_peer_running) room_cell_->closeService();
+  if (wf_->is_room_host || wf_->hub().is_peer_running) room_cell_->closeService();
 }
 
 void LobbyRoomFlow::leaveNetwork() {
   if (!wf_) return;
   closeRoom();
-  if (wf_->is_client_connected || wf_->net_client) wf_->disconnectFromServer();
+  if (wf_->hub().is_client_connected || wf_->hub().net_client) wf_->hub().disconnectFromServer();
 }
 
 // --- Searching -----------------------------------------------------------------------------------
@@ -121,8 +121,8 @@ void LobbyRoomFlow::sendScanRoom() {
   return;
 #endif
   int port = wf_->net.detect_client_port;
-  if (!wf_->is_peer_running || wf_->detect_peer->port() == 0) {
-    if (wf_->startPeer(port)) log("start room client peer listen at port: {}", wf_->detect_peer->port());
+  if (!wf_->hub().is_peer_running || wf_->hub().detect_peer->port() == 0) {
+    if (wf_->hub().startPeer(port)) log("start room client peer listen at port: {}", wf_->hub().detect_peer->port());
   }
   // The search goes to every network this device is on, each at its own broadcast address (a set
   // address instead, when the settings name one).
@@ -140,10 +140,10 @@ void LobbyRoomFlow::sendScanRoom() {
   log("Lobby scanRoom with local ip: {}, broadcast to: {}", ip, fmt::join(targets, " "));
   DetectRequestData request;
   request.ip = ip;
-  request.port = wf_->detect_peer->port();
+  request.port = wf_->hub().detect_peer->port();
   NetMessage msg(API_DETECT, request);
   search_started_ = now();
-  for (const auto& to : targets) wf_->sendPeerMessage(to, wf_->net.detect_server_port, msg.to_text());
+  for (const auto& to : targets) wf_->hub().sendPeerMessage(to, wf_->net.detect_server_port, msg.to_text());
   lobby_.rebuildRoomList();
 }
 
@@ -226,15 +226,15 @@ bool LobbyRoomFlow::parseAddress(const std::string& text, std::string& ip, int& 
 void LobbyRoomFlow::connectTo(const std::string& ip, int port) {
   if (!wf_) return;
   if (wf_->build.network_type == NetworkType::UDP) {
-    if (!wf_->udp_net_client->is_running() && !wf_->startUdpClient(wf_->net.udp_client_port)) {
+    if (!wf_->hub().udp_net_client->is_running() && !wf_->hub().startUdpClient(wf_->net.udp_client_port)) {
       log("Lobby scan join startUdpClient failed");
       return;
     }
-    wf_->setUdpClientTarget(ip, port);
+    wf_->hub().setUdpClientTarget(ip, port);
     sendJoinRoom();
     return;
   }
-  wf_->connectServer(ip, port);
+  wf_->hub().connectServer(ip, port);
 }
 
 void LobbyRoomFlow::joinFromList() {
@@ -315,7 +315,7 @@ void LobbyRoomFlow::onNotifyClientNetConnected() {
 void LobbyRoomFlow::onNotifyClientNetDisconnected() { log("Lobby onNotifyClientNetDisconnected"); }
 
 std::string LobbyRoomFlow::roomAddress() const {
-  return wf_ ? fmt::format("{}:{}", wf_->remote_ip, wf_->remote_port) : std::string();
+  return wf_ ? fmt::format("{}:{}", wf_->hub().remote_ip, wf_->hub().remote_port) : std::string();
 }
 
 const char* LobbyRoomFlow::refusalKey(std::string_view ret_desc) {
@@ -331,7 +331,7 @@ void LobbyRoomFlow::onResponseClientJoinRoom(const NetMessage& msg) {
   if (msg.ret_code != kRetCodeSuccess) {
     log("join room error, msg: {}", msg.ret_desc);
     // A refused device does not stay connected (nor reconnect) to a room it has no seat in.
-    if (!wf_->is_room_host) wf_->disconnectFromServer();
+    if (!wf_->is_room_host) wf_->hub().disconnectFromServer();
     // A seat kept for a room that no longer has it is forgotten.
     if (msg.ret_desc != kRetDescSeatHeld) wf_->keepSeat("", "", 0);
     const char* key = refusalKey(msg.ret_desc);
@@ -380,7 +380,7 @@ void LobbyRoomFlow::onResponseClientLeaveRoom(const NetMessage& msg) {
     wf_->room_info.player_num = static_cast<int>(wf_->player_pick_map.size());
     if (!own) sendUpdateRoomInfo(wf_->room_info);
   } else if (own || host_left || notice->is_room_host) {
-    wf_->disconnectFromServer();
+    wf_->hub().disconnectFromServer();
   }
 }
 

@@ -91,7 +91,7 @@ struct LoopbackGame {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
       for (size_t i = 0; i < devices.size(); ++i)
-        if (devices[i] && !frozen[i]) devices[i]->workflow().pollNetwork();
+        if (devices[i] && !frozen[i]) devices[i]->workflow().hub().pollNetwork();
       if (cond()) return true;
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
@@ -102,22 +102,22 @@ struct LoopbackGame {
   bool connect(GameWorkflow& g) {
     g.is_network_game = true;
     if (type == NetworkType::UDP) {
-      if (!g.udp_net_client->is_running() && !g.startUdpClient(0)) return false;
-      g.setUdpClientTarget("127.0.0.1", port);
-      g.sendClientMessage(NetMessage(API_HEARTBEAT));
-    } else if (!g.connectServer("127.0.0.1", port)) {
+      if (!g.hub().udp_net_client->is_running() && !g.hub().startUdpClient(0)) return false;
+      g.hub().setUdpClientTarget("127.0.0.1", port);
+      g.hub().sendClientMessage(NetMessage(API_HEARTBEAT));
+    } else if (!g.hub().connectServer("127.0.0.1", port)) {
       return false;
     }
-    return polled([&] { return g.is_client_connected; });
+    return polled([&] { return g.hub().is_client_connected; });
   }
   // What a guest's lobby does with the room's answers: keeps its seat's token and the session.
   void followRoom(GameWorkflow& g) {
-    g.onResponseClientJoinRoom.connect(&g, [&g](const NetMessage& m) {
+    g.hub().onResponseClientJoinRoom.connect(&g, [&g](const NetMessage& m) {
       auto s = m.payload<RoomStateData>();
       if (m.ret_code == kRetCodeSuccess && s && s->seat_token)
-        g.keepSeat(*s->seat_token, "127.0.0.1:" + std::to_string(g.remote_port), g.level_session);
+        g.keepSeat(*s->seat_token, "127.0.0.1:" + std::to_string(g.hub().remote_port), g.level_session);
     });
-    g.onNotifyClientLevelStart.connect(&g, [&g](const NetMessage& m) {
+    g.hub().onNotifyClientLevelStart.connect(&g, [&g](const NetMessage& m) {
       auto s = m.payload<LevelStartData>();
       if (s && s->session) g.keepSeat(g.seat_token, g.seat_room, *s->session);
     });
@@ -130,15 +130,15 @@ struct LoopbackGame {
     host.is_network_game = true;
     if (!room().openService()) return false;
     port = room().server_port;
-    host.sendGameMessage(NetMessage(API_JOIN_ROOM, joinRequest(host.client_id, true)));
+    host.hub().sendGameMessage(NetMessage(API_JOIN_ROOM, joinRequest(host.client_id, true)));
     for (size_t i = 1; i < devices.size(); ++i) {
       GameWorkflow& g = wf(i);
       followRoom(g);
       if (!connect(g)) return false;
       HandShakeData hello;
       hello.version = std::string(kVersion);
-      g.sendGameMessage(NetMessage(API_HANDSHAKE, hello));
-      g.sendGameMessage(NetMessage(API_JOIN_ROOM, joinRequest(g.client_id, false)));
+      g.hub().sendGameMessage(NetMessage(API_HANDSHAKE, hello));
+      g.hub().sendGameMessage(NetMessage(API_JOIN_ROOM, joinRequest(g.client_id, false)));
       if (!polled([&] { return host.player_pick_map.size() == i + 1 && !g.seat_token.empty(); })) return false;
     }
     // Bots in every seat, and the room's seats on every device.
@@ -146,7 +146,7 @@ struct LoopbackGame {
     LevelStartData start;
     start.game_scene = scene;
     start.game_mode = scene == GameScene::LEVEL_ENDLESS ? GameMode::ENDLESS : GameMode::STORY;
-    host.sendGameMessage(NetMessage(API_LEVEL_START, start));
+    host.hub().sendGameMessage(NetMessage(API_LEVEL_START, start));
     if (!polled([&] {
           for (size_t i = 1; i < devices.size(); ++i)
             if (wf(i).level_session != room().session()) return false;

@@ -97,7 +97,7 @@ struct NetplayGame {
     }
     relayed.push_back(m);
     // The host's own room server hands it to the host's game before the send returns.
-    if (devices[0]->connected) devices[0]->wf().dispatchClientMessage(m);
+    if (devices[0]->connected) devices[0]->wf().hub().dispatchClientMessage(m);
     for (size_t i = 1; i < devices.size(); ++i)
       if (devices[i]->connected) devices[i]->inbox.push_back(m);
   }
@@ -125,12 +125,12 @@ struct NetplayGame {
         bytes_published += static_cast<int64_t>(state.to_text().size()) *
                            static_cast<int64_t>(devices.size() - 1);
         for (auto& d : devices)
-          if (d->connected) d->wf().dispatchClientMessage(state);
+          if (d->connected) d->wf().hub().dispatchClientMessage(state);
       }
       for (size_t i = 1; i < devices.size(); ++i) {
         auto inbox = std::move(devices[i]->inbox);
         devices[i]->inbox.clear();
-        for (const NetMessage& m : inbox) devices[i]->wf().dispatchClientMessage(m);
+        for (const NetMessage& m : inbox) devices[i]->wf().hub().dispatchClientMessage(m);
       }
     }
   }

@@ -224,11 +224,11 @@ TEST(Netplay, EventsReachEveryDeviceOnce) {
   for (size_t i = 0; i < 4; ++i) {
     GameWorkflow& wf = g.at(i).wf();
     Node* owner = g.at(i).level();
-    throws[i].on(wf.onNotifyClientPlayerThrow, owner);
-    pauses[i].on(wf.onNotifyClientPause, owner);
-    continues[i].on(wf.onNotifyClientPauseContinue, owner);
-    attacks[i].on(wf.onNotifyClientGuardAttack, owner);
-    kills[i].on(wf.onNotifyClientMonsterKilled, owner);
+    throws[i].on(wf.hub().onNotifyClientPlayerThrow, owner);
+    pauses[i].on(wf.hub().onNotifyClientPause, owner);
+    continues[i].on(wf.hub().onNotifyClientPauseContinue, owner);
+    attacks[i].on(wf.hub().onNotifyClientGuardAttack, owner);
+    kills[i].on(wf.hub().onNotifyClientMonsterKilled, owner);
   }
 
   // A guest's throw: a throwable of that id flies on every device.
@@ -428,7 +428,7 @@ TEST(Netplay, BossPhasesReachEveryDevice) {
   ASSERT_TRUE(g.startAll());
   g.seconds(2.0);
   std::vector<Tally> phases(2);
-  for (size_t i = 0; i < 2; ++i) phases[i].on(g.at(i).wf().onNotifyClientBossChangePhase, g.at(i).level());
+  for (size_t i = 0; i < 2; ++i) phases[i].on(g.at(i).wf().hub().onNotifyClientBossChangePhase, g.at(i).level());
   auto bossOf = [&](size_t i) { return dynamic_cast<Boss*>(g.at(i).level()->boss_node.get()); };
   ASSERT_TRUE(bossOf(0) && bossOf(1));
   EXPECT_EQ(bossOf(1)->phase, bossOf(0)->phase);
@@ -446,7 +446,7 @@ TEST(Netplay, AGuestPlaysOnWhileItsConnectionIsAway) {
   g.seconds(2.0);
   NetplayGame::Device& guest = g.at(1);
   guest.connected = false;
-  guest.wf().onNotifyClientNetDisconnected.emit();
+  guest.wf().hub().onNotifyClientNetDisconnected.emit();
   auto* notice = guest.level()->hud()->find_as<Label>("ConnectionNotice");
   ASSERT_TRUE(notice);
   EXPECT_TRUE(notice->visible());
@@ -459,7 +459,7 @@ TEST(Netplay, AGuestPlaysOnWhileItsConnectionIsAway) {
 
   guest.connected = true;
   const size_t before = g.relayed.size();
-  guest.wf().onNotifyClientNetConnected.emit();
+  guest.wf().hub().onNotifyClientNetConnected.emit();
   // The notice stays until the room has brought this player back (a real room answers the join).
   EXPECT_TRUE(notice->visible());
   // Back, it asks for its seat again under its own id.

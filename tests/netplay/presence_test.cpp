@@ -107,7 +107,7 @@ TEST_P(Presence, ARestartedGuestTakesItsSeatBack) {
   EXPECT_EQ(g.wf(1).client_id, id);
   ASSERT_TRUE(g.until([&] { return inPlayOn(g, 0, id) && inPlayOn(g, 1, id); }, 60 * 30, 60.0))
       << enum_name(g.wf(1).cur_game_scene) << " token " << !g.wf(1).seat_token.empty() << " connected "
-      << g.wf(1).is_client_connected << " away " << g.level(0)->isPlayerAway(id);
+      << g.wf(1).hub().is_client_connected << " away " << g.level(0)->isPlayerAway(id);
   EXPECT_EQ(g.wf(1).level_session, g.room().session());
   g.seconds(0.5);
   EXPECT_EQ(recordsOf(g.wf(1)).at(id), recordsOf(g.wf(0)).at(id));
@@ -126,12 +126,12 @@ TEST_P(Presence, AStrangersJoinUnderAHeldIdIsRefused) {
   g.frozen.push_back(false);
   GameWorkflow& stranger = g.wf(2);
   NetMessage answer;
-  stranger.onResponseClientJoinRoom.connect(&stranger, [&](const NetMessage& m) { answer = m; });
+  stranger.hub().onResponseClientJoinRoom.connect(&stranger, [&](const NetMessage& m) { answer = m; });
   ASSERT_TRUE(g.connect(stranger));
   HandShakeData hello;
   hello.version = std::string(kVersion);
-  stranger.sendGameMessage(NetMessage(API_HANDSHAKE, hello));
-  stranger.sendGameMessage(NetMessage(API_JOIN_ROOM, joinRequest(id, false)));
+  stranger.hub().sendGameMessage(NetMessage(API_HANDSHAKE, hello));
+  stranger.hub().sendGameMessage(NetMessage(API_JOIN_ROOM, joinRequest(id, false)));
   ASSERT_TRUE(g.until([&] { return !answer.method.empty(); }, 120, 10.0));
   EXPECT_EQ(answer.ret_code, kRetCodeFailure);
   EXPECT_EQ(answer.ret_desc, kRetDescSeatHeld);
@@ -186,7 +186,7 @@ TEST_P(Presence, TheHostLostSendsTheGuestsToTheRoomEntryWithTheNotice) {
            notice->visible() && notice->key() == LevelSync::kHostLeftKey;
   };
   ASSERT_TRUE(g.until([&] { return backAtEntry(1) && backAtEntry(2); }, 60 * 45, 90.0));
-  EXPECT_FALSE(g.wf(1).is_client_connected);
+  EXPECT_FALSE(g.wf(1).hub().is_client_connected);
   EXPECT_TRUE(g.wf(1).seat_token.empty());
 }
 
@@ -200,7 +200,7 @@ TEST_P(Presence, TheHostGoingHomeClosesItsRoomAndTellsTheGuests) {
     auto* lobby = dynamic_cast<Lobby*>(g.devices[1]->tree.current_scene());
     return lobby && lobby->cur_panel_stage == LobbyPanelStage::ROOM_ENTRY;
   }, 60 * 5, 20.0));
-  ASSERT_TRUE(g.until([&] { return !g.wf(0).is_room_host && g.wf(0).serverPort() == 0; }, 60, 5.0));
+  ASSERT_TRUE(g.until([&] { return !g.wf(0).is_room_host && g.wf(0).hub().serverPort() == 0; }, 60, 5.0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Presence,
@@ -227,8 +227,8 @@ TEST(PresenceMerge, AFloodedShareIsCutToWhatPlayAllows) {
   // The flooding guest's game is held still: its share is the flood alone.
   g.frozen[1] = true;
   for (int f = 0; f < 120; ++f) {
-    g.wf(1).sendClientMessage(flood_msg);
-    g.wf(1).pollNetwork();
+    g.wf(1).hub().sendClientMessage(flood_msg);
+    g.wf(1).hub().pollNetwork();
     g.step();
     size_t mine = 0;
     for (const auto& [tid, t] : g.room().level_state.throwables) mine += t.client_id == id;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
+#include <vector>
 
+#include "network/net_catalogue.h"
 #include "network/websocket_client.h"
 #include "tests/rooms/room_fixture.h"
 
@@ -25,9 +28,9 @@ struct HostileRoom : ::testing::Test {
     g1_id = room[1].workflow().client_id;
     g2_id = room[2].workflow().client_id;
     GameWorkflow& g2 = room[2].workflow();
-    for (auto* s : {&g2.onNotifyClientPlayerThrow, &g2.onNotifyClientPlayerGainScore, &g2.onNotifyClientMonsterKilled,
-                    &g2.onNotifyClientComplete, &g2.onNotifyClientLevelStart, &g2.onNotifyClientShowClue,
-                    &g2.onResponseClientLeaveRoom, &g2.onNotifyClientSyncLevelInfo})
+    for (auto* s : {&g2.hub().onNotifyClientPlayerThrow, &g2.hub().onNotifyClientPlayerGainScore, &g2.hub().onNotifyClientMonsterKilled,
+                    &g2.hub().onNotifyClientComplete, &g2.hub().onNotifyClientLevelStart, &g2.hub().onNotifyClientShowClue,
+                    &g2.hub().onResponseClientLeaveRoom, &g2.hub().onNotifyClientSyncLevelInfo})
       s->connect([this](const NetMessage& m) { ++heard[m.method]; });
   }
   // What the room server holds.
@@ -37,7 +40,7 @@ struct HostileRoom : ::testing::Test {
     RoomStateData seats;
     seats.players = wf.player_pick_map;
     return seats.to_json().dump() + cell.room_state_data.to_json().dump() + cell.level_state.to_json().dump() +
-           std::to_string(wf.client_session_map.size());
+           std::to_string(wf.hub().client_session_map.size());
   }
   // Lets the message cross and be answered (or not).
   void settle() { room.frames(40); }
@@ -121,7 +124,7 @@ TEST_F(HostileRoom, ForgedMessagesFromASeatedGuestChangeNothing) {
     SCOPED_TRACE(c.what);
     std::string before = snapshot();
     int heard_before = c.method_heard.empty() ? 0 : heard[c.method_heard];
-    ASSERT_TRUE(room[1].workflow().sendClientMessage(c.m));
+    ASSERT_TRUE(room[1].workflow().hub().sendClientMessage(c.m));
     settle();
     EXPECT_EQ(snapshot(), before);
     if (!c.method_heard.empty()) {
@@ -135,11 +138,59 @@ TEST_F(HostileRoom, ForgedMessagesFromASeatedGuestChangeNothing) {
   NetMessage own = msg(API_PLAYER_THROW, throw_of(g1_id, g1_id + "-throwable_1").to_json());
   own.data["padding"] = std::string(1000, 'x');
   NetMessage got;
-  room[2].workflow().onNotifyClientPlayerThrow.connect([&](const NetMessage& m) { got = m; });
-  ASSERT_TRUE(room[1].workflow().sendClientMessage(own));
+  room[2].workflow().hub().onNotifyClientPlayerThrow.connect([&](const NetMessage& m) { got = m; });
+  ASSERT_TRUE(room[1].workflow().hub().sendClientMessage(own));
   ASSERT_TRUE(room.until([&] { return !got.method.empty(); }));
   EXPECT_FALSE(got.data.contains("padding"));
   EXPECT_EQ(got.data["client_id"], g1_id);
+}
+
+// A record of `P` that is well formed and speaks for `owner`: its player, its throwable, and a
+// monster and a prop of the level's.
+template <class P>
+NetMessage sample_event(std::string_view method, const std::string& owner) {
+  P r{};
+  if constexpr (requires { r.client_id; }) r.client_id = owner;
+  if constexpr (requires { r.throwable_id; }) r.throwable_id = owner + "-throwable_7";
+  if constexpr (requires { r.monster_id; }) r.monster_id = "monster_1";
+  if constexpr (requires { r.prop_id; }) r.prop_id = "prop_1";
+  if constexpr (std::tuple_size_v<decltype(P::fields())> == 0) return NetMessage(method);
+  else return NetMessage(method, r);
+}
+
+// Every relayed line of the catalogue, sent well formed by a guest for itself and by the host:
+// the other guest hears it exactly when the line's sender rule lets that sender speak.
+TEST_F(HostileRoom, EveryRelayedMessageIsTakenFromTheSendersItsLineNames) {
+  std::map<std::string, int> got;
+  GameWorkflow& g2 = room[2].workflow();
+#define ZK_LISTEN(Name_, method_, Record_, client_, server_, from_, room_, level_) \
+  ZK_NET_IF_SIGNAL(client_, g2.hub().on##client_##Client##Name_.connect([&](const NetMessage& m) { ++got[m.method]; });)
+  ZK_NET_MESSAGES(ZK_LISTEN)
+#undef ZK_LISTEN
+  struct Line {
+    const NetMethodInfo* info;
+    NetMessage (*make)(std::string_view, const std::string&);
+  };
+  std::vector<Line> lines;
+#define ZK_LINE(Name_, method_, Record_, client_, server_, from_, room_, level_) \
+  lines.push_back({find_net_method(method_), &sample_event<Record_>});
+  ZK_NET_MESSAGES(ZK_LINE)
+#undef ZK_LINE
+  int relayed = 0;
+  for (const Line& line : lines) {
+    if (!line.info->relayed()) continue;
+    ++relayed;
+    const std::string method(line.info->method);
+    SCOPED_TRACE(method);
+    bool guest_may = line.info->from == NetFrom::kSeated || line.info->from == NetFrom::kOwner;
+    int before = got[method];
+    ASSERT_TRUE(room[1].workflow().hub().sendClientMessage(line.make(line.info->method, g1_id)));
+    settle();
+    EXPECT_EQ(got[method], before + (guest_may ? 1 : 0));
+    ASSERT_TRUE(room[0].workflow().hub().sendGameMessage(line.make(line.info->method, host_id)));
+    ASSERT_TRUE(room.until([&] { return got[method] == before + (guest_may ? 2 : 1); }));
+  }
+  EXPECT_GT(relayed, 0);
 }
 
 TEST_F(HostileRoom, OversizedDeepAndFloodingInputFromAStrangerChangesNothing) {

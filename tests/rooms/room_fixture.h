@@ -96,7 +96,7 @@ struct Room {
     if (!until([&] { return host.stage() == LobbyPanelStage::ROOM && !host.lobby().is_transferring(); }))
       return false;
     // Searches reach the host's discovery port, wherever the system put it.
-    for (auto& d : devices) d->workflow().net.detect_server_port = host.workflow().detect_peer->port();
+    for (auto& d : devices) d->workflow().net.detect_server_port = host.workflow().hub().detect_peer->port();
     return true;
   }
   // The address a guest types; the room's port is the one it was told (as with --port).

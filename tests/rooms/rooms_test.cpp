@@ -82,7 +82,7 @@ TEST_P(RoomsTest, FourSeatsFillAFifthIsRefusedAndAFreedSeatIsTakenAgain) {
   EXPECT_FALSE(room[1].node(card_name)->visible());
   EXPECT_EQ(room[1].stage(), LobbyPanelStage::ROOM);
   // Its seat type goes to the next join.
-  g4.workflow().disconnectFromServer();
+  g4.workflow().hub().disconnectFromServer();
   ASSERT_TRUE(room.join(g4, room.address(host)));
   EXPECT_EQ(g4.own_type(), freed);
   ASSERT_TRUE(room.until([&] { return room[1].seats() == 4; }));
@@ -102,8 +102,8 @@ TEST_P(RoomsTest, TheHostLeavingSendsEveryoneBack) {
   EXPECT_TRUE(host.workflow().player_pick_map.empty());
   // The host's room is closed when its panel clears the room; the guests are not connected.
   ASSERT_TRUE(room.until([&] { return !host.workflow().is_room_host; }));
-  EXPECT_FALSE(room[1].workflow().is_client_connected);
-  EXPECT_FALSE(room[2].workflow().is_client_connected);
+  EXPECT_FALSE(room[1].workflow().hub().is_client_connected);
+  EXPECT_FALSE(room[2].workflow().hub().is_client_connected);
 }
 
 // A guest whose own progress has the pig asks for it in a room whose host has not unlocked it:
@@ -135,24 +135,24 @@ TEST_P(RoomsTest, AGuestThatComesBackKeepsItsSeat) {
   if (GetParam() == NetworkType::WEBSOCKET) {
     // The host drops the guest's connection; the guest's hub reconnects by itself.
     int channel = 0;
-    for (const auto& [ch, id] : host.workflow().client_session_map)
+    for (const auto& [ch, id] : host.workflow().hub().client_session_map)
       if (id == wf.client_id) channel = ch;
     ASSERT_NE(channel, 0);
-    host.workflow().net_server->Disconnect(channel);
+    host.workflow().hub().net_server->Disconnect(channel);
     ASSERT_TRUE(room.until([&] { return room.logged("GameWorkflow on_reconnect_server"); }));
   } else if (GetParam() == NetworkType::ENET) {
-    wf.disconnectFromServer();
+    wf.hub().disconnectFromServer();
     room.frames(5);
-    wf.connectServer("127.0.0.1", host.room_cell().server_port);
+    wf.hub().connectServer("127.0.0.1", host.room_cell().server_port);
   } else {
     // A new socket: the old one is silent long enough to count as gone.
-    wf.stopUdpClient();
+    wf.hub().stopUdpClient();
     room.frames(60 * 4);
-    ASSERT_TRUE(wf.startUdpClient(0));
+    ASSERT_TRUE(wf.hub().startUdpClient(0));
     g.lobby().sendJoinRoom();
   }
   ASSERT_TRUE(room.until([&] {
-    return room.logged("takes its seat again") && host.seats() == 3 && wf.is_client_connected;
+    return room.logged("takes its seat again") && host.seats() == 3 && wf.hub().is_client_connected;
   }));
   EXPECT_EQ(host.workflow().player_pick_map.at(wf.client_id).player_type, seat);
   EXPECT_EQ(g.stage(), LobbyPanelStage::ROOM);
@@ -214,7 +214,7 @@ TEST_P(RoomsTest, AStartThatMeetsAGuestsTransitionIsKept) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!guest.lobby().enterGamePending() && std::chrono::steady_clock::now() < end) {
     host.tree.step();
-    guest.workflow().pollNetwork();
+    guest.workflow().hub().pollNetwork();
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   ASSERT_TRUE(guest.lobby().enterGamePending());

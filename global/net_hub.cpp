@@ -1,172 +1,59 @@
-// The network hub half of GameWorkflow: transports, connection and reconnection, encoding and
-// decoding, and the notifications named after each method.
-
-#include <utility>
-
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-
-#include <random>
-
-#include <sys/stat.h>
-
-#include "global/game_workflow.h"
+#include "global/net_hub.h"
 
 #include <fmt/format.h>
 
+#include <random>
+#include <utility>
+
 #include "engine/core/clock.h"
-#include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
-#include "global/global_util.h"
-#include "engine/core/files.h"
-#include "network/enet_client.h"
-#include "network/enet_server.h"
-#include "network/lan_addresses.h"
 #include "network/level_state_delta.h"
+#include "global/game_workflow.h"
+#include "network/lan_addresses.h"
 #include "network/net_limits.h"
-#include "network/udp_peer.h"
-#include "network/websocket_client.h"
-#include "network/websocket_server.h"
 
 namespace zk {
 
-namespace {
+NetHub::NetHub(GameWorkflow& workflow) : Node("NetHub"), wf_(workflow) {
+  // Timers and transports go on while the game is paused.
+  set_pause_mode(PauseMode::kAlways);
+  // Each method's notification on each side, as its catalogue line names it.
+#define ZK_HUB_CLIENT(Name, method, Record, client, server, from, room, level) \
+  ZK_NET_IF_SIGNAL(client, client_signals_.emplace(method, &on##client##Client##Name);)
+#define ZK_HUB_SERVER(Name, method, Record, client, server, from, room, level) \
+  ZK_NET_IF_SIGNAL(server, server_signals_.emplace(method, &on##server##Server##Name);)
+  ZK_NET_MESSAGES(ZK_HUB_CLIENT)
+  ZK_NET_MESSAGES(ZK_HUB_SERVER)
+#undef ZK_HUB_CLIENT
+#undef ZK_HUB_SERVER
+}
 
-using ClientSignal = Signal<const NetMessage&>;
-using ServerSignal = Signal<GameWorkflow::ChannelId, const NetMessage&>;
+NetHub::~NetHub() = default;
 
-}  // namespace
-
-GameWorkflow::~GameWorkflow() = default;
-
-ClientSignal* GameWorkflow::clientSignalFor(std::string_view method) {
+NetHub::ClientSignal* NetHub::clientSignalFor(std::string_view method) {
   auto it = client_signals_.find(method);
   return it == client_signals_.end() ? nullptr : it->second;
 }
 
-ServerSignal* GameWorkflow::serverSignalFor(std::string_view method) {
+NetHub::ServerSignal* NetHub::serverSignalFor(std::string_view method) {
   auto it = server_signals_.find(method);
   return it == server_signals_.end() ? nullptr : it->second;
 }
 
-void GameWorkflow::buildDispatchTables() {
-  client_signals_ = {
-      {API_HANDSHAKE, &onResponseClientHandshake},
-      {API_JOIN_ROOM, &onResponseClientJoinRoom},
-      {API_LEAVE_ROOM, &onResponseClientLeaveRoom},
-      {API_SYNC_ROOM_STATE, &onNotifyClientSyncRoomState},
-      {API_LEVEL_START, &onNotifyClientLevelStart},
-      {API_SYNC_LEVEL_INFO, &onNotifyClientSyncLevelInfo},
-      {API_SYNC_LEVEL_STATE, &onNotifyClientSyncLevelState},
-      {API_DIALOGUE_NEXT, &onNotifyClientDialogueNext},
-      {API_PAUSE, &onNotifyClientPause},
-      {API_PAUSE_REPLAY, &onNotifyClientPauseReplay},
-      {API_PAUSE_CONTINUE, &onNotifyClientPauseContinue},
-      {API_SHOW_CLUE, &onNotifyClientShowClue},
-      {API_HIDE_CLUE, &onNotifyClientHideClue},
-      {API_COMPLETE, &onNotifyClientComplete},
-      {API_COMPLETE_REPLAY, &onNotifyClientCompleteReplay},
-      {API_COMPLETE_NEXT, &onNotifyClientCompleteNext},
-      {API_COMPLETE_REBORN, &onNotifyClientCompleteReborn},
-      {API_PLAYER_CHANGE_FACE_DIRECTION, &onNotifyClientPlayerChangeFaceDirection},
-      {API_PLAYER_THROW, &onNotifyClientPlayerThrow},
-      {API_PLAYER_INJURED, &onNotifyClientPlayerInjured},
-      {API_PLAYER_DIE, &onNotifyClientPlayerDie},
-      {API_PLAYER_REBORN, &onNotifyClientPlayerReborn},
-      {API_PLAYER_MEET_PROP, &onNotifyClientPlayerMeetProp},
-      {API_PLAYER_GAIN_SCORE, &onNotifyClientPlayerGainScore},
-      {API_PLAYER_GAIN_LIFE, &onNotifyClientPlayerGainLife},
-      {API_PLAYER_LOST_LIFE, &onNotifyClientPlayerLostLife},
-      {API_PLAYER_BORROW_LIFE, &onNotifyClientPlayerBorrowLife},
-      {API_MONSTER_INJURED, &onNotifyClientMonsterInjured},
-      {API_MONSTER_DIE, &onNotifyClientMonsterDie},
-      {API_MONSTER_KILLED, &onNotifyClientMonsterKilled},
-      {API_MONSTER_BORN, &onNotifyClientMonsterBorn},
-      {API_MONSTER_RECOVER, &onNotifyClientMonsterRecover},
-      {API_GUARD_ATTACK, &onNotifyClientGuardAttack},
-      {API_BOSS_WEAK_INJURED, &onNotifyClientBossWeakInjured},
-      {API_BOSS_CHANGE_PHASE, &onNotifyClientBossChangePhase},
-      {API_BOSS_ACTION, &onNotifyClientBossAction},
-      {API_PROP_GENERATE, &onNotifyClientPropGenerate},
-      {API_PLAYER_PRESENCE, &onNotifyClientPlayerPresence},
-  };
-  server_signals_ = {
-      {API_HANDSHAKE, &onRequestServerHandshake},
-      {API_JOIN_ROOM, &onRequestServerJoinRoom},
-      {API_LEAVE_ROOM, &onRequestServerLeaveRoom},
-      {API_UPDATE_ROOM_PLAYER, &onNotifyServerUpdateRoomPlayer},
-      {API_UPDATE_ROOM_INFO, &onNotifyServerUpdateRoomInfo},
-      {API_LEVEL_START, &onNotifyServerLevelStart},
-      {API_SYNC_LEVEL_INFO, &onNotifyServerSyncLevelInfo},
-      {API_SYNC_LEVEL_STATE, &onNotifyServerSyncLevelState},
-      {API_DIALOGUE_NEXT, &onNotifyServerDialogueNext},
-      {API_PAUSE, &onNotifyServerPause},
-      {API_PAUSE_REPLAY, &onNotifyServerPauseReplay},
-      {API_PAUSE_CONTINUE, &onNotifyServerPauseContinue},
-      {API_SHOW_CLUE, &onNotifyServerShowClue},
-      {API_HIDE_CLUE, &onNotifyServerHideClue},
-      {API_COMPLETE, &onNotifyServerComplete},
-      {API_COMPLETE_REPLAY, &onNotifyServerCompleteReplay},
-      {API_COMPLETE_NEXT, &onNotifyServerCompleteNext},
-      {API_COMPLETE_REBORN, &onNotifyServerCompleteReborn},
-      {API_PLAYER_CHANGE_FACE_DIRECTION, &onNotifyServerPlayerChangeFaceDirection},
-      {API_PLAYER_THROW, &onNotifyServerPlayerThrow},
-      {API_PLAYER_INJURED, &onNotifyServerPlayerInjured},
-      {API_PLAYER_DIE, &onNotifyServerPlayerDie},
-      {API_PLAYER_REBORN, &onNotifyServerPlayerReborn},
-      {API_PLAYER_MEET_PROP, &onNotifyServerPlayerMeetProp},
-      {API_PLAYER_GAIN_SCORE, &onNotifyServerPlayerGainScore},
-      {API_PLAYER_GAIN_LIFE, &onNotifyServerPlayerGainLife},
-      {API_PLAYER_LOST_LIFE, &onNotifyServerPlayerLostLife},
-      {API_PLAYER_BORROW_LIFE, &onNotifyServerPlayerBorrowLife},
-      {API_MONSTER_INJURED, &onNotifyServerMonsterInjured},
-      {API_MONSTER_DIE, &onNotifyServerMonsterDie},
-      {API_MONSTER_KILLED, &onNotifyServerMonsterKilled},
-      {API_MONSTER_BORN, &onNotifyServerMonsterBorn},
-      {API_MONSTER_RECOVER, &onNotifyServerMonsterRecover},
-      {API_GUARD_ATTACK, &onNotifyServerGuardAttack},
-      {API_BOSS_WEAK_INJURED, &onNotifyServerBossWeakInjured},
-      {API_BOSS_CHANGE_PHASE, &onNotifyServerBossChangePhase},
-      {API_BOSS_ACTION, &onNotifyServerBossAction},
-      {API_PROP_GENERATE, &onNotifyServerPropGenerate},
-      {API_PLAYER_PRESENCE, &onNotifyServerPlayerPresence},
-  };
-}
-
 // --- Start-up and the main-loop hand-over ---------------------------------------------------
 
-std::string GameWorkflow::firstPrivateIPv4() {
+std::string NetHub::firstPrivateIPv4() {
   // The first address a room would show: a private range before the others, loopback never.
   for (const auto& i : LanAddresses::list())
     if (!i.loopback) return i.ip;
   return {};
 }
 
-std::string GameWorkflow::transportName(NetworkType type) {
-  switch (type) {
-    case NetworkType::WEBSOCKET: return "websocket";
-    case NetworkType::ENET: return "enet";
-    case NetworkType::UDP: return "udp";
-  }
-  return "?";
-}
-
-void GameWorkflow::startUpNetwork() {
-  Context* ctx = context();
+void NetHub::startUp() {
   client_ip = firstPrivateIPv4();
-  client_port = net.udp_client_port;
-  // Two devices started in the same second must not share an id: the id takes the first private
-  // address, whatever its range, and a random part.
-  std::string now;
-  if (auto* util = ctx ? ctx->find<GlobalUtil>() : nullptr) now = util->GetNowFormatDateTime();
-  std::random_device rd;
-  client_id = loadOrMakeClientId(fmt::format("{}_{:06x}", makeClientId(firstPrivateIPv4(), now), rd() & 0xFFFFFFu));
-  log("local client_id is: {}", client_id);
-  loadSeat();
-
+  client_port = wf_.net.udp_client_port;
   enet_client = std::make_unique<EnetClient>();
   enet_client->on_enet_client_connected.connect(this, [this] { on_net_client_connected(); });
   enet_client->on_enet_client_message.connect(this, [this](const std::string& m) { on_net_client_message(m); });
@@ -187,9 +74,9 @@ void GameWorkflow::startUpNetwork() {
   detect_peer->on_udp_peer_message.connect(
       this, [this](const std::string& m, const UdpSender& from) { on_detect_peer_message(m, from); });
 
-  if (!net_sim_spec.empty()) {
+  if (!wf_.net_sim_spec.empty()) {
     std::string why;
-    if (auto sim = NetSim::parse(net_sim_spec, &why)) {
+    if (auto sim = NetSim::parse(wf_.net_sim_spec, &why)) {
       net_sim.configure(*sim, std::random_device{}());
       log("GameWorkflow network conditions: delay {} ms, jitter {} ms, loss {} %, reorder {} %", sim->delay_ms,
           sim->jitter_ms, sim->loss_percent, sim->reorder_percent);
@@ -205,81 +92,16 @@ void GameWorkflow::startUpNetwork() {
   net_reconnect_timer->timeout.connect(this, [this] { on_reconnect_server(); });
 }
 
-void GameWorkflow::_process(double /*delta*/) { pollNetwork(); }
+void NetHub::_process(double /*delta*/) { pollNetwork(); }
 
-// --- Identity -----------------------------------------------------------------------------------
-
-std::string GameWorkflow::loadOrMakeClientId(const std::string& made) {
-  if (data_dir.empty()) return made;
-  const std::string path = files::join(data_dir, kClientIdFile);
-  if (files::exists(path)) {
-    auto text = files::read_file(path, nullptr, 4096);
-    auto j = text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json();
-    auto id = j.is_object() && j.contains("client_id") && j["client_id"].is_string() ? j["client_id"].get<std::string>()
-                                                                                     : std::string();
-    bool fit = id.size() > ClientIdPrefix.size() && id.size() <= 128 && id.rfind(ClientIdPrefix, 0) == 0 &&
-               id.find_first_of("\"\\ \t\r\n") == std::string::npos;
-    if (fit) return id;
-    log("GameWorkflow client id file is damaged, a new id replaces it: {}", path);
+void NetHub::pollAtFrameEdges() {
+  if (SceneTree* t = tree()) {
+    t->physics_step_started.connect(this, [this](double) { pollNetwork(); });
+    t->frame_finished.connect(this, [this] { pollNetwork(); });
   }
-  nlohmann::ordered_json j;
-  j["client_id"] = made;
-  std::string error;
-  if (!files::make_dirs(data_dir, &error) || !files::write_file_atomic(path, j.dump(2) + "\n", &error))
-    log("GameWorkflow could not keep the client id: {}", error);
-  return made;
 }
 
-void GameWorkflow::loadSeat() {
-  if (data_dir.empty()) return;
-  const std::string path = files::join(data_dir, kSeatFile);
-  if (!files::exists(path)) return;
-  auto text = files::read_file(path, nullptr, 4096);
-  auto j = text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json();
-  bool fit = j.is_object() && j.contains("seat_token") && j["seat_token"].is_string() && j.contains("room") &&
-             j["room"].is_string() && j.contains("session") && j["session"].is_number_integer();
-  if (fit) {
-    seat_token = j["seat_token"].get<std::string>();
-    seat_room = j["room"].get<std::string>();
-    level_session = j["session"].get<int64_t>();
-    fit = seat_token.size() == 2 * net_limits::kSeatTokenBytes && seat_room.size() < 64;
-  }
-  if (!fit) {
-    log("GameWorkflow seat file is damaged, it is set aside");
-    seat_token.clear();
-    seat_room.clear();
-    level_session = 0;
-    files::remove_file(path);
-    return;
-  }
-  log("GameWorkflow holds a seat in room {}", seat_room);
-}
-
-void GameWorkflow::keepSeat(const std::string& token, const std::string& room, int64_t session) {
-  bool same = token == seat_token && room == seat_room && session == level_session;
-  seat_token = token;
-  seat_room = token.empty() ? std::string() : room;
-  level_session = session;
-  if (same || data_dir.empty()) return;
-  const std::string path = files::join(data_dir, kSeatFile);
-  if (token.empty()) {
-    if (files::exists(path)) files::remove_file(path);
-    return;
-  }
-  nlohmann::ordered_json j;
-  j["room"] = seat_room;
-  j["session"] = session;
-  j["seat_token"] = token;
-  std::string error;
-  if (!files::make_dirs(data_dir, &error) || !files::write_file_atomic(path, j.dump(2) + "\n", &error)) {
-    log("GameWorkflow could not keep the seat: {}", error);
-    return;
-  }
-  // The token is a secret of this user's.
-  ::chmod(path.c_str(), 0600);
-}
-
-void GameWorkflow::pollNetwork() {
+void NetHub::pollNetwork() {
   retired_clients_.clear();
   // Datagrams first: they were queued by the worker threads and are handled before anything else.
   detect_peer->poll();
@@ -299,36 +121,36 @@ void GameWorkflow::pollNetwork() {
 
 // --- Presence -------------------------------------------------------------------------------------
 
-void GameWorkflow::sendHeartbeats(double now) {
+void NetHub::sendHeartbeats(double now) {
   if (now < next_heartbeat_) return;
   next_heartbeat_ = now + net_limits::kHeartbeatSeconds;
   static const NetMessage beat{std::string(API_HEARTBEAT)};
   static const std::string text = beat.to_text();
-  if (is_client_connected && !is_room_host) sendClientMessage(beat);
+  if (is_client_connected && !wf_.is_room_host) sendClientMessage(beat);
   // Seated channels hear the room each beat; one that has not joined only has its own beats answered.
-  if (is_room_host)
+  if (wf_.is_room_host)
     for (const auto& [channel, id] : client_session_map)
       if (net_connection_map.contains(channel)) sendServerText(channel, beat, text);
 }
 
-void GameWorkflow::checkSilence(double now) {
+void NetHub::checkSilence(double now) {
   // A room server that has gone quiet is lost as a closed connection is (TCP alone would take
   // half a minute, UDP never tells).
-  if (is_client_connected && !is_room_host && now - client_last_heard_ > net_limits::kLostAfterSeconds) {
+  if (is_client_connected && !wf_.is_room_host && now - client_last_heard_ > net_limits::kLostAfterSeconds) {
     log("GameWorkflow room server silent for {:.1f} s, lost", now - client_last_heard_);
     on_net_client_disconnected();
   }
-  if (!is_room_host) return;
+  if (!wf_.is_room_host) return;
   std::vector<ChannelId> silent;
   for (const auto& [id, meta] : channel_meta_)
     if (now - meta.last_heard > net_limits::kLostAfterSeconds) silent.push_back(id);
   for (ChannelId id : silent) loseChannel(id, "silent");
 }
 
-void GameWorkflow::loseChannel(ChannelId channel_id, const char* why) {
+void NetHub::loseChannel(ChannelId channel_id, const char* why) {
   log("GameWorkflow channel_id: {} lost ({})", channel_id, why);
   auto meta = channel_meta_.find(channel_id);
-  if (build.network_type == NetworkType::UDP) {
+  if (transport() == NetworkType::UDP) {
     if (meta != channel_meta_.end()) udp_channels_.erase(udp_channel_id(meta->second.ip, meta->second.port));
     udp_links_.forget(channel_id);
   } else {
@@ -337,7 +159,7 @@ void GameWorkflow::loseChannel(ChannelId channel_id, const char* why) {
   on_net_server_disconnected(channel_id);
 }
 
-void GameWorkflow::refused(ChannelId channel_id, std::string_view kind, std::string_view detail) {
+void NetHub::refused(ChannelId channel_id, std::string_view kind, std::string_view detail) {
   const double now = clockSeconds();
   auto key = std::make_pair(channel_id, std::string(kind));
   auto it = refusal_logged_.find(key);
@@ -347,7 +169,7 @@ void GameWorkflow::refused(ChannelId channel_id, std::string_view kind, std::str
   log("GameWorkflow refused from channel_id: {}, {}{}", channel_id, kind, detail);
 }
 
-bool GameWorkflow::underRate(ChannelId channel_id, int per_second) {
+bool NetHub::underRate(ChannelId channel_id, int per_second) {
   auto meta = channel_meta_.find(channel_id);
   if (meta == channel_meta_.end()) return true;
   const double now = clockSeconds();
@@ -359,7 +181,7 @@ bool GameWorkflow::underRate(ChannelId channel_id, int per_second) {
   return ++m.rate_count <= per_second;
 }
 
-bool GameWorkflow::strangerMayRead(ChannelId channel_id, const std::string& text) {
+bool NetHub::strangerMayRead(ChannelId channel_id, const std::string& text) {
   if (client_session_map.contains(channel_id)) {
     if (underRate(channel_id, net_limits::kMaxSeatedMessagesPerSecond)) return true;
     refused(channel_id, "rate", "");
@@ -379,17 +201,17 @@ bool GameWorkflow::strangerMayRead(ChannelId channel_id, const std::string& text
 
 // --- Client side ------------------------------------------------------------------------------
 
-bool GameWorkflow::connectServer(const std::string& ip, int port) {
+bool NetHub::connectServer(const std::string& ip, int port) {
   remote_ip = ip;
   remote_port = port;
-  switch (build.network_type) {
+  switch (transport()) {
     case NetworkType::WEBSOCKET: {
       std::string url = fmt::format("ws://{}:{}", ip, port);
       log("GameWorkflow connectServer, url: {}", url);
       // An earlier client is closed first: two live connections to one room would hold two seats.
       if (net_client) retireClient();
       net_client = std::make_unique<WebSocketClient>();
-      net_client->set_deflate(net.deflate);
+      net_client->set_deflate(wf_.net.deflate);
       net_client->on_ws_client_connected.connect(this, [this] { on_net_client_connected(); });
       net_client->on_ws_client_message.connect(this, [this](const std::string& m) { on_net_client_message(m); });
       net_client->on_ws_client_disconnected.connect(this, [this] { on_net_client_disconnected(); });
@@ -404,15 +226,15 @@ bool GameWorkflow::connectServer(const std::string& ip, int port) {
   return false;
 }
 
-void GameWorkflow::retireClient() {
+void NetHub::retireClient() {
   net_client->Close();
   retired_clients_.push_back(std::move(net_client));
 }
 
-void GameWorkflow::disconnectFromServer() {
+void NetHub::disconnectFromServer() {
   log("GameWorkflow disconnectFromServer");
   reconnect_wanted_ = false;
-  switch (build.network_type) {
+  switch (transport()) {
     case NetworkType::WEBSOCKET:
       if (net_client) retireClient();
       break;
@@ -427,21 +249,21 @@ void GameWorkflow::disconnectFromServer() {
   is_client_connected = false;
 }
 
-bool GameWorkflow::startUdpClient(int port) {
+bool NetHub::startUdpClient(int port) {
   log("GameWorkflow startUdpClient at port: {}", port);
-  bool ok = udp_net_client->Listen(port, net.bind_ip);
+  bool ok = udp_net_client->Listen(port, wf_.net.bind_ip);
   if (ok) client_port = udp_net_client->port();
   return ok;
 }
 
-void GameWorkflow::stopUdpClient() {
+void NetHub::stopUdpClient() {
   log("GameWorkflow stopUdpClient");
   udp_net_client->Stop();
   udp_links_.forget(kUdpServerLink);
   is_client_connected = false;
 }
 
-void GameWorkflow::setUdpClientTarget(const std::string& ip, int port) {
+void NetHub::setUdpClientTarget(const std::string& ip, int port) {
   log("GameWorkflow setUdpClientTarget {}:{}", ip, port);
   remote_ip = ip;
   remote_port = port;
@@ -449,23 +271,23 @@ void GameWorkflow::setUdpClientTarget(const std::string& ip, int port) {
   udp_server_wanted_ = true;
 }
 
-bool GameWorkflow::sendClientMessage(const NetMessage& net_msg) {
+bool NetHub::sendClientMessage(const NetMessage& net_msg) {
   // A share says which of the room's states this device holds.
   if (auto acked = level_state_in_.stamped(net_msg)) return sendClientMessage(*acked);
   // Under simulated conditions a stream's message goes out later (UDP's datagrams are delayed
   // where they are sent).
-  if (net_sim.active() && build.network_type != NetworkType::UDP) {
+  if (net_sim.active() && transport() != NetworkType::UDP) {
     bool snapshot = net_msg.method == API_SYNC_LEVEL_STATE || net_msg.method == API_HEARTBEAT;
-    bool ordered = build.network_type == NetworkType::WEBSOCKET || !snapshot;
+    bool ordered = transport() == NetworkType::WEBSOCKET || !snapshot;
     std::string text = net_msg.to_text();
     std::string method = net_msg.method;
-    net_sim.submit(snapshot && build.network_type == NetworkType::ENET, ordered, [this, text, method, snapshot] {
-      if (build.network_type == NetworkType::WEBSOCKET && net_client) net_client->Send(text, method == API_SYNC_LEVEL_STATE);
-      if (build.network_type == NetworkType::ENET) enet_client->Send(text, snapshot);
+    net_sim.submit(snapshot && transport() == NetworkType::ENET, ordered, [this, text, method, snapshot] {
+      if (transport() == NetworkType::WEBSOCKET && net_client) net_client->Send(text, method == API_SYNC_LEVEL_STATE);
+      if (transport() == NetworkType::ENET) enet_client->Send(text, snapshot);
     });
     return true;
   }
-  switch (build.network_type) {
+  switch (transport()) {
     case NetworkType::WEBSOCKET:
       if (!net_client) return false;
       return net_client->Send(net_msg.to_text(), net_msg.method == API_SYNC_LEVEL_STATE);
@@ -483,11 +305,11 @@ bool GameWorkflow::sendClientMessage(const NetMessage& net_msg) {
   return false;
 }
 
-void GameWorkflow::dispatchClientMessage(const NetMessage& net_msg) {
+void NetHub::dispatchClientMessage(const NetMessage& net_msg) {
   if (ClientSignal* s = clientSignalFor(net_msg.method)) s->emit(net_msg);
 }
 
-void GameWorkflow::on_net_client_connected() {
+void NetHub::on_net_client_connected() {
   log("GameWorkflow on_net_client_connected");
   client_last_heard_ = clockSeconds();
   level_state_in_.reset();
@@ -497,7 +319,7 @@ void GameWorkflow::on_net_client_connected() {
   onNotifyClientNetConnected.emit();
 }
 
-void GameWorkflow::on_net_client_disconnected() {
+void NetHub::on_net_client_disconnected() {
   log("GameWorkflow on_net_client_disconnected");
   is_client_connected = false;
   onNotifyClientNetDisconnected.emit();
@@ -509,7 +331,7 @@ void GameWorkflow::on_net_client_disconnected() {
   }
 }
 
-void GameWorkflow::on_reconnect_server() {
+void NetHub::on_reconnect_server() {
   log("GameWorkflow on_reconnect_server");
   bool again = reconnect_wanted_;
   std::string ip = remote_ip;
@@ -518,7 +340,7 @@ void GameWorkflow::on_reconnect_server() {
   reconnect_wanted_ = again;
   if (!again) return;
   net_reconnect_timer->start(kReconnectTimeInterval);
-  if (build.network_type == NetworkType::UDP) {
+  if (transport() == NetworkType::UDP) {
     // UDP has nothing to connect: a heartbeat asks the room server to hear this device again,
     // and its first answer is the connection.
     remote_ip = ip;
@@ -530,7 +352,7 @@ void GameWorkflow::on_reconnect_server() {
   connectServer(ip, port);
 }
 
-void GameWorkflow::on_net_client_message(const std::string& text) {
+void NetHub::on_net_client_message(const std::string& text) {
   client_last_heard_ = clockSeconds();
   NetRead r = level_state_in_.read(text);
   if (r.result == NetReadResult::kNotJson) {
@@ -541,7 +363,7 @@ void GameWorkflow::on_net_client_message(const std::string& text) {
   dispatchClientMessage(r.message);
 }
 
-void GameWorkflow::on_udp_net_client_message(const std::string& text, const UdpSender& from) {
+void NetHub::on_udp_net_client_message(const std::string& text, const UdpSender& from) {
   // Only the room server this device talks to is heard, and only while it wants to.
   if (!udp_server_wanted_ || from.ip != remote_ip || from.port != remote_port) return;
   std::vector<std::string> bodies;
@@ -555,9 +377,9 @@ void GameWorkflow::on_udp_net_client_message(const std::string& text, const UdpS
 
 // --- Server side ------------------------------------------------------------------------------
 
-bool GameWorkflow::startServer(int port) {
+bool NetHub::startServer(int port) {
   auto server = std::make_unique<WebSocketServer>();
-  server->set_deflate(net.deflate);
+  server->set_deflate(wf_.net.deflate);
   if (!web_files) {
     web_files = std::make_shared<WebFileServer>();
     web_files->load(WebFileServer::find_site_dir());
@@ -566,51 +388,51 @@ bool GameWorkflow::startServer(int port) {
   server->on_ws_server_connected.connect(this, [this](int id) { on_net_server_connected(id); });
   server->on_ws_server_message.connect(this, [this](int id, const std::string& m) { on_net_server_message(id, m); });
   server->on_ws_server_disconnected.connect(this, [this](int id) { on_net_server_disconnected(id); });
-  if (!server->Start(port, net.bind_ip)) return false;
+  if (!server->Start(port, wf_.net.bind_ip)) return false;
   net_server = std::move(server);
-  is_room_host = true;
+  wf_.is_room_host = true;
   local_channel_id = 0;
   return true;
 }
 
-void GameWorkflow::stopServer() {
-  is_room_host = false;
+void NetHub::stopServer() {
+  wf_.is_room_host = false;
   if (net_server) net_server->Stop();
   net_server.reset();
   forgetChannels();
 }
 
-bool GameWorkflow::startUdpServer(int port) {
-  if (!udp_net_server->Listen(port, net.bind_ip)) return false;
-  is_room_host = true;
+bool NetHub::startUdpServer(int port) {
+  if (!udp_net_server->Listen(port, wf_.net.bind_ip)) return false;
+  wf_.is_room_host = true;
   local_channel_id = 0;
   return true;
 }
 
-void GameWorkflow::stopUdpServer() {
-  is_room_host = false;
+void NetHub::stopUdpServer() {
+  wf_.is_room_host = false;
   udp_net_server->Stop();
   forgetChannels();
 }
 
-bool GameWorkflow::startEnetServer(int port) {
+bool NetHub::startEnetServer(int port) {
   // Slots beyond the four seats, so that a few half-open connections cannot fill the room; the
   // hub closes connections that do not join in time.
-  if (!enet_server->Start(port, kMaxMultiplayerNum + kMaxPendingChannels, net.bind_ip)) return false;
-  is_room_host = true;
+  if (!enet_server->Start(port, kMaxMultiplayerNum + net_limits::kMaxPendingChannels, wf_.net.bind_ip)) return false;
+  wf_.is_room_host = true;
   local_channel_id = enet_server->get_channel_id();
   log("local_channel_id is: {}", local_channel_id);
   return true;
 }
 
-void GameWorkflow::stopEnetServer() {
-  is_room_host = false;
+void NetHub::stopEnetServer() {
+  wf_.is_room_host = false;
   enet_server->Stop();
   forgetChannels();
 }
 
-int GameWorkflow::serverPort() const {
-  switch (build.network_type) {
+int NetHub::serverPort() const {
+  switch (transport()) {
     case NetworkType::WEBSOCKET: return net_server ? net_server->port() : 0;
     case NetworkType::ENET: return enet_server->port();
     case NetworkType::UDP: return udp_net_server->port();
@@ -618,7 +440,7 @@ int GameWorkflow::serverPort() const {
   return 0;
 }
 
-void GameWorkflow::forgetChannels() {
+void NetHub::forgetChannels() {
   net_connection_map.clear();
   client_session_map.clear();
   channel_meta_.clear();
@@ -626,7 +448,7 @@ void GameWorkflow::forgetChannels() {
   udp_links_.clear();
 }
 
-bool GameWorkflow::sendServerMessage(ChannelId channel_id, const NetMessage& net_msg) {
+bool NetHub::sendServerMessage(ChannelId channel_id, const NetMessage& net_msg) {
   if (!net_connection_map.contains(channel_id)) {
     log("channel_id: {} not exist in session, do not send", channel_id);
     return false;
@@ -634,20 +456,20 @@ bool GameWorkflow::sendServerMessage(ChannelId channel_id, const NetMessage& net
   return sendServerText(channel_id, net_msg, net_msg.to_text());
 }
 
-bool GameWorkflow::sendServerText(ChannelId channel_id, const NetMessage& net_msg, const std::string& text) {
+bool NetHub::sendServerText(ChannelId channel_id, const NetMessage& net_msg, const std::string& text) {
   bool latest_only = net_msg.method == API_SYNC_LEVEL_STATE;
   // Changes are written against the state before them: a newer one never takes their place.
   bool replace = latest_only && level_state_delta::replaceable(text);
-  if (net_sim.active() && build.network_type != NetworkType::UDP) {
+  if (net_sim.active() && transport() != NetworkType::UDP) {
     bool snapshot = latest_only || net_msg.method == API_HEARTBEAT;
-    bool ordered = build.network_type == NetworkType::WEBSOCKET || !snapshot;
-    net_sim.submit(snapshot && build.network_type == NetworkType::ENET, ordered, [this, channel_id, text, replace, snapshot] {
-      if (build.network_type == NetworkType::WEBSOCKET && net_server) net_server->Send(channel_id, text, replace);
-      if (build.network_type == NetworkType::ENET) enet_server->Send(channel_id, text, snapshot);
+    bool ordered = transport() == NetworkType::WEBSOCKET || !snapshot;
+    net_sim.submit(snapshot && transport() == NetworkType::ENET, ordered, [this, channel_id, text, replace, snapshot] {
+      if (transport() == NetworkType::WEBSOCKET && net_server) net_server->Send(channel_id, text, replace);
+      if (transport() == NetworkType::ENET) enet_server->Send(channel_id, text, snapshot);
     });
     return true;
   }
-  switch (build.network_type) {
+  switch (transport()) {
     case NetworkType::WEBSOCKET: return net_server && net_server->Send(channel_id, text, replace);
     case NetworkType::ENET:
       return enet_server->Send(channel_id, text, latest_only || net_msg.method == API_HEARTBEAT);
@@ -664,7 +486,7 @@ bool GameWorkflow::sendServerText(ChannelId channel_id, const NetMessage& net_ms
   return false;
 }
 
-bool GameWorkflow::publishServerMessage(const NetMessage& net_msg) {
+bool NetHub::publishServerMessage(const NetMessage& net_msg) {
   bool ok = true;
   if (net_connection_map.empty()) return ok;
   // Written once for every channel.
@@ -677,35 +499,35 @@ bool GameWorkflow::publishServerMessage(const NetMessage& net_msg) {
   return ok;
 }
 
-void GameWorkflow::dispatchServerMessage(ChannelId channel_id, const NetMessage& net_msg) {
+void NetHub::dispatchServerMessage(ChannelId channel_id, const NetMessage& net_msg) {
   if (ServerSignal* s = serverSignalFor(net_msg.method)) s->emit(channel_id, net_msg);
 }
 
-void GameWorkflow::addNetSession(ChannelId channel_id, const std::string& client_id) {
+void NetHub::addNetSession(ChannelId channel_id, const std::string& client_id) {
   client_session_map[channel_id] = client_id;
   // A seated device may send the whole of its share.
-  if (build.network_type == NetworkType::WEBSOCKET && net_server)
+  if (transport() == NetworkType::WEBSOCKET && net_server)
     net_server->set_message_limit(channel_id, net_limits::kMaxMessageBytes);
 }
 
-void GameWorkflow::removeNetSession(ChannelId channel_id, const std::string& client_id) {
+void NetHub::removeNetSession(ChannelId channel_id, const std::string& client_id) {
   auto it = client_session_map.find(channel_id);
   if (it == client_session_map.end() || it->second != client_id) return;
   client_session_map.erase(channel_id);
-  if (build.network_type == NetworkType::WEBSOCKET && net_server)
+  if (transport() == NetworkType::WEBSOCKET && net_server)
     net_server->set_message_limit(channel_id, net_limits::kMaxStrangerMessageBytes);
   // A channel that left has the join timeout again to hear its notice and go.
   auto meta = channel_meta_.find(channel_id);
   if (meta != channel_meta_.end()) meta->second.since = clockSeconds();
 }
 
-bool GameWorkflow::isChannelLive(ChannelId channel_id) const {
+bool NetHub::isChannelLive(ChannelId channel_id) const {
   if (!net_connection_map.contains(channel_id)) return false;
   auto meta = channel_meta_.find(channel_id);
   return meta != channel_meta_.end() && clockSeconds() - meta->second.last_heard < net_limits::kLostAfterSeconds;
 }
 
-bool GameWorkflow::admitChannel(ChannelId channel_id, const std::string& address) {
+bool NetHub::admitChannel(ChannelId channel_id, const std::string& address) {
   // Connections that have not joined are few, few per address, and short-lived: idle sockets
   // cannot keep honest players out.
   int pending = 0;
@@ -715,17 +537,17 @@ bool GameWorkflow::admitChannel(ChannelId channel_id, const std::string& address
     ++pending;
     if (meta.ip == address) ++from_address;
   }
-  if (pending >= kMaxPendingChannels || from_address >= kMaxPendingChannelsPerAddress) {
+  if (pending >= net_limits::kMaxPendingChannels || from_address >= net_limits::kMaxPendingChannelsPerAddress) {
     log("GameWorkflow refused channel_id: {} from {}, {} connections wait to join", channel_id, address, pending);
     return false;
   }
   return true;
 }
 
-void GameWorkflow::on_net_server_connected(ChannelId channel_id) {
+void NetHub::on_net_server_connected(ChannelId channel_id) {
   std::string address;
-  if (build.network_type == NetworkType::WEBSOCKET && net_server) address = net_server->remote_address(channel_id);
-  if (build.network_type == NetworkType::ENET) address = enet_server->remote_address(channel_id);
+  if (transport() == NetworkType::WEBSOCKET && net_server) address = net_server->remote_address(channel_id);
+  if (transport() == NetworkType::ENET) address = enet_server->remote_address(channel_id);
   if (!admitChannel(channel_id, address)) {
     closeChannel(channel_id);
     return;
@@ -734,14 +556,14 @@ void GameWorkflow::on_net_server_connected(ChannelId channel_id) {
   registerChannel(channel_id);
 }
 
-void GameWorkflow::registerChannel(ChannelId channel_id) {
+void NetHub::registerChannel(ChannelId channel_id) {
   ++connection_counter_;
   net_connection_map[channel_id] = connection_counter_;
   onNotifyServerNetConnected.emit(channel_id);
 }
 
-void GameWorkflow::closeChannel(ChannelId channel_id) {
-  switch (build.network_type) {
+void NetHub::closeChannel(ChannelId channel_id) {
+  switch (transport()) {
     case NetworkType::WEBSOCKET:
       if (net_server) net_server->Disconnect(channel_id);
       break;
@@ -750,25 +572,25 @@ void GameWorkflow::closeChannel(ChannelId channel_id) {
   }
 }
 
-void GameWorkflow::on_net_server_disconnected(ChannelId channel_id) {
+void NetHub::on_net_server_disconnected(ChannelId channel_id) {
   channel_meta_.erase(channel_id);
   if (!net_connection_map.erase(channel_id)) return;
   onNotifyServerNetDisconnected.emit(channel_id);
 }
 
-void GameWorkflow::expirePendingChannels() {
-  if (!is_room_host || channel_meta_.empty()) return;
+void NetHub::expirePendingChannels() {
+  if (!wf_.is_room_host || channel_meta_.empty()) return;
   double now = clockSeconds();
   std::vector<ChannelId> late;
   for (const auto& [id, meta] : channel_meta_)
-    if (!client_session_map.contains(id) && now - meta.since > kJoinTimeoutSeconds) late.push_back(id);
+    if (!client_session_map.contains(id) && now - meta.since > net_limits::kJoinTimeoutSeconds) late.push_back(id);
   for (ChannelId id : late) {
     log("GameWorkflow closed channel_id: {}, it did not join in time", id);
     loseChannel(id, "no join");
   }
 }
 
-void GameWorkflow::on_net_server_message(ChannelId channel_id, const std::string& text) {
+void NetHub::on_net_server_message(ChannelId channel_id, const std::string& text) {
   if (!net_connection_map.contains(channel_id)) return;
   auto meta = channel_meta_.find(channel_id);
   if (meta != channel_meta_.end()) meta->second.last_heard = clockSeconds();
@@ -791,13 +613,13 @@ void GameWorkflow::on_net_server_message(ChannelId channel_id, const std::string
   dispatchServerMessage(channel_id, r.message);
 }
 
-void GameWorkflow::on_udp_net_server_message(const std::string& text, const UdpSender& from) {
+void NetHub::on_udp_net_server_message(const std::string& text, const UdpSender& from) {
   // The channel is where the datagram really came from, never what it says about itself.
   std::string key = udp_channel_id(from.ip, from.port);
   auto found = udp_channels_.find(key);
   ChannelId channel_id = 0;
   if (found == udp_channels_.end()) {
-    if (udp_channels_.size() >= kMaxUdpChannels) return;
+    if (udp_channels_.size() >= net_limits::kMaxUdpChannels) return;
     channel_id = next_udp_channel_++;
     if (!admitChannel(channel_id, from.ip)) return;
     udp_channels_[key] = channel_id;
@@ -818,22 +640,22 @@ void GameWorkflow::on_udp_net_server_message(const std::string& text, const UdpS
 
 // --- Discovery --------------------------------------------------------------------------------
 
-bool GameWorkflow::startPeer(int port) {
-  if (!detect_peer->Listen(port, net.bind_ip)) return false;
+bool NetHub::startPeer(int port) {
+  if (!detect_peer->Listen(port, wf_.net.bind_ip)) return false;
   is_peer_running = true;
   return true;
 }
 
-void GameWorkflow::stopPeer() {
+void NetHub::stopPeer() {
   is_peer_running = false;
   detect_peer->Stop();
 }
 
-bool GameWorkflow::sendPeerMessage(const std::string& ip, int port, const std::string& msg) {
+bool NetHub::sendPeerMessage(const std::string& ip, int port, const std::string& msg) {
   return detect_peer->Send(ip, port, msg);
 }
 
-void GameWorkflow::on_detect_peer_message(const std::string& text, const UdpSender& from) {
+void NetHub::on_detect_peer_message(const std::string& text, const UdpSender& from) {
   if (!is_peer_running) return;
   NetRead r = read_net_message(text, NetSide::kDiscovery);
   if (r.result == NetReadResult::kNotJson || r.result == NetReadResult::kNotEnvelope) {
@@ -844,29 +666,37 @@ void GameWorkflow::on_detect_peer_message(const std::string& text, const UdpSend
   onReceivePeerDetect.emit(r.message, from);
 }
 
-double GameWorkflow::clockSeconds() const {
+NetworkType NetHub::transport() const { return wf_.build.network_type; }
+
+void NetHub::resetGame() {
+  is_peer_running = false;
+  is_client_connected = false;
+  client_session_map.clear();
+}
+
+double NetHub::clockSeconds() const {
   return tree() ? tree()->clock().now() : 0.0;
 }
 
-std::string GameWorkflow::clipped(const std::string& text, size_t most) {
+std::string NetHub::clipped(const std::string& text, size_t most) {
   if (text.size() <= most) return text;
   return text.substr(0, most) + fmt::format("... ({} bytes)", text.size());
 }
 
 // --- Senders ----------------------------------------------------------------------------------
 
-bool GameWorkflow::sendGameMessage(const NetMessage& net_msg) {
-  if (!is_network_game) return false;
-  if (is_room_host) {
+bool NetHub::sendGameMessage(const NetMessage& net_msg) {
+  if (!wf_.is_network_game) return false;
+  if (wf_.is_room_host) {
     dispatchServerMessage(local_channel_id, net_msg);
     return true;
   }
   return sendClientMessage(net_msg);
 }
 
-void GameWorkflow::sendMessage(const NetMessage& message) { sendGameMessage(message); }
+void NetHub::sendMessage(const NetMessage& message) { sendGameMessage(message); }
 
-void GameWorkflow::send(const std::string& method, nlohmann::ordered_json payload) {
+void NetHub::send(const std::string& method, nlohmann::ordered_json payload) {
   NetMessage m(method);
   m.data = std::move(payload);
   sendGameMessage(m);

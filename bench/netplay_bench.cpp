@@ -55,12 +55,12 @@ BENCHMARK(BM_NetShareCollectAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosec
 void BM_NetMergedStateReadAndApply(benchmark::State& state) {
   test::NetplayGame& g = endlessGame();
   LevelSync* sync = g.at(static_cast<size_t>(state.range(0))).sync();
-  const std::string text = NetMessage(API_SYNC_LEVEL_STATE, g.merged).to_text();
+  const std::string text = NetMessage(API_SYNC_LEVEL_STATE, g.room().level_state).to_text();
   for (auto _ : state) {
     NetRead read = read_net_message(text, NetSide::kClient);
     sync->onNotifyClientSyncLevelState(read.message);
   }
-  countActors(state, g.merged);
+  countActors(state, g.room().level_state);
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_NetMergedStateReadAndApply)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -69,7 +69,7 @@ BENCHMARK(BM_NetMergedStateReadAndApply)->Arg(0)->Arg(1)->Unit(benchmark::kMicro
 void BM_NetMergedStateApplyOnly(benchmark::State& state) {
   test::NetplayGame& g = endlessGame();
   LevelSync* sync = g.at(static_cast<size_t>(state.range(0))).sync();
-  const LevelStateData merged = g.merged;
+  const LevelStateData merged = g.room().level_state;
   for (auto _ : state) sync->applyLevelState(merged);
   countActors(state, merged);
 }
@@ -82,7 +82,7 @@ BENCHMARK(BM_NetMergedStateApplyOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosec
 // WebSocket's permessage-deflate does (with its 2 to 4 bytes of frame header).
 void BM_NetFourDeviceFrame(benchmark::State& state) {
   test::NetplayGame& g = endlessGame();
-  const int64_t before = g.bytes_published;
+  const int64_t before = g.state_bytes;
   int64_t frames = 0;
   z_stream z{};
   deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
@@ -93,7 +93,7 @@ void BM_NetFourDeviceFrame(benchmark::State& state) {
     g.step();
     ++frames;
     state.PauseTiming();
-    write_level_state_text(text, g.merged);
+    write_level_state_text(text, g.room().level_state);
     z.next_in = reinterpret_cast<Bytef*>(text.data());
     z.avail_in = static_cast<uInt>(text.size());
     z.next_out = buf.data();
@@ -105,7 +105,7 @@ void BM_NetFourDeviceFrame(benchmark::State& state) {
   }
   deflateEnd(&z);
   const double per_s = 60.0 / static_cast<double>(frames);
-  const double plain = static_cast<double>(g.bytes_published - before) / 3.0 * per_s;
+  const double plain = static_cast<double>(g.state_bytes - before) / 3.0 * per_s;
   state.counters["merged_bytes_per_guest_s"] = plain;
   state.counters["websocket_deflate_bytes_per_guest_s"] = deflated * per_s;
   state.counters["udp_bytes_per_guest_s"] = plain + 28.0 * 60.0;

@@ -457,6 +457,7 @@ bool NetHub::sendServerMessage(ChannelId channel_id, const NetMessage& net_msg) 
 }
 
 bool NetHub::sendServerText(ChannelId channel_id, const NetMessage& net_msg, const std::string& text) {
+  if (local_link) return local_link->Send(channel_id, text);
   bool latest_only = net_msg.method == API_SYNC_LEVEL_STATE;
   // Changes are written against the state before them: a newer one never takes their place.
   bool replace = latest_only && level_state_delta::replaceable(text);

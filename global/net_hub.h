@@ -15,6 +15,7 @@
 #include "network/enet_client.h"
 #include "network/enet_server.h"
 #include "network/level_state_receiver.h"
+#include "network/local_link.h"
 #include "network/net_catalogue.h"
 #include "network/net_message.h"
 #include "network/net_sim.h"
@@ -70,6 +71,9 @@ class NetHub : public Node, public NetSender {
   bool is_peer_running = false;
   OrderedMap<ChannelId, int64_t> net_connection_map;      // channel -> running connection count
   OrderedMap<ChannelId, std::string> client_session_map;  // channel -> client id joined on it
+  // In place of the transports on a host whose devices share this process (tests and tools):
+  // every text to a channel goes to this link instead.
+  LocalLink* local_link = nullptr;
   Timer* net_reconnect_timer = nullptr;
   // Network conditions on what this device sends (the workflow's net_sim_spec).
   NetSim net_sim;

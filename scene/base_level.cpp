@@ -998,6 +998,8 @@ void BaseLevel::generateProp(const std::string& prop_id, PropType prop_type,
   prop->prop_id = prop_id;
   prop->setType(prop_type, throwable_type);
   prop->set_position(location);
+  // Its state is whole at once: a share collected before its first frame carries its id.
+  prop->updateState();
   prop->control_mode = isDecidingDevice() ? ControlMode::LOCAL : ControlMode::REMOTE;
   prop_node_map.set(prop_id, prop->ref<Prop>());
   trimFieldProps();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,37 +7,38 @@
 #include "engine/core/node2d.h"
 #include "global/global_struct.h"
 #include "network/room_data.h"
+#include "scene/lobby_archive_panel.h"
+#include "scene/lobby_level_panel.h"
+#include "scene/lobby_navigator.h"
+#include "scene/lobby_room_search.h"
+#include "scene/lobby_seats.h"
+#include "scene/lobby_view.h"
 
 namespace zk {
 
-class QrCode;
-
-class BaseButton;
-class Button;
-class CheckBox;
-class Control;
-class Label;
-class LineEdit;
-class LobbyButton;
-class LobbyLockMark;
-class LobbyPlate;
-class LobbySeatCard;
-class RankTable;
-class ScrollContainer;
-class SoundPlayer;
-class Sprite;
-class TextureButton;
-class Timer;
-class Tween;
-class VBoxContainer;
 class GameWorkflow;
 class LobbyRoomFlow;
+class SoundPlayer;
+class Timer;
+class Tween;
 
 // The lobby: a wizard of panels between the home screen and a level. A local game chooses story,
 // endless, a saved archive or a level, then fills the four seats of the room with players and
 // bots and starts. A network game first creates or joins a room (the network flow is
 // LobbyRoomFlow's); the room's seats then mirror the room server's.
+// The scene conducts its parts: LobbyView builds what is shown, LobbyNavigator steps between the
+// panels, LobbyArchivePanel, LobbyLevelPanel, LobbyRoomSearch and LobbySeats run their panels.
+// The scene keeps what joins them: the frame's buttons and what each panel does on arrival, the
+// dialogs, the reminder and tip lines, and the way into a level.
 class Lobby : public Node2D {
+  // The parts come first: the state the public references below name lives in them.
+  LobbyView view_;
+  LobbyNavigator navigator_;
+  LobbyArchivePanel archive_panel_{*this};
+  LobbyLevelPanel level_panel_{*this};
+  LobbyRoomSearch room_search_{*this};
+  LobbySeats seats_{*this};
+
  public:
   Lobby();
   ~Lobby() override;
@@ -77,35 +76,29 @@ class Lobby : public Node2D {
   void sendUpdateRoomInfo(const RoomInfoData& room_info);
   void sendLevelStart();
   LobbyRoomFlow* room_flow() const { return room_flow_.get(); }
+  // The room banner's title as it is sent: its translation key, or its text.
+  std::string roomTitle() const { return view_.roomTitle(); }
 
-  // --- State, for the scene's own code and its tests ----------------------------------------
-  LobbyPanelStage init_panel_stage = LobbyPanelStage::GAME_ENTRY;
-  LobbyPanelStage cur_panel_stage = LobbyPanelStage::GAME_ENTRY;
-  std::vector<LobbyPanelStage> navigate_panel_stage_stack;
-  std::map<LobbyPanelStage, LobbyPlate*> panel_stage_map;
-  Archive selected_archive;
-  int selected_archive_index = 0;
+  // --- State, for the scene's own code and its tests (read-only views of the parts' state) ---
+  const LobbyPanelStage& cur_panel_stage = navigator_.cur_stage;
+  const std::vector<LobbyPanelStage>& navigate_panel_stage_stack = navigator_.stack;
+  const int& selected_archive_index = archive_panel_.selected_index;
+  const std::vector<RoomInfoData>& room_info_list = room_search_.rooms;
   std::vector<std::string> tips_list;
   int tips_index = 0;
-  double level_mark_margin = 10.0;
-  PlayerType choosing_player_type = PlayerType::P1;
-  std::vector<RoomInfoData> room_info_list;
-  RoomInfoData selected_room_info;
 
   // True while panels slide (input to the panels waits for it).
-  bool is_transferring() const { return sliding_; }
+  bool is_transferring() const { return navigator_.sliding(); }
   // The archives as the list shows them, newest first.
-  const std::vector<Archive>& listed_archives() const { return listed_archives_; }
+  const std::vector<Archive>& listed_archives() const { return archive_panel_.listed(); }
   Timer* tips_timer() const { return tips_timer_; }
 
-  // The list item's text: readable time, kind, mode, level word and level code, for a language.
-  static std::string archiveItemText(const Archive& archive, const std::string& language);
-  // "0", "1-1" ... "3-3", "Boss"; "" for any other scene.
-  static std::string levelCode(GameScene level);
-  // "level_title_0" ... "level_title_boss", "level_title_endless"; "" for any other scene.
-  static std::string levelTitleKey(GameScene level);
-  // Newest first by update time (date, then time of day), ties kept in order.
-  static void sortArchivesNewestFirst(std::vector<Archive>& archives);
+  // --- What the parts share of the scene -----------------------------------------------------
+  void playClick();
+  bool isLocal() const;
+  std::string language() const;
+  // The tween the panels and the side bar slide on.
+  Tween* tween() const { return tween_; }
 
  protected:
   void _ready() override;
@@ -114,50 +107,14 @@ class Lobby : public Node2D {
  private:
   // A tip's key as told for the first seat's handling.
   std::string lobbyTipKey(const std::string& key) const;
-  friend class LobbyRoomFlow;
-  struct Seat {
-    LobbySeatCard* card = nullptr;
-    LobbyButton* add_button = nullptr;
-    LobbyButton* remove_button = nullptr;
-  };
 
-  void buildBackdrop();
-  void buildFrame();
-  void buildGameEntryPanel();
-  void buildRoomEntryPanel();
-  void buildArchivePanel();
-  void buildLevelPanel();
-  void buildRoomScanPanel();
-  void buildRoomDirectPanel();
-  void buildRoomPanel();
-  void buildSideBar();
-  void buildWebJoin(LobbyPlate* room_panel);
-  void updateWebJoin();
-  void buildConfirmDialog();
-  void buildRankDialog();
   // The page title names the game's mode on the endless room panel, where the rank table opens.
   void updatePageTitle();
   void openRankDialog();
   void closeRankDialog();
-  LobbyPlate* addPanel(LobbyPanelStage stage, const char* name);
-  Vec2 anchorPosition(const Node2D* anchor, const Control* panel) const;
 
-  Task slidePanels(LobbyPanelStage old_stage, bool go_back);
   void arriveAtPanel();
   void setupRoomPanel();
-  void rebuildArchiveList();
-  void selectArchive(const std::string& archive_id);
-  // Seats a local player as recorded (an archive's, or the last line-up's); a taken seat stays.
-  void seatPick(const PlayerPickData& pick);
-  // Shows the archive's picture, players and score, and makes it the one the right button takes.
-  void previewArchive(const std::string& archive_id);
-  void deleteArchive();
-  void rebuildRoomList();
-  void selectRoom(int index);
-  void selectLevel(GameScene level, BaseButton* button);
-  Task fadeReminder(Label* line, double seconds);
-  void showPanelReminder(Label* line, const std::string& msg);
-  Task joinCheck(Label* line);
   void onTipsTimeout();
   void openConfirmDialog();
   Task closeConfirmDialog(bool yes);
@@ -170,12 +127,7 @@ class Lobby : public Node2D {
   void on_right_button_pressed();
   void on_setting_hide();
 
-  void playClick();
   void playChange();
-  void playSlide();
-  bool isLocal() const;
-  std::string language() const;
-  Seat& seat(PlayerType p) { return seats_[static_cast<size_t>(to_int(p))]; }
   // The room banner's line: the addresses with their port, and the transport.
   std::string roomAddressText() const;
   void readSeatInputs();
@@ -183,89 +135,12 @@ class Lobby : public Node2D {
   GameWorkflow* wf_ = nullptr;
   std::unique_ptr<LobbyRoomFlow> room_flow_;
 
-  Control* ui_ = nullptr;
-  Node2D* anchor_pre_ = nullptr;
-  Node2D* anchor_cur_ = nullptr;
-  Node2D* anchor_next_ = nullptr;
-  Node2D* anchor_sidebar_ = nullptr;
-  Label* page_title_label_ = nullptr;
-  LobbyButton* back_button_ = nullptr;
-  LobbyButton* rank_button_ = nullptr;
-  Control* rank_dialog_ = nullptr;
-  RankTable* rank_table_ = nullptr;
-  LobbyButton* setting_button_ = nullptr;
-  LobbyButton* left_button_ = nullptr;
-  LobbyButton* right_button_ = nullptr;
-  Label* left_label_ = nullptr;
-  Label* right_label_ = nullptr;
-  Label* reminder_label_ = nullptr;
-  Control* confirm_dialog_ = nullptr;
-  LobbyPlate* dialog_panel_ = nullptr;
-  LobbyButton* yes_button_ = nullptr;
-  LobbyButton* no_button_ = nullptr;
   SoundPlayer* effect_player_ = nullptr;
   Tween* tween_ = nullptr;
   Tween* reminder_tween_ = nullptr;
   Tween* tip_tween_ = nullptr;
   Timer* tips_timer_ = nullptr;
 
-  // Game entry.
-  Label* new_game_label_ = nullptr;
-  LobbyButton* story_button_ = nullptr;
-  LobbyButton* endless_button_ = nullptr;
-  LobbyLockMark* endless_lock_ = nullptr;
-  LobbyButton* select_archive_button_ = nullptr;
-  LobbyButton* select_level_button_ = nullptr;
-  // Room entry.
-  LobbyButton* create_room_button_ = nullptr;
-  LobbyButton* join_room_button_ = nullptr;
-  CheckBox* join_option_button_ = nullptr;
-  // Archives.
-  ScrollContainer* archive_scroll_ = nullptr;
-  VBoxContainer* archive_list_ = nullptr;
-  LobbyPlate* archive_view_ = nullptr;
-  Sprite* archive_picture_ = nullptr;
-  std::vector<Sprite*> archive_avatars_;
-  Label* archive_info_label_ = nullptr;
-  Label* archive_player_label_ = nullptr;
-  Label* archive_score_label_ = nullptr;
-  LobbyButton* delete_button_ = nullptr;
-  std::vector<Archive> listed_archives_;
-  std::string archive_snapshot_;
-  // Levels.
-  std::vector<std::pair<GameScene, LobbyButton*>> level_buttons_;
-  Control* level_mark_ = nullptr;
-  Sprite* level_mark_avatar_ = nullptr;
-  Label* level_title_label_ = nullptr;
-  // Room search and address.
-  VBoxContainer* room_list_ = nullptr;
-  LobbyButton* scan_join_button_ = nullptr;
-  LobbyButton* refresh_button_ = nullptr;
-  Label* scan_reminder_label_ = nullptr;
-  LineEdit* address_line_edit_ = nullptr;
-  LobbyButton* direct_join_button_ = nullptr;
-  Label* input_reminder_label_ = nullptr;
-  // Room.
-  std::array<Seat, kMaxMultiplayerNum> seats_;
-  Label* tip_label_ = nullptr;
-  LobbyPlate* room_title_banner_ = nullptr;
-  Label* room_title_value_ = nullptr;
-  LobbyPlate* room_ip_banner_ = nullptr;
-  Label* room_ip_value_ = nullptr;
-  int room_ip_font_ = 0;
-  // The host's "join from a browser" card: the address its port serves the web build at, and a
-  // QR code of it; or that this host has no web build beside it.
-  LobbyPlate* web_join_plate_ = nullptr;
-  Label* web_join_caption_ = nullptr;
-  Label* web_join_address_ = nullptr;
-  QrCode* web_join_qr_ = nullptr;
-  LobbyPlate* side_bar_ = nullptr;
-  LobbyButton* hide_button_ = nullptr;
-  std::array<LobbyButton*, kMaxCharacterTypeNum> choose_buttons_{};
-  LobbyLockMark* pig_lock_ = nullptr;
-
-  bool sliding_ = false;
-  bool side_bar_sliding_ = false;
   bool entered_game_ = false;
   bool enter_pending_ = false;  // enterGame() waits for the running transition to end
   bool confirm_delete_ = false;  // the confirm dialog asks about deleting the chosen save

@@ -11,8 +11,6 @@
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/text/label.h"
-#include "engine/ui/line_edit.h"
 #include "global/game_workflow.h"
 #include "global/global_choices.h"
 #include "global/global_setting.h"
@@ -20,12 +18,15 @@
 #include "global/room_cell.h"
 #include "network/lan_addresses.h"
 #include "scene/lobby.h"
-#include "scene/lobby_seat_card.h"
+#include "scene/lobby_navigator.h"
+#include "scene/lobby_room_search.h"
+#include "scene/lobby_seats.h"
 
 namespace zk {
 
-LobbyRoomFlow::LobbyRoomFlow(Lobby& lobby, GameWorkflow* workflow, RoomCell* room_cell)
-    : lobby_(lobby), wf_(workflow), room_cell_(room_cell) {}
+LobbyRoomFlow::LobbyRoomFlow(Lobby& lobby, LobbyNavigator& navigator, LobbySeats& seats, LobbyRoomSearch& search,
+                             GameWorkflow* workflow, RoomCell* room_cell)
+    : lobby_(lobby), navigator_(navigator), seats_(seats), search_(search), wf_(workflow), room_cell_(room_cell) {}
 
 void LobbyRoomFlow::subscribe() {
   if (!wf_) return;
@@ -82,8 +83,7 @@ bool LobbyRoomFlow::launchRoomCell() {
   info.game_mode = wf_->game_mode;
   info.ip = ip;
   info.port = room_cell_->server_port;
-  const Label* title = lobby_.room_title_value_;
-  info.room_title = title && !title->key().empty() ? title->key() : title ? title->text() : std::string();
+  info.room_title = lobby_.roomTitle();
   info.player_num = static_cast<int>(wf_->player_pick_map.size());
   if (auto* gs = lobby_.context()->find<GlobalSetting>()) info.cutscene = gs->setting.cutscene;
   if (auto* choices = lobby_.context()->find<GlobalChoices>()) info.friendly_fire = choices->friendly_fire;
@@ -144,7 +144,7 @@ void LobbyRoomFlow::sendScanRoom() {
   NetMessage msg(API_DETECT, request);
   search_started_ = now();
   for (const auto& to : targets) wf_->hub().sendPeerMessage(to, wf_->net.detect_server_port, msg.to_text());
-  lobby_.rebuildRoomList();
+  search_.rebuildList();
 }
 
 std::string LobbyRoomFlow::cleanTitle(const std::string& title, size_t most) {
@@ -183,12 +183,12 @@ void LobbyRoomFlow::onReceivePeerDetect(const NetMessage& msg, const UdpSender& 
   room.port = reply->port;
   room.room_title = cleanTitle(reply->room_title, RoomCell::kMaxRoomTitleBytes);
   room.player_num = reply->player_num;
-  for (const auto& r : lobby_.room_info_list)
+  for (const auto& r : search_.rooms)
     if (r.ip == room.ip) return;
-  if (lobby_.room_info_list.size() >= kMaxListedRooms) return;
-  lobby_.room_info_list.push_back(room);
+  if (search_.rooms.size() >= kMaxListedRooms) return;
+  search_.rooms.push_back(room);
   log("detect success, find room, room_info: {}", GlobalUtil::DumpJson(room.to_json()));
-  lobby_.rebuildRoomList();
+  search_.rebuildList();
 }
 
 // --- Joining -------------------------------------------------------------------------------------
@@ -238,10 +238,10 @@ void LobbyRoomFlow::connectTo(const std::string& ip, int port) {
 }
 
 void LobbyRoomFlow::joinFromList() {
-  const RoomInfoData& room = lobby_.selected_room_info;
+  const RoomInfoData& room = search_.selected();
   log("Lobby join room from the list, ip: {}, port: {}", room.ip, room.port);
   if (!room.ip.empty() && room.port > 0) connectTo(room.ip, room.port);
-  lobby_.run(lobby_.joinCheck(lobby_.scan_reminder_label_));
+  search_.checkJoin(LobbyRoomSearch::Way::kList);
 }
 
 void LobbyRoomFlow::joinByAddress(const std::string& text) {
@@ -255,7 +255,7 @@ void LobbyRoomFlow::joinByAddress(const std::string& text) {
     connectTo(ip, port);
   else
     log("Lobby input IP address is not an address: {}", text);
-  lobby_.run(lobby_.joinCheck(lobby_.input_reminder_label_));
+  search_.checkJoin(LobbyRoomSearch::Way::kAddress);
 }
 
 void LobbyRoomFlow::sendJoinRoom() {
@@ -335,10 +335,10 @@ void LobbyRoomFlow::onResponseClientJoinRoom(const NetMessage& msg) {
     // A seat kept for a room that no longer has it is forgotten.
     if (msg.ret_desc != kRetDescSeatHeld) wf_->keepSeat("", "", 0);
     const char* key = refusalKey(msg.ret_desc);
-    if (lobby_.cur_panel_stage == LobbyPanelStage::ROOM_SCAN)
-      lobby_.showPanelReminder(lobby_.scan_reminder_label_, key);
-    else if (lobby_.cur_panel_stage == LobbyPanelStage::ROOM_DIRECT)
-      lobby_.showPanelReminder(lobby_.input_reminder_label_, key);
+    if (navigator_.cur_stage == LobbyPanelStage::ROOM_SCAN)
+      search_.remind(LobbyRoomSearch::Way::kList, key);
+    else if (navigator_.cur_stage == LobbyPanelStage::ROOM_DIRECT)
+      search_.remind(LobbyRoomSearch::Way::kAddress, key);
     else
       lobby_.displayReminder(key);
     return;
@@ -353,13 +353,13 @@ void LobbyRoomFlow::onResponseClientJoinRoom(const NetMessage& msg) {
   wf_->occupied_player_type_map.clear();
   for (const auto& [id, pick] : state->players) wf_->occupied_player_type_map[pick.player_type] = pick.character_type;
   auto own = state->players.find(wf_->client_id);
-  if (own != state->players.end()) lobby_.updatePlayer(own->second);
-  hideEmptySeats();
+  if (own != state->players.end()) seats_.updatePlayer(own->second);
+  seats_.hideEmptySeats();
   wf_->room_info = state->room_info;
   wf_->room_info.player_num = static_cast<int>(state->players.size());
   lobby_.updateRoom();
   // A join answered again (a reconnection) finds the room panel already shown.
-  if (lobby_.cur_panel_stage != LobbyPanelStage::ROOM) lobby_.transferPanelNext(LobbyPanelStage::ROOM);
+  if (navigator_.cur_stage != LobbyPanelStage::ROOM) navigator_.next(LobbyPanelStage::ROOM);
 }
 
 void LobbyRoomFlow::onResponseClientLeaveRoom(const NetMessage& msg) {
@@ -372,9 +372,9 @@ void LobbyRoomFlow::onResponseClientLeaveRoom(const NetMessage& msg) {
   if (notice->player_type) {
     wf_->player_pick_map.erase(notice->client_id);
     wf_->occupied_player_type_map.erase(*notice->player_type);
-    if (lobby_.cur_panel_stage == LobbyPanelStage::ROOM) lobby_.playerLeave(notice->client_id, *notice->player_type);
-  } else if (own && lobby_.cur_panel_stage == LobbyPanelStage::ROOM) {
-    lobby_.transferPanelBack();
+    if (navigator_.cur_stage == LobbyPanelStage::ROOM) lobby_.playerLeave(notice->client_id, *notice->player_type);
+  } else if (own && navigator_.cur_stage == LobbyPanelStage::ROOM) {
+    navigator_.back();
   }
   if (wf_->is_room_host) {
     wf_->room_info.player_num = static_cast<int>(wf_->player_pick_map.size());
@@ -396,16 +396,8 @@ void LobbyRoomFlow::onNotifyClientSyncRoomState(const NetMessage& msg) {
   wf_->occupied_player_type_map.clear();
   for (const auto& [id, pick] : state->players) wf_->occupied_player_type_map[pick.player_type] = pick.character_type;
   // This device's own seat too: a choice the room refused is put back to the room's.
-  for (const auto& [id, pick] : state->players) lobby_.updatePlayer(pick);
-  hideEmptySeats();
-}
-
-void LobbyRoomFlow::hideEmptySeats() {
-  // The cards mirror the room: a seat nobody holds shows no card.
-  for (int i = 0; i < kMaxMultiplayerNum; ++i) {
-    auto type = static_cast<PlayerType>(i);
-    if (!wf_->occupied_player_type_map.contains(type)) lobby_.seat(type).card->hide();
-  }
+  for (const auto& [id, pick] : state->players) seats_.updatePlayer(pick);
+  seats_.hideEmptySeats();
 }
 
 void LobbyRoomFlow::onNotifyClientLevelStart(const NetMessage& msg) {

@@ -10,12 +10,18 @@ namespace zk {
 
 class GameWorkflow;
 class Lobby;
+class LobbyNavigator;
+class LobbyRoomSearch;
+class LobbySeats;
 class RoomCell;
 struct UdpSender;
 
 // The lobby's side of a network room, apart from its panels: opening the hosted room, searching
 // the network and joining by address, the requests the lobby sends, and what it does with the
-// room server's answers and notices.
+// room server's answers and notices. It steps the panels through the navigator, shows the room's
+// seats through the seats, and lists and reminds through the room search; the lobby scene it
+// asks only for what it offers everyone (its reminder line, the room banners, the way into a
+// level).
 class LobbyRoomFlow {
  public:
   // Rooms a search lists at most; answers beyond are dropped.
@@ -23,7 +29,8 @@ class LobbyRoomFlow {
   // Answers are taken for this long after a search.
   static constexpr double kSearchAnswerSeconds = 5.0;
 
-  LobbyRoomFlow(Lobby& lobby, GameWorkflow* workflow, RoomCell* room_cell);
+  LobbyRoomFlow(Lobby& lobby, LobbyNavigator& navigator, LobbySeats& seats, LobbyRoomSearch& search,
+                GameWorkflow* workflow, RoomCell* room_cell);
 
   // Subscribes to the hub's notifications; they end with the lobby.
   void subscribe();
@@ -61,12 +68,14 @@ class LobbyRoomFlow {
   void onNotifyClientLevelStart(const NetMessage& msg);
   void onReceivePeerDetect(const NetMessage& msg, const UdpSender& from);
   void send(const NetMessage& msg);
-  void hideEmptySeats();
   void connectTo(const std::string& ip, int port);
   double now() const;
   std::string roomAddress() const;
 
   Lobby& lobby_;
+  LobbyNavigator& navigator_;
+  LobbySeats& seats_;
+  LobbyRoomSearch& search_;
   GameWorkflow* wf_;
   RoomCell* room_cell_;
   double search_started_ = -1.0;

@@ -8,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "global/game_workflow.h"
+#include "global/room_cell.h"
+#include "network/local_link.h"
 #include "scene/base_level.h"
 #include "scene/level_sync.h"
 #include "tests/workflow/game_fixture.h"
@@ -15,21 +17,23 @@
 namespace zk::test {
 
 // Two to four headless games of one network level in one process, every seat played by the bot
-// rule on its own device. Between them stands a small room of the test's own: it hands every
-// event to every device (the host at once, as its own room server would, the guests after the
-// frame), merges the level-state shares as a room server does (a guest's share counts only for
-// its own player and throwables) and publishes the merged state after each frame.
+// rule on its own device, through the host's own room server (its RoomCell) as a network game
+// plays: the host's game hands its messages to its own hub, the guests' messages are written out,
+// read by the host's hub as the room server's requests on each guest's channel, and what the room
+// sends a channel is read back by that guest. No sockets: a LocalLink carries the room's side, and
+// after every frame the room reads what the guests sent, then every guest reads what the room sent
+// it. The seats are taken by real joins; the fixture then gives every seat the bot rule and the
+// same character on every device (the room would pick characters by chance).
 struct NetplayGame {
   struct Quiet {
     Quiet() { Log::set_stdout_enabled(false); }
     ~Quiet() { Log::set_stdout_enabled(true); }
   } quiet;
 
-  struct Device;
   struct Relay : NetSender {
     NetplayGame* room = nullptr;
     size_t index = 0;
-    void sendMessage(const NetMessage& m) override { room->incoming(index, m); }
+    void sendMessage(const NetMessage& m) override { room->outgoing(index, m); }
     void send(const std::string& method, nlohmann::ordered_json payload) override {
       NetMessage m(method);
       m.data = std::move(payload);
@@ -39,18 +43,27 @@ struct NetplayGame {
   struct Device {
     std::unique_ptr<GameFixture> game;
     Relay relay;
-    std::vector<NetMessage> inbox;
+    NetHub::ChannelId channel = 0;  // its channel at the room server (the host's own: 0)
+    std::vector<std::string> outbox;      // written, on the way to the room server
     bool connected = true;
     GameWorkflow& wf() { return game->workflow(); }
+    // The device's network hub: its transports, channels, dispatch and notifications.
+    NetHub& hub() { return game->workflow().hub(); }
     BaseLevel* level() { return dynamic_cast<BaseLevel*>(game->tree.current_scene()); }
     LevelSync* sync() { return level() ? level()->levelSync() : nullptr; }
   };
 
   std::vector<std::unique_ptr<Device>> devices;
-  LevelStateData merged;
-  // Events relayed, by method, as the room saw them (the sender's copy not counted twice).
+  LocalLink link;
+  // Every message a device handed to the room server, level-state shares aside.
+  std::vector<NetMessage> sent;
+  // What the room server sent the first guest, level state aside: every event it relayed.
   std::vector<NetMessage> relayed;
-  int64_t bytes_published = 0;
+  // The bytes of level state the room server sent the guests, all of them together.
+  int64_t state_bytes = 0;
+  // Texts a reader refused, either way: the room builds nothing its own readers refuse, and a
+  // device's game sends nothing the room's reader refuses.
+  int unread = 0;
 
   static std::string idOf(size_t i) { return "zephyrkin_127.0.0.1_2026123009000" + std::to_string(i); }
 
@@ -72,66 +85,124 @@ struct NetplayGame {
       wf.client_id = idOf(i);
       wf.player_pick_map.clear();
       wf.occupied_player_type_map.clear();
-      for (size_t s = 0; s < count; ++s) {
-        PlayerPickData seat;
-        seat.client_id = idOf(s);
-        seat.player_type = static_cast<PlayerType>(s);
-        seat.character_type = static_cast<CharacterType>(s % 2);
-        seat.is_room_host = s == 0;
-        seat.is_bot = true;  // each device plays its own seat by the bot rule
-        wf.occupied_player_type_map[seat.player_type] = seat.character_type;
-        wf.player_pick_map[seat.client_id] = seat;
-      }
       devices.push_back(std::move(d));
     }
+    host().hub().local_channel_id = 0;
+    host().hub().local_link = &link;
+    takeSeats();
   }
 
   Device& host() { return *devices[0]; }
   Device& at(size_t i) { return *devices[i]; }
+  RoomCell& room() { return host().game->context.get<RoomCell>(); }
 
-  void incoming(size_t from, const NetMessage& m) {
-    if (!devices[from]->connected) return;
-    if (m.method == API_SYNC_LEVEL_STATE) {
-      merge(from, m);
-      return;
+  // The lobby's part: everyone joins, the seats are set, the host starts the level.
+  void takeSeats() {
+    GameWorkflow& h = host().wf();
+    JoinRoomData join;
+    join.client_id = h.client_id;
+    join.is_room_host = true;
+    host().hub().sendGameMessage(NetMessage(API_JOIN_ROOM, join));
+    for (size_t i = 1; i < devices.size(); ++i) {
+      GameWorkflow& g = at(i).wf();
+      // A guest keeps its seat's token as its lobby would.
+      at(i).hub().onResponseClientJoinRoom.connect(&g, [&g](const NetMessage& m) {
+        auto s = m.payload<RoomStateData>();
+        if (m.ret_code == kRetCodeSuccess && s && s->seat_token) g.keepSeat(*s->seat_token, "local", g.level_session);
+      });
+      at(i).channel = openChannel();
+      HandShakeData hello;
+      hello.version = std::string(kVersion);
+      at(i).relay.sendMessage(NetMessage(API_HANDSHAKE, hello));
+      join.client_id = g.client_id;
+      join.is_room_host = false;
+      at(i).relay.sendMessage(NetMessage(API_JOIN_ROOM, join));
+      deliver();
     }
-    relayed.push_back(m);
-    // The host's own room server hands it to the host's game before the send returns.
-    if (devices[0]->connected) devices[0]->wf().hub().dispatchClientMessage(m);
-    for (size_t i = 1; i < devices.size(); ++i)
-      if (devices[i]->connected) devices[i]->inbox.push_back(m);
+    // The bot rule on every seat, in join order, and the same seats on every device.
+    PlayerPickMap seats = h.player_pick_map;
+    for (auto& [id, seat] : seats) {
+      seat.character_type = static_cast<CharacterType>(static_cast<int>(seat.player_type) % 2);
+      seat.is_bot = true;  // each device plays its own seat by the bot rule
+    }
+    for (auto& d : devices) {
+      d->wf().player_pick_map = seats;
+      d->wf().occupied_player_type_map.clear();
+      for (const auto& [id, seat] : seats) d->wf().occupied_player_type_map[seat.player_type] = seat.character_type;
+    }
+    LevelStartData start;
+    start.game_scene = h.game_level;
+    start.game_mode = h.game_mode;
+    host().hub().sendGameMessage(NetMessage(API_LEVEL_START, start));
+    deliver();
+    for (auto& d : devices) d->wf().keepSeat(d->wf().seat_token, d->wf().seat_room, room().session());
   }
 
-  void merge(size_t from, const NetMessage& m) {
-    auto share = m.payload<LevelStateData>();
-    if (!share) return;
-    const std::string& owner = devices[from]->wf().client_id;
-    for (const auto& [id, s] : share->players)
-      if (id == owner) merged.players[id] = s;
-    for (const auto& [id, s] : share->throwables)
-      if (s.client_id == owner) merged.throwables[id] = s;
-    if (from != 0) return;
-    for (const auto& [id, s] : share->monsters) merged.monsters[id] = s;
-    if (share->guard && share->guard->location.x != 0.0) merged.guard = share->guard;
-    for (const auto& [id, s] : share->props) merged.props[id] = s;
+  // A new connection at the room server (as the hub registers one).
+  NetHub::ChannelId openChannel() {
+    auto& h = host().hub();
+    const NetHub::ChannelId channel = next_channel_++;
+    h.net_connection_map[channel] = channel;
+    h.onNotifyServerNetConnected.emit(channel);
+    return channel;
+  }
+  // A guest's link goes down: the room server loses its channel, the guest its connection.
+  void cut(size_t i) {
+    Device& d = at(i);
+    d.connected = false;
+    d.outbox.clear();
+    link.drop(d.channel);
+    auto& h = host().hub();
+    if (h.net_connection_map.erase(d.channel)) h.onNotifyServerNetDisconnected.emit(d.channel);
+    d.hub().onNotifyClientNetDisconnected.emit();
+  }
+  // The guest connects again, on a new channel.
+  void reconnect(size_t i) {
+    Device& d = at(i);
+    d.connected = true;
+    d.channel = openChannel();
+    d.hub().onNotifyClientNetConnected.emit();
   }
 
-  // One frame on every device, then the room's publishing and the guests' deliveries.
+  void outgoing(size_t from, const NetMessage& m) {
+    Device& d = at(from);
+    if (!d.connected) return;
+    if (m.method != API_SYNC_LEVEL_STATE) sent.push_back(m);
+    if (from == 0)
+      d.hub().sendGameMessage(m);  // the host's own room server takes it at once
+    else
+      d.outbox.push_back(m.to_text());
+  }
+
+  // The room server reads what each guest sent, then each guest reads what the room sent it.
+  void deliver() {
+    auto& h = host().hub();
+    for (size_t i = 1; i < devices.size(); ++i) {
+      std::vector<std::string> texts = std::move(at(i).outbox);
+      at(i).outbox.clear();
+      for (const std::string& text : texts) {
+        NetRead r = read_net_message(text, NetSide::kServer);
+        unread += !r.ok();
+        if (r.ok() && h.net_connection_map.contains(at(i).channel)) h.dispatchServerMessage(at(i).channel, r.message);
+      }
+    }
+    for (size_t i = 1; i < devices.size(); ++i) {
+      for (const std::string& text : link.take(at(i).channel)) {
+        NetRead r = read_net_message(text, NetSide::kClient);
+        unread += !r.ok();
+        if (!r.ok() || r.message.method == API_HEARTBEAT) continue;
+        if (r.message.method == API_SYNC_LEVEL_STATE) state_bytes += static_cast<int64_t>(text.size());
+        if (i == 1 && r.message.method != API_SYNC_LEVEL_STATE) relayed.push_back(r.message);
+        at(i).hub().dispatchClientMessage(r.message);
+      }
+    }
+  }
+
+  // One frame on every device, then what they sent is read.
   void step(int frames = 1) {
     for (int f = 0; f < frames; ++f) {
       for (auto& d : devices) d->game->tree.step();
-      if (host().wf().game_playing) {
-        NetMessage state(API_SYNC_LEVEL_STATE, merged);
-        bytes_published += static_cast<int64_t>(state.to_text().size()) *
-                           static_cast<int64_t>(devices.size() - 1);
-        for (auto& d : devices)
-          if (d->connected) d->wf().hub().dispatchClientMessage(state);
-      }
-      for (size_t i = 1; i < devices.size(); ++i) {
-        auto inbox = std::move(devices[i]->inbox);
-        devices[i]->inbox.clear();
-        for (const NetMessage& m : inbox) devices[i]->wf().hub().dispatchClientMessage(m);
-      }
+      deliver();
     }
   }
   void seconds(double s) { step(static_cast<int>(s * 60.0 + 0.5)); }
@@ -167,6 +238,9 @@ struct NetplayGame {
     for (const auto& m : relayed) n += m.method == method;
     return n;
   }
+
+ private:
+  NetHub::ChannelId next_channel_ = 1;
 };
 
 }  // namespace zk::test

@@ -117,6 +117,8 @@ TEST_P(NetplayLevels, EveryDeviceEndsAlikeWithTheSameRecords) {
   EXPECT_TRUE(std::filesystem::exists(g.host().game->context.get<GlobalArchive>().filePath()));
   for (size_t i = 1; i < g.devices.size(); ++i)
     EXPECT_FALSE(std::filesystem::exists(g.at(i).game->context.get<GlobalArchive>().filePath())) << i;
+  // Every text between the room and the devices was read.
+  EXPECT_EQ(g.unread, 0);
   // Every device sent its share each frame of play and applied the merged state.
   for (auto& d : g.devices) {
     EXPECT_GT(d->sync()->counters().shares_sent, 600);
@@ -336,6 +338,71 @@ TEST(Netplay, EveryDeviceFollowsTheClueTheEndAndTheWayOn) {
   EXPECT_EQ(g.relayedCount(API_PAUSE_REPLAY), 1);
 }
 
+// The room server's rules hold in play: what a guest may not send is relayed to nobody and
+// changes nothing on any device, and its share speaks only for its own player.
+TEST(Netplay, WhatAGuestMayNotSendReachesNoDevice) {
+  NetplayGame g("level1_2", 3);
+  ASSERT_TRUE(g.startAll());
+  g.seconds(2.0);
+  const std::string host_id = NetplayGame::idOf(0);
+  const std::string forger = NetplayGame::idOf(1);
+  const std::string monster = g.host().level()->monster_node_map.begin()->first;
+  const int host_lives = g.host().wf().player_info_map.at(host_id).lives;
+  PlayerThrowData others_throw;
+  others_throw.client_id = forger;
+  others_throw.throwable_id = host_id + "-" + std::string(ThrowableIdPrefix) + "90";
+  PlayerThrowData unseated_throw;
+  unseated_throw.client_id = host_id;
+  unseated_throw.throwable_id = host_id + "-" + std::string(ThrowableIdPrefix) + "91";
+  struct Forged {
+    const char* what;
+    NetMessage msg;
+  };
+  const Forged cases[] = {
+      {"the host's clue", NetMessage(API_SHOW_CLUE)},
+      {"the host's end", NetMessage(API_COMPLETE, GameCompleteData{true})},
+      {"the host's monster kill", NetMessage(API_MONSTER_KILLED, MonsterKilledData{monster})},
+      {"another player's lost life", NetMessage(API_PLAYER_LOST_LIFE, PlayerLostLifeData{host_id})},
+      {"a throwable of another player's", NetMessage(API_PLAYER_THROW, others_throw)},
+      {"another player's throw", NetMessage(API_PLAYER_THROW, unseated_throw)},
+  };
+  for (const Forged& c : cases) {
+    g.at(1).relay.sendMessage(c.msg);
+    g.step(3);
+    for (const NetMessage& m : g.relayed)
+      EXPECT_FALSE(m.method == c.msg.method && m.data == c.msg.data) << c.what << " was relayed";
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    BaseLevel* lv = g.at(i).level();
+    EXPECT_FALSE(lv->is_clue_showed) << i;
+    EXPECT_TRUE(lv->completions().empty()) << i;
+    EXPECT_TRUE(lv->monster_node_map.contains(monster)) << i;
+    EXPECT_EQ(g.at(i).wf().player_info_map.at(host_id).lives, host_lives) << i;
+    EXPECT_FALSE(lv->throwable_node_map.contains(others_throw.throwable_id)) << i;
+    EXPECT_FALSE(lv->throwable_node_map.contains(unseated_throw.throwable_id)) << i;
+  }
+
+  // A share that speaks for the host's player and a monster: the merge keeps only its own player.
+  LevelStateData share;
+  PlayerStateData far;
+  far.location = {100.0, 100.0};
+  for (const std::string& id : {host_id, forger}) {
+    far.client_id = id;
+    share.players[id] = far;
+  }
+  MonsterStateData m;
+  m.location = {77.0, 77.0};
+  share.monsters[monster] = m;
+  g.at(1).relay.sendMessage(NetMessage(API_SYNC_LEVEL_STATE, share));
+  g.deliver();
+  const LevelStateData& merged = g.room().level_state;
+  EXPECT_EQ(merged.players.at(forger).location, (Vec2{100.0, 100.0}));
+  EXPECT_NE(merged.players.at(host_id).location, (Vec2{100.0, 100.0}));
+  ASSERT_TRUE(merged.monsters.contains(monster));
+  EXPECT_NE(merged.monsters.at(monster).location, (Vec2{77.0, 77.0}));
+  EXPECT_EQ(g.unread, 0);
+}
+
 // Events about a player who cannot take them change nothing on the receiving devices.
 TEST(Netplay, PlayerEventsThatDoNotFitChangeNothing) {
   NetplayGame g("level1_2", 2);
@@ -439,14 +506,16 @@ TEST(Netplay, BossPhasesReachEveryDevice) {
   EXPECT_EQ(phases[1].n, 1);
 }
 
-// A guest whose room server goes away plays on and says so; back, the merged state leads again.
+// A guest whose room server goes away plays on and says so; the room holds its seat and the
+// others see its player away. Back on a new connection it takes the seat again with its token, the
+// room brings its player back and the merged state leads again.
 TEST(Netplay, AGuestPlaysOnWhileItsConnectionIsAway) {
   NetplayGame g("level1_2", 2);
   ASSERT_TRUE(g.startAll());
   g.seconds(2.0);
   NetplayGame::Device& guest = g.at(1);
-  guest.connected = false;
-  guest.wf().hub().onNotifyClientNetDisconnected.emit();
+  const std::string guest_id = NetplayGame::idOf(1);
+  g.cut(1);
   auto* notice = guest.level()->hud()->find_as<Label>("ConnectionNotice");
   ASSERT_TRUE(notice);
   EXPECT_TRUE(notice->visible());
@@ -456,18 +525,23 @@ TEST(Netplay, AGuestPlaysOnWhileItsConnectionIsAway) {
   g.seconds(3.0);
   EXPECT_TRUE(guest.wf().game_playing);
   EXPECT_EQ(guest.sync()->counters().states_applied, applied);
+  EXPECT_TRUE(g.room().heldSeats().contains(guest_id));
+  EXPECT_TRUE(g.host().level()->isPlayerAway(guest_id));
 
-  guest.connected = true;
-  const size_t before = g.relayed.size();
-  guest.wf().hub().onNotifyClientNetConnected.emit();
-  // The notice stays until the room has brought this player back (a real room answers the join).
+  const size_t before = g.sent.size();
+  g.reconnect(1);
+  // The notice stays until the room has brought this player back.
   EXPECT_TRUE(notice->visible());
   // Back, it asks for its seat again under its own id.
-  ASSERT_EQ(g.relayed.size(), before + 2);
-  EXPECT_EQ(g.relayed[before].method, API_HANDSHAKE);
-  EXPECT_EQ(g.relayed[before + 1].method, API_JOIN_ROOM);
-  EXPECT_EQ(g.relayed[before + 1].payload<JoinRoomData>()->client_id, NetplayGame::idOf(1));
+  ASSERT_EQ(g.sent.size(), before + 2);
+  EXPECT_EQ(g.sent[before].method, API_HANDSHAKE);
+  EXPECT_EQ(g.sent[before + 1].method, API_JOIN_ROOM);
+  EXPECT_EQ(g.sent[before + 1].payload<JoinRoomData>()->client_id, guest_id);
   g.seconds(1.0);
+  EXPECT_FALSE(notice->visible());
+  EXPECT_FALSE(guest.sync()->connectionLost());
+  EXPECT_FALSE(g.room().heldSeats().contains(guest_id));
+  EXPECT_FALSE(g.host().level()->isPlayerAway(guest_id));
   EXPECT_GT(guest.sync()->counters().states_applied, applied + 30);
   const std::string monster = g.host().level()->monster_node_map.begin()->first;
   EXPECT_LT(wrappedDistance(monsterAt(g.host(), monster), monsterAt(guest, monster)), 40.0);

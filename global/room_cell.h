@@ -6,6 +6,7 @@
 
 #include "engine/core/node.h"
 #include "global/game_workflow.h"
+#include "network/level_state_sender.h"
 #include "network/net_catalogue.h"
 #include "network/net_limits.h"
 #include "network/net_message.h"
@@ -112,7 +113,7 @@ class RoomCell : public Node {
   std::mt19937 rng_;
   size_t frames_published_ = 0;
   NetMessage frame_msg_;
-  std::string frame_text_;
+  LevelStateSender level_state_out_;
   int64_t session_ = 0;
   int64_t next_session_ = 0;
   LevelStartData level_start_;

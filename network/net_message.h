@@ -312,11 +312,17 @@ struct LevelStateData {
   std::optional<GuardStateData> guard = GuardStateData{};
   ThrowableStateMap throwables;
   PropStateMap props;
+  // The room's number for the state it sends ("seq"), and in a device's share the number of the
+  // last whole state it has ("ack"; 0 asks for a whole state). A state without them reads as before.
+  std::optional<int64_t> seq;
+  std::optional<int64_t> ack;
   static constexpr auto fields() {
     using T = LevelStateData;
     return std::tuple{nr::field("players", &T::players), nr::field("monsters", &T::monsters),
                       nr::field("guard", &T::guard, nr::kEmptyObjectNone),
-                      nr::field("throwables", &T::throwables), nr::field("props", &T::props)};
+                      nr::field("throwables", &T::throwables), nr::field("props", &T::props),
+                      nr::field("seq", &T::seq, 0, INT64_MAX / 2, nr::kOptionalKey),
+                      nr::field("ack", &T::ack, 0, INT64_MAX / 2, nr::kOptionalKey)};
   }
   ZK_NET_RECORD(LevelStateData)
 };

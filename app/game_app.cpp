@@ -360,7 +360,8 @@ int GameApp::run_render_bench() {
   std::vector<double> update, draw, present;
   size_t regions = 0, full = 0;
   double share = 0.0;
-  uint64_t rasterised_before = 0, text_before = 0;
+  uint64_t rasterised_before = 0, text_before = 0, ahead_before = 0, rasterised_last = 0;
+  size_t rasterising_frames = 0;  // timed frames that rasterised a picture themselves
   for (int64_t i = 0; i < warm_up + frames; ++i) {
     if (!window_->pump_events()) break;
     auto t0 = clock::now();
@@ -374,10 +375,13 @@ int GameApp::run_render_bench() {
     renderer_->present();
     auto t3 = clock::now();
     if (i < warm_up) {
-      rasterised_before = renderer_->stats().pictures_rasterised;
+      rasterised_before = rasterised_last = renderer_->stats().pictures_rasterised;
       text_before = renderer_->stats().text_lines_rendered;
+      ahead_before = renderer_->stats().pictures_made_ahead;
       continue;
     }
+    rasterising_frames += renderer_->stats().pictures_rasterised != rasterised_last;
+    rasterised_last = renderer_->stats().pictures_rasterised;
     regions += renderer_->stats().regions_drawn;
     full += renderer_->stats().full_redraw ? 1 : 0;
     share += renderer_->stats().drawn_share;
@@ -431,7 +435,8 @@ int GameApp::run_render_bench() {
       "  frame    median %6.2f ms  p95 %6.2f ms  (draw + present)\n"
       "  regions  %.1f per frame covering %.0f%% of it, %zu frames drawn whole, %zu nodes kept drawn\n"
       "  memory   peak RSS %.1f MB, RSS now %.1f MB, textures %.1f MB\n"
-      "  rasters  %llu pictures and %llu text lines rasterised in the timed frames\n"
+      "  rasters  %llu pictures and %llu text lines rasterised in the timed frames (in %zu of them),"
+      " %llu pictures made ahead by workers\n"
       "  check    kept frame differs from the frame drawn whole in %zu bytes, the window from"
       " the frame in %zu\n",
       options_.scene.empty() ? "home" : options_.scene.c_str(), w, h, driver ? driver : "default",
@@ -441,7 +446,9 @@ int GameApp::run_render_bench() {
       renderer_->stats().base_items,
       peak_mb, rss_mb, static_cast<double>(renderer_->texture_bytes()) / (1024.0 * 1024.0),
       static_cast<unsigned long long>(rasterised - rasterised_before),
-      static_cast<unsigned long long>(texts - text_before), differing, window_differing);
+      static_cast<unsigned long long>(texts - text_before), rasterising_frames,
+      static_cast<unsigned long long>(renderer_->stats().pictures_made_ahead - ahead_before), differing,
+      window_differing);
   std::fflush(stdout);
   log("GameApp quit, frames: {}", tree_->frame_count());
   return 0;

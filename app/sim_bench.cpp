@@ -92,6 +92,9 @@ void SimBench::run(int64_t wanted) {
     if (play_frames_ % kFramesPerMinute == 0) {
       minute_nodes_.push_back(count_nodes(tree_.root()));
       minute_objects_.push_back(PhysicsWorld::of(tree_).object_count());
+      auto* level = dynamic_cast<BaseLevel*>(tree_.current_scene());
+      minute_monsters_.push_back(level ? level->monster_node_map.size() : 0);
+      minute_props_.push_back(level ? level->prop_node_map.size() : 0);
     }
   }
 }
@@ -106,6 +109,11 @@ void SimBench::print() const {
                 static_cast<long long>(frames));
     if (m < minute_nodes_.size())
       std::printf(", nodes: %zu, physics objects: %zu", minute_nodes_[m], minute_objects_[m]);
+    // The cost shared out over the live monsters, which a level may add by its own rule.
+    if (m < minute_monsters_.size() && minute_monsters_[m] > 0)
+      std::printf(", live monsters: %zu (%.2f us per frame each), props: %zu", minute_monsters_[m],
+                  minute_seconds_[m] * 1e6 / static_cast<double>(frames) / static_cast<double>(minute_monsters_[m]),
+                  minute_props_[m]);
     std::printf("\n");
   }
   const double fps = play_seconds_ > 0.0 ? static_cast<double>(play_frames_) / play_seconds_ : 0.0;

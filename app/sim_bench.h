@@ -44,6 +44,9 @@ class SimBench {
   // At the end of each minute of play: nodes in the tree and objects in the physics world.
   std::vector<size_t> minute_nodes_;
   std::vector<size_t> minute_objects_;
+  // Live monsters of a level at the end of each minute, and the props in its field.
+  std::vector<size_t> minute_monsters_;
+  std::vector<size_t> minute_props_;
 };
 
 }  // namespace zk

@@ -19,6 +19,8 @@
 #include "global/game_workflow.h"
 #include "global/room_cell.h"
 #include "network/net_json_reader.h"
+#include "network/level_state_delta.h"
+#include "network/level_state_receiver.h"
 #include "network/net_message.h"
 
 #if __has_include(<simdjson.h>) && defined(ZK_HAVE_SIMDJSON)
@@ -177,6 +179,59 @@ void BM_GuestBytesPerSecond(benchmark::State& state) {
   state.counters["deflate_bytes_per_s"] = deflated;
 }
 BENCHMARK(BM_GuestBytesPerSecond)->Iterations(3);
+
+// The same second sent as changes, each against the state before it (as on WebSocket), with the
+// whole state once; `datagrams` counts the texts under UDP's limit.
+void BM_GuestBytesPerSecondAsChanges(benchmark::State& state) {
+  double plain = 0;
+  double datagrams = 0;
+  for (auto _ : state) {
+    plain = datagrams = 0;
+    std::vector<std::string> texts;
+    LevelStateData before = busyLevel(0);
+    for (int f = 0; f < 60; ++f) {
+      LevelStateData now = busyLevel(f);
+      level_state_delta::write(texts, now, f + 1, f ? &before : nullptr, f, net_limits::kMaxDatagramBytes);
+      for (const auto& t : texts) plain += static_cast<double>(t.size());
+      datagrams += static_cast<double>(texts.size());
+      before = std::move(now);
+    }
+  }
+  state.counters["plain_bytes_per_s"] = plain;
+  state.counters["datagrams_per_s"] = datagrams;
+}
+BENCHMARK(BM_GuestBytesPerSecondAsChanges)->Iterations(3);
+
+// Writing one frame's changes, and a guest putting the state together from them.
+void BM_WriteLevelStateChanges(benchmark::State& state) {
+  LevelStateData before = busyLevel(0);
+  LevelStateData now = busyLevel(1);
+  std::vector<std::string> texts;
+  for (auto _ : state) {
+    level_state_delta::write(texts, now, 2, &before, 1, 0);
+    benchmark::DoNotOptimize(texts.data());
+  }
+  state.counters["bytes"] = static_cast<double>(texts.at(0).size());
+}
+BENCHMARK(BM_WriteLevelStateChanges);
+
+void BM_ReadLevelStateChanges(benchmark::State& state) {
+  std::vector<std::string> whole;
+  std::vector<std::string> changes;
+  level_state_delta::write(whole, busyLevel(0), 1, nullptr, 0, 0);
+  LevelStateData before = busyLevel(0);
+  level_state_delta::write(changes, busyLevel(1), 2, &before, 1, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    LevelStateReceiver in;
+    in.read(whole.at(0));
+    state.ResumeTiming();
+    NetRead r = in.read(changes.at(0));
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["bytes"] = static_cast<double>(changes.at(0).size());
+}
+BENCHMARK(BM_ReadLevelStateChanges);
 
 // A guest's event through the host to another guest, over loopback WebSocket connections, each
 // device stepping its own game loop.

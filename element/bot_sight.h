@@ -27,6 +27,23 @@ struct BotSight {
     std::array<Vec2, 2> balloons{};
     bool is_person = false;
     bool alive = true;
+    // Its player id: the bot follows each mate's motion from frame to frame (a body carried by
+    // something under it moves while its own velocity says it stands).
+    std::string id;
+  };
+  // A monster: its body bursts the balloons it touches; its balloon is a target.
+  struct Attacker {
+    Vec2 body;
+    Vec2 velocity;
+    // Its balloon (or parachute) while it can be trampled.
+    std::optional<Vec2> balloon;
+    int speed = 200;
+    // Steering toward this bot: it flies up while the bot is above it and sinks while below.
+    bool chases_me = false;
+    // Rising on its own, flapping.
+    bool flying = false;
+    // Its balloon burst: it sinks slowly under the parachute and chases nobody.
+    bool injured = false;
   };
   struct Pickup {
     Vec2 point;
@@ -34,8 +51,7 @@ struct BotSight {
   };
 
   std::vector<Target> targets;
-  // Monster bodies: their attack areas burst a balloon they touch.
-  std::vector<Vec2> attackers;
+  std::vector<Attacker> attackers;
   std::vector<Mate> mates;
   std::vector<Pickup> props;
   // Places that kill or burst: the guard's reach, ice slabs about to fall, the boss's attacks and

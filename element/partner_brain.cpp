@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "engine/core/random.h"
 
@@ -38,7 +39,41 @@ constexpr int kDetourFrames = 75;
 constexpr double kDangerMargin = 60.0;
 constexpr double kLookAhead = 0.35;         // seconds of motion the danger test looks ahead
 
+// How bodies move each physics frame: a bot's with the classic handling (steering weights toward
+// the target speed, drifting in the air, flap and gravity), and a monster's.
+constexpr double kFrame = 1.0 / 60.0;
+constexpr double kSteerWeight = 0.02;
+constexpr double kTurnWeight = 0.01;
+constexpr double kDriftWeight = 0.005;
+constexpr double kFlapForce = 18.0;
+constexpr double kGravity = 10.0;
+constexpr double kMonsterFlap = 10.0;
+constexpr double kMonsterGravity = 3.0;
+constexpr double kMonsterSink = 80.0;
+constexpr double kMonsterBrisk = 0.02;
+constexpr double kMonsterSlow = 0.005;
+// A monster's attack box around its body and its balloon's radius; my feet's box; how far above
+// the floor's top a standing body's origin is.
+constexpr Rect kMonsterAttack{-48.0, -34.0, 96.0, 72.0};
+constexpr double kMonsterBalloon = 32.0;
+constexpr Rect kTrample{-28.0, 53.0, 56.0, 14.0};
+constexpr double kStandHeight = 62.0;
+// The highest a body's origin gets: the field's top holds it there.
+constexpr double kCeiling = 116.0;
+constexpr double kMonsterStand = 35.0;
+// What foresight keeps between boxes and balloons, for what it cannot know.
+constexpr double kForesightMargin = 8.0;
+// A mate seen to move this much faster or slower than its own velocity says is carried or held.
+constexpr double kCarried = 90.0;
+
 double sign_of(double v) { return v < 0.0 ? -1.0 : 1.0; }
+
+Rect moved(Rect r, Vec2 by) { return {r.x + by.x, r.y + by.y, r.w, r.h}; }
+
+bool meets(Rect r, Vec2 centre, double radius) {
+  const Vec2 nearest{std::clamp(centre.x, r.left(), r.right()), std::clamp(centre.y, r.top(), r.bottom())};
+  return (nearest - centre).length() < radius;
+}
 
 // The speed toward a point `distance` away from which the body can still brake to a halt there,
 // no more than `cap`.
@@ -72,6 +107,150 @@ bool over_ground(double x, const BotSight& sight) {
 }
 
 }  // namespace
+
+PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& sight, BotPresses keys,
+                                            double horizon) {
+  Outlook out;
+  Vec2 p = self.position;
+  Vec2 v = self.velocity;
+  struct Body {
+    Vec2 at;
+    Vec2 v;
+    const BotSight::Attacker* seen;
+    bool done = false;
+  };
+  std::vector<Body> foes;
+  foes.reserve(sight.attackers.size());
+  for (const BotSight::Attacker& a : sight.attackers)
+    foes.push_back({p + BotSight::delta(p, a.body), a.velocity, &a, false});
+  std::vector<std::pair<Vec2, Vec2>> mates;
+  for (const BotSight::Mate& m : sight.mates)
+    if (m.alive) mates.emplace_back(p + BotSight::delta(p, m.body), m.velocity);
+  for (const Vec2& b : sight.births) mates.emplace_back(p + BotSight::delta(p, b), Vec2{});
+  std::vector<Rect> dangers;
+  dangers.reserve(sight.dangers.size());
+  for (const Rect& d : sight.dangers) dangers.push_back(nearest_copy(d, p));
+  const double target = keys.right ? self.speed : (keys.left ? -self.speed : 0.0);
+  const Vec2 left = kLeftBalloon, right = kRightBalloon;
+  for (int f = 1; f * kFrame <= horizon + 1e-9; ++f) {
+    const double t = f * kFrame;
+    if (target != 0.0)
+      v.x += (target - v.x) * (v.x * target < 0.0 ? kTurnWeight : kSteerWeight);
+    else
+      v.x -= v.x * kDriftWeight;
+    if (keys.fly) v.y -= kFlapForce;
+    v.y += kGravity;
+    p = p + v * kFrame;
+    if (p.y > sight.ground_top - kStandHeight && over_ground(p.x, sight)) {
+      p.y = sight.ground_top - kStandHeight;
+      v.y = std::min(v.y, 0.0);
+    }
+    if (p.y < kCeiling) {
+      p.y = kCeiling;
+      v.y = std::max(v.y, 0.0);
+    }
+    const Rect feet = moved(kTrample, p);
+    const Vec2 balloons[2] = {p + left, p + right};
+    auto touches = [&](Rect r, double margin) {
+      const Rect g = grown(r, margin);
+      return meets(g, balloons[0], kBalloonRadius) || meets(g, balloons[1], kBalloonRadius);
+    };
+    for (Body& b : foes) {
+      if (b.done) continue;
+      const BotSight::Attacker& a = *b.seen;
+      if (a.injured) {
+        b.v.x -= b.v.x * kMonsterBrisk;
+        b.v.y = kMonsterSink;
+      } else {
+        if (a.chases_me) {
+          const Vec2 to_me = (p - b.at).normalized();
+          if (to_me.x != 0.0) {
+            const double quarter = static_cast<double>(a.speed / 4);  // a whole-number quotient
+            const double w = std::abs(b.v.x) > quarter ? kMonsterSlow : kMonsterBrisk;
+            b.v.x += (to_me.x * a.speed - b.v.x) * w;
+          }
+          if (to_me.y < 0.0) b.v.y -= kMonsterFlap;
+        } else if (a.flying) {
+          b.v.y -= kMonsterFlap;
+        }
+        b.v.y += kMonsterGravity;
+      }
+      b.at = b.at + b.v * kFrame;
+      if (b.at.y > sight.ground_top - kMonsterStand && over_ground(b.at.x, sight)) {
+        b.at.y = sight.ground_top - kMonsterStand;
+        b.v.y = std::min(b.v.y, 0.0);
+      }
+      // My feet on its balloon first: it is burst and sinks away.
+      if (a.balloon && meets(feet, b.at + (*a.balloon - a.body), kMonsterBalloon)) {
+        b.done = true;
+        if (out.harm >= kNever) out.tramples = true;
+        continue;
+      }
+      if (out.harm >= kNever && touches(moved(kMonsterAttack, b.at), kForesightMargin)) out.harm = t;
+    }
+    if (out.harm >= kNever)
+      for (const Rect& d : dangers)
+        if (touches(d, 0.0)) out.harm = t;
+    if (out.mate >= kNever)
+      for (auto& [at, mv] : mates) {
+        at = at + mv * kFrame;
+        const Rect their_feet = grown(moved(kTrample, at), kForesightMargin);
+        if (touches(their_feet, 0.0) || meets(grown(feet, kForesightMargin), at + left, kBalloonRadius) ||
+            meets(grown(feet, kForesightMargin), at + right, kBalloonRadius))
+          out.mate = t;
+      }
+    if (out.harm < kNever && out.mate < kNever) break;
+  }
+  return out;
+}
+
+BotPresses PartnerBrain::safer(const Self& self, const BotSight& sight, BotPresses intent) {
+  const Outlook planned = foresee(self, sight, intent, kForesight);
+  if (planned.harm >= kNever) return intent;
+  // Clear of mates the longest first, then clear of harm the longest, then a trample, then the
+  // fewest changes.
+  auto rank = [&](const Outlook& o, BotPresses k) {
+    const int same =
+        (k.left == intent.left && k.right == intent.right ? 2 : 0) + (k.fly == intent.fly ? 1 : 0);
+    return std::tuple{std::min(o.mate, kForesight), std::min(o.harm, kForesight), o.tramples, same};
+  };
+  BotPresses best = intent;
+  auto best_rank = rank(planned, intent);
+  for (int h = -1; h <= 1; ++h)
+    for (bool fly : {false, true}) {
+      BotPresses k;
+      k.left = h < 0;
+      k.right = h > 0;
+      k.fly = fly;
+      auto r = rank(foresee(self, sight, k, kForesight), k);
+      if (r > best_rank) {
+        best_rank = r;
+        best = k;
+      }
+    }
+  // The throw was aimed the way the intended keys face.
+  best.throw_ = intent.throw_ && best.left == intent.left && best.right == intent.right;
+  return best;
+}
+
+void PartnerBrain::followMates(const Self& self, BotSight& sight) {
+  // After a jump of my own (a rebirth) the places of the last frame tell nothing.
+  const bool fresh = last_me_ && BotSight::delta(*last_me_, self.position).length() < 40.0;
+  std::vector<std::pair<std::string, Vec2>> now;
+  now.reserve(sight.mates.size());
+  for (BotSight::Mate& m : sight.mates) {
+    if (m.id.empty()) continue;
+    if (fresh)
+      for (const auto& [id, at] : last_mates_)
+        if (id == m.id) {
+          const Vec2 seen = BotSight::delta(at, m.body) * (1.0 / kFrame);
+          if (seen.length() < 900.0 && (seen - m.velocity).length() > kCarried) m.velocity = seen;
+        }
+    now.emplace_back(m.id, m.body);
+  }
+  last_mates_ = std::move(now);
+  last_me_ = self.position;
+}
 
 bool PartnerBrain::inDanger(Vec2 point, const BotSight& sight, double margin) {
   for (const Rect& d : sight.dangers)
@@ -156,6 +335,8 @@ void PartnerBrain::chooseGoal(const Self& self, const BotSight& sight, Random& r
   }
   for (const BotSight::Target& t : sight.targets) {
     if (inDanger(t.point, sight, kDangerMargin)) continue;
+    // Too near the field's top to get above: the feet never come down on it.
+    if (t.point.y - t.radius - kFeet - 30.0 < kCeiling + 30.0) continue;
     double mine = BotSight::delta(me, t.point).length();
     double cost = mine;
     for (const BotSight::Mate& m : sight.mates)
@@ -172,6 +353,10 @@ void PartnerBrain::chooseGoal(const Self& self, const BotSight& sight, Random& r
       } else {
         aim_ = Aim::kTarget;
         goal_ = {me.x + d.x, top - kFeet - kHoverAbove};
+        // Below the height to come down from and close beside it: up at a distance first,
+        // never up into a monster from underneath.
+        if (me.y > goal_.y + 80.0 && std::abs(d.x) < kMonsterSide + 20.0)
+          goal_.x = me.x + d.x - sign_of(d.x) * (kMonsterSide + 40.0);
       }
     }
   }
@@ -195,7 +380,15 @@ void PartnerBrain::chooseGoal(const Self& self, const BotSight& sight, Random& r
   goal_ = patrol_;
 }
 
-BotPresses PartnerBrain::decide(const Self& self, const BotSight& sight, Random& rng) {
+BotPresses PartnerBrain::decide(const Self& body, const BotSight& shown, Random& rng) {
+  // My own body too may be carried or pushed while its velocity says otherwise.
+  Self self = body;
+  if (last_me_) {
+    const Vec2 seen = BotSight::delta(*last_me_, self.position) * (1.0 / kFrame);
+    if (seen.length() < 900.0 && (seen - self.velocity).length() > kCarried) self.velocity = seen;
+  }
+  BotSight sight = shown;
+  followMates(self, sight);
   chooseGoal(self, sight, rng);
   const Vec2 me = self.position;
   const Vec2 v = self.velocity;
@@ -226,8 +419,8 @@ BotPresses PartnerBrain::decide(const Self& self, const BotSight& sight, Random&
   // middle of my balloons, it climbs past to get above it. One level with me may rise into my
   // balloons: get above it.
   const double floor_room = sight.ground_top - 260.0;
-  for (const Vec2& a : sight.attackers) {
-    Vec2 d = BotSight::delta(me, a);
+  for (const BotSight::Attacker& a : sight.attackers) {
+    Vec2 d = BotSight::delta(me, a.body);
     if (std::abs(d.x) > kMonsterSide) continue;
     if (d.y < -20.0 && d.y > -340.0) {
       want_vx = -sign_of(d.x) * top_speed;
@@ -278,7 +471,7 @@ BotPresses PartnerBrain::decide(const Self& self, const BotSight& sight, Random&
   // A place where a mate is about to come back is a mate at rest there.
   std::vector<BotSight::Mate> mates = sight.mates;
   for (const Vec2& b : sight.births)
-    mates.push_back({b, {}, {b + kLeftBalloon, b + kRightBalloon}, false, true});
+    mates.push_back({b, {}, {b + kLeftBalloon, b + kRightBalloon}, false, true, {}});
   const BotSight::Mate* nearest = nullptr;
   double nearest_x = std::numeric_limits<double>::max();
   for (const BotSight::Mate& m : mates) {
@@ -295,6 +488,8 @@ BotPresses PartnerBrain::decide(const Self& self, const BotSight& sight, Random&
       nearest = &m;
     }
   }
+  // Whether a mate near steers the bot: then its keys stand, whatever monsters do.
+  bool mates_rule = nearest != nullptr;
   if (nearest) {
     const BotSight::Mate& m = *nearest;
     const Vec2 d = BotSight::delta(me, m.body);
@@ -322,6 +517,7 @@ BotPresses PartnerBrain::decide(const Self& self, const BotSight& sight, Random&
     const double gap = std::abs(d.y);
     const double up = d.y >= 0.0 ? 1.0 : -1.0;  // 1: I am the one above
     // The gap's rate of change if I go at vy: up * (m.vy - vy).
+    if (gap >= kBandLow - 60.0 && gap < kBandHigh + 80.0) mates_rule = true;
     if (gap >= kBandHigh - 55.0 && gap < kBandHigh + 80.0) {
       // Keep the gap from shrinking: up * (m.vy - vy) >= 30.
       if (up > 0.0)
@@ -349,6 +545,7 @@ BotPresses PartnerBrain::decide(const Self& self, const BotSight& sight, Random&
   // it turns.
   const bool turning = (out.right && self.face_direction.x < 0.0) || (out.left && self.face_direction.x >= 0.0);
   out.throw_ = !turning && wantsThrow(self, sight);
+  if (!mates_rule) out = safer(self, sight, out);
   threw_last_ = out.throw_;
   return out;
 }

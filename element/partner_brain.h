@@ -1,5 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "element/bot_sight.h"
 #include "engine/core/math.h"
 
@@ -50,6 +55,20 @@ class PartnerBrain {
 
   BotPresses decide(const Self& self, const BotSight& sight, Random& rng);
 
+  // What holding `keys` for `horizon` seconds leads to, the bodies moving as they do: in how many
+  // seconds a monster's body (flying up toward a bot above it, sinking toward one below), an
+  // attack or a danger first touches a balloon, in how many my feet and a mate's balloons (or its
+  // feet and mine) first meet, and whether my feet come down on a monster's balloon before that
+  // monster can reach mine. kNever where nothing happens.
+  static constexpr double kNever = 1e9;
+  static constexpr double kForesight = 0.75;
+  struct Outlook {
+    double harm = kNever;
+    double mate = kNever;
+    bool tramples = false;
+  };
+  static Outlook foresee(const Self& self, const BotSight& sight, BotPresses keys, double horizon);
+
   // What the last decision aimed at (tests and the log read it).
   enum class Aim { kPatrol, kTarget, kDive, kProp, kClue };
   Aim aim() const { return aim_; }
@@ -66,6 +85,11 @@ class PartnerBrain {
   void chooseGoal(const Self& self, const BotSight& sight, Random& rng);
   bool wantsThrow(const Self& self, const BotSight& sight) const;
   static bool inDanger(Vec2 point, const BotSight& sight, double margin);
+  // The mates' velocities as their bodies were seen to move since the last frame.
+  void followMates(const Self& self, BotSight& sight);
+  // The intended keys, or, when they lead a monster or an attack into my balloons within
+  // kForesight, the keys that keep clear longest without meeting a mate.
+  static BotPresses safer(const Self& self, const BotSight& sight, BotPresses intent);
 
   Aim aim_ = Aim::kPatrol;
   Vec2 goal_;
@@ -76,6 +100,8 @@ class PartnerBrain {
   int detour_frames_ = 0;
   double detour_y_ = 0.0;
   bool detour_down_ = false;
+  std::vector<std::pair<std::string, Vec2>> last_mates_;
+  std::optional<Vec2> last_me_;
 };
 
 }  // namespace zk

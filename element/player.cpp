@@ -115,6 +115,7 @@ Player::Player(std::string name) : KinematicBody(std::move(name)) {
         .key(2.0, Vec2{1.0, 1.0});
     // The balloon left hanging swings after its neighbour bursts.
     auto swing = [this](const char* name, AnimatedSprite* s, double dir) {
+      s->set_turn_range(0.22 * dir, -0.12 * dir);
       auto& a = anim_player_->add_animation(name, 1.2);
       a.track([s](double r) { s->set_rotation(r); })
           .key(0.0, 0.0, Trans::kSine)

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "engine/core/node2d.h"
-#include "element/snapshot_smoother.h"
-#include "engine/core/signal.h"
+#include "element/actor_pivot.h"
 #include "global/global_struct.h"
 #include "network/net_message.h"
 
@@ -14,10 +11,10 @@ namespace zk {
 class Throwable;
 class Timer;
 
-// A thrown object and its wrap-around twin ("Throwable" and "ThrowableGhost"), one view width
-// apart, with a one-second life: when the life timer fires the wrapper asks its level to remove
-// it. The wrapper stays where the throw began; the copies fly from there.
-class ThrowablePivot : public Node2D {
+// A thrown object and its wrap-around twin ("Throwable" and "ThrowableGhost"), one simulation (see
+// ActorPivot), with a one-second life: when the life timer fires the wrapper asks its level to
+// remove it. The wrapper stays where the throw began; the copies fly from there.
+class ThrowablePivot : public ActorPivot<Throwable> {
  public:
   static constexpr double kLifeTime = 1.0;
 
@@ -39,36 +36,20 @@ class ThrowablePivot : public Node2D {
   // neither copy is on screen, the lead's last one); hasThrowableState() tells whether one is.
   const ThrowableStateData& getThrowableState() const;
   bool hasThrowableState() const { return getThrowable() != nullptr; }
-  // The copy that flies, and the one that mirrors it.
-  Throwable* lead() const { return lead_; }
-  Throwable* mirror() const { return lead_ == body_ ? ghost_ : body_; }
-
-  Throwable* body() const { return body_; }
-  Throwable* ghost() const { return ghost_; }
   Timer* lifeTimer() const { return life_timer_; }
 
-  // The mirror takes the lead's state and its place one view width away; the copy on screen
-  // becomes the lead.
-  void keepInStep();
-  void placeMirror();
+  void placeMirror() override;
 
  protected:
-  void _enter_tree() override;
-  void _exit_tree() override;
+  // The life starts with the first step.
   void _ready() override;
 
  private:
   void on_life_timeout();
 
-  Throwable* body_ = nullptr;
-  Throwable* ghost_ = nullptr;
-  Throwable* lead_ = nullptr;
-  // A remote throwable is drawn gliding between its snapshots.
-  SmoothedDrawing drawing_;
   Timer* life_timer_ = nullptr;
-  std::vector<ScopedConnection> tree_connections_;
-  // A rendered frame kept the copies in step after the last physics frame.
-  bool synced_since_physics_ = false;
 };
+
+extern template class ActorPivot<Throwable>;
 
 }  // namespace zk

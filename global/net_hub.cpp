@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
+#include "network/level_state_delta.h"
 #include "global/game_workflow.h"
 #include "network/lan_addresses.h"
 #include "network/net_limits.h"
@@ -271,6 +272,8 @@ void NetHub::setUdpClientTarget(const std::string& ip, int port) {
 }
 
 bool NetHub::sendClientMessage(const NetMessage& net_msg) {
+  // A share says which of the room's states this device holds.
+  if (auto acked = level_state_in_.stamped(net_msg)) return sendClientMessage(*acked);
   // Under simulated conditions a stream's message goes out later (UDP's datagrams are delayed
   // where they are sent).
   if (net_sim.active() && transport() != NetworkType::UDP) {
@@ -309,6 +312,7 @@ void NetHub::dispatchClientMessage(const NetMessage& net_msg) {
 void NetHub::on_net_client_connected() {
   log("GameWorkflow on_net_client_connected");
   client_last_heard_ = clockSeconds();
+  level_state_in_.reset();
   net_reconnect_timer->stop();
   reconnect_wanted_ = true;
   is_client_connected = true;
@@ -350,7 +354,7 @@ void NetHub::on_reconnect_server() {
 
 void NetHub::on_net_client_message(const std::string& text) {
   client_last_heard_ = clockSeconds();
-  NetRead r = read_net_message(text, NetSide::kClient);
+  NetRead r = level_state_in_.read(text);
   if (r.result == NetReadResult::kNotJson) {
     log("GameWorkflow on_net_client_message parse json failed, msg: {}", clipped(text));
     return;
@@ -455,17 +459,19 @@ bool NetHub::sendServerMessage(ChannelId channel_id, const NetMessage& net_msg) 
 bool NetHub::sendServerText(ChannelId channel_id, const NetMessage& net_msg, const std::string& text) {
   if (local_link) return local_link->Send(channel_id, text);
   bool latest_only = net_msg.method == API_SYNC_LEVEL_STATE;
+  // Changes are written against the state before them: a newer one never takes their place.
+  bool replace = latest_only && level_state_delta::replaceable(text);
   if (net_sim.active() && transport() != NetworkType::UDP) {
     bool snapshot = latest_only || net_msg.method == API_HEARTBEAT;
     bool ordered = transport() == NetworkType::WEBSOCKET || !snapshot;
-    net_sim.submit(snapshot && transport() == NetworkType::ENET, ordered, [this, channel_id, text, latest_only, snapshot] {
-      if (transport() == NetworkType::WEBSOCKET && net_server) net_server->Send(channel_id, text, latest_only);
+    net_sim.submit(snapshot && transport() == NetworkType::ENET, ordered, [this, channel_id, text, replace, snapshot] {
+      if (transport() == NetworkType::WEBSOCKET && net_server) net_server->Send(channel_id, text, replace);
       if (transport() == NetworkType::ENET) enet_server->Send(channel_id, text, snapshot);
     });
     return true;
   }
   switch (transport()) {
-    case NetworkType::WEBSOCKET: return net_server && net_server->Send(channel_id, text, latest_only);
+    case NetworkType::WEBSOCKET: return net_server && net_server->Send(channel_id, text, replace);
     case NetworkType::ENET:
       return enet_server->Send(channel_id, text, latest_only || net_msg.method == API_HEARTBEAT);
     case NetworkType::UDP: {

@@ -14,6 +14,7 @@
 #include "engine/core/signal.h"
 #include "network/enet_client.h"
 #include "network/enet_server.h"
+#include "network/level_state_receiver.h"
 #include "network/local_link.h"
 #include "network/net_catalogue.h"
 #include "network/net_message.h"
@@ -203,6 +204,8 @@ class NetHub : public Node, public NetSender {
   UdpLinks udp_links_;
   bool reconnect_wanted_ = false;
   double client_last_heard_ = 0.0;
+  // The room's level states, put together from their changes and parts.
+  LevelStateReceiver level_state_in_;
   bool udp_server_wanted_ = false;  // UDP: the room server's datagrams are taken
   double next_heartbeat_ = 0.0;
   std::map<std::pair<ChannelId, std::string>, double> refusal_logged_;

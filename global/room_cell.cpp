@@ -438,7 +438,10 @@ void RoomCell::clearSnapshots() {
 }
 
 void RoomCell::onNotifyServerSyncLevelState(ChannelId channel_id, const NetMessage& msg) {
-  if (auto share = msg.levelState()) mergeLevelState(channel_id, *share);
+  auto share = msg.levelState();
+  if (!share) return;
+  if (share->ack) level_state_out_.acknowledged(channel_id, *share->ack);
+  mergeLevelState(channel_id, *share);
 }
 
 void RoomCell::mergeLevelState(ChannelId channel_id, const LevelStateData& share) {
@@ -490,6 +493,8 @@ void RoomCell::mergeLevelState(ChannelId channel_id, const LevelStateData& share
   level_state.props.clear();
   for (const auto& [pid, p] : share.props) {
     if (static_cast<int>(level_state.props.size()) >= kMaxMergedProps) break;
+    // A prop born this frame has not filled its state yet; every reader would refuse it.
+    if (p.prop_id.empty()) continue;
     level_state.props.insert_or_assign(pid, p);
   }
 }
@@ -505,12 +510,16 @@ void RoomCell::forgetOwner(const std::string& client_id) {
 
 void RoomCell::onFrameUpdate() {
   if (!wf_.game_playing || !wf_.is_room_host) return;
-  // The host's own game gets the record; the others the text, written once into a reused buffer.
+  // The host's own game gets the record; each other device what changed since the state it holds.
   frame_msg_.level_state = std::make_shared<const LevelStateData>(level_state);
   hub_.dispatchClientMessage(frame_msg_);
-  write_level_state_text(frame_text_, level_state);
+  level_state_out_.publish(frame_msg_.level_state);
+  const bool ordered = wf_.build.network_type == NetworkType::WEBSOCKET;
+  const size_t max_bytes = wf_.build.network_type == NetworkType::UDP ? net_limits::kMaxDatagramBytes : 0;
   for (const auto& [channel, id] : hub_.client_session_map)
-    if (hub_.net_connection_map.contains(channel)) hub_.sendServerText(channel, frame_msg_, frame_text_);
+    if (hub_.net_connection_map.contains(channel))
+      for (const std::string& text : level_state_out_.textsFor(channel, ordered, max_bytes))
+        hub_.sendServerText(channel, frame_msg_, text);
   ++frames_published_;
 }
 
@@ -529,6 +538,7 @@ void RoomCell::logRefusal(ChannelId channel_id, std::string_view kind, const std
 
 void RoomCell::onNotifyServerNetDisconnected(ChannelId channel_id) {
   log("RoomCell onNotifyServerNetDisconnected, channel_id: {}", channel_id);
+  level_state_out_.forget(channel_id);
   auto joined = hub_.client_session_map.find(channel_id);
   if (joined == hub_.client_session_map.end()) return;
   const std::string id = joined->second;

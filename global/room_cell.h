@@ -6,7 +6,9 @@
 
 #include "engine/core/node.h"
 #include "global/game_workflow.h"
+#include "network/level_state_sender.h"
 #include "network/net_catalogue.h"
+#include "network/net_limits.h"
 #include "network/net_message.h"
 
 namespace zk {
@@ -26,7 +28,7 @@ class RoomCell : public Node {
   using ChannelId = NetHub::ChannelId;
 
   // The longest room title a search lists, in bytes.
-  static constexpr size_t kMaxRoomTitleBytes = 64;
+  static constexpr size_t kMaxRoomTitleBytes = net_limits::kMaxRoomTitleBytes;
 
   explicit RoomCell(GameWorkflow& workflow);
 
@@ -111,7 +113,7 @@ class RoomCell : public Node {
   std::mt19937 rng_;
   size_t frames_published_ = 0;
   NetMessage frame_msg_;
-  std::string frame_text_;
+  LevelStateSender level_state_out_;
   int64_t session_ = 0;
   int64_t next_session_ = 0;
   LevelStartData level_start_;

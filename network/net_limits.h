@@ -43,6 +43,11 @@ inline constexpr size_t kMaxQueuedBytes = size_t{8} << 20;
 // --- Payloads ---------------------------------------------------------------------------------
 // Longest text accepted in a payload (ids, addresses, titles), in bytes.
 inline constexpr int64_t kMaxTextBytes = 256;
+// Longest address ("ip" of an envelope or a room) and seat token text accepted, in bytes.
+inline constexpr int64_t kMaxAddressBytes = 64;
+inline constexpr int64_t kMaxSeatTokenTextBytes = 64;
+// The longest room title a search lists, in bytes.
+inline constexpr size_t kMaxRoomTitleBytes = 64;
 // Most entries accepted in one map (and keys in one object) of a payload.
 inline constexpr int64_t kMaxMapEntries = 1024;
 // Deepest nesting of a received JSON text.

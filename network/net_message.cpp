@@ -199,7 +199,7 @@ bool read_envelope_extras(const ordered_json& j, NetMessage& m, std::string& pro
     std::string ret_desc;
     static constexpr auto fields() {
       using T = Extras;
-      return std::tuple{net_record::field("ip", &T::ip, 0, 64, net_record::kOptionalKey),
+      return std::tuple{net_record::field("ip", &T::ip, 0, net_limits::kMaxAddressBytes, net_record::kOptionalKey),
                         net_record::field("port", &T::port, 0, 65535, net_record::kOptionalKey),
                         net_record::field("ret_code", &T::ret_code, net_record::kOptionalKey),
                         net_record::field("ret_desc", &T::ret_desc, net_record::kOptionalKey)};

@@ -100,7 +100,7 @@ struct DetectRequestData {
   int port = kDetectClientPort;
   static constexpr auto fields() {
     using T = DetectRequestData;
-    return std::tuple{nr::field("version", &T::version), nr::field("ip", &T::ip, 0, 64),
+    return std::tuple{nr::field("version", &T::version), nr::field("ip", &T::ip, 0, net_limits::kMaxAddressBytes),
                       nr::field("port", &T::port, 0, 65535)};
   }
   ZK_NET_RECORD(DetectRequestData)
@@ -120,7 +120,7 @@ struct JoinRoomData {
     return std::tuple{nr::field("client_id", &T::client_id, 1, kMaxNetTextBytes),
                       nr::field("is_room_host", &T::is_room_host),
                       nr::field("player_type", &T::player_type, nr::kOptionalKey),
-                      nr::field("seat_token", &T::seat_token, 0, 64, nr::kOptionalKey),
+                      nr::field("seat_token", &T::seat_token, 0, net_limits::kMaxSeatTokenTextBytes, nr::kOptionalKey),
                       nr::field("session", &T::session, 0, INT64_MAX / 2, nr::kOptionalKey)};
   }
   ZK_NET_RECORD(JoinRoomData)
@@ -150,7 +150,7 @@ struct RoomStateData {
     using T = RoomStateData;
     return std::tuple{nr::field("game_mode", &T::game_mode), nr::field("room_info", &T::room_info),
                       nr::field("players", &T::players, 0, kMaxMultiplayerNum),
-                      nr::field("seat_token", &T::seat_token, 0, 64, nr::kOptionalKey),
+                      nr::field("seat_token", &T::seat_token, 0, net_limits::kMaxSeatTokenTextBytes, nr::kOptionalKey),
                       nr::field("session", &T::session, 0, INT64_MAX / 2, nr::kOptionalKey)};
   }
   ZK_NET_RECORD(RoomStateData)
@@ -312,11 +312,17 @@ struct LevelStateData {
   std::optional<GuardStateData> guard = GuardStateData{};
   ThrowableStateMap throwables;
   PropStateMap props;
+  // The room's number for the state it sends ("seq"), and in a device's share the number of the
+  // last whole state it has ("ack"; 0 asks for a whole state). A state without them reads as before.
+  std::optional<int64_t> seq;
+  std::optional<int64_t> ack;
   static constexpr auto fields() {
     using T = LevelStateData;
     return std::tuple{nr::field("players", &T::players), nr::field("monsters", &T::monsters),
                       nr::field("guard", &T::guard, nr::kEmptyObjectNone),
-                      nr::field("throwables", &T::throwables), nr::field("props", &T::props)};
+                      nr::field("throwables", &T::throwables), nr::field("props", &T::props),
+                      nr::field("seq", &T::seq, 0, INT64_MAX / 2, nr::kOptionalKey),
+                      nr::field("ack", &T::ack, 0, INT64_MAX / 2, nr::kOptionalKey)};
   }
   ZK_NET_RECORD(LevelStateData)
 };

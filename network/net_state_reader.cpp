@@ -259,14 +259,19 @@ bool readRecord(od::value v, R& r, Trail& c, Walk& w, int depth, size_t* key_cou
         typename IsOptional<M>::type item{};
         od::json_type it;
         go = typeOf(fd.value(), it, w);
-        if (go && (d.flags & net_record::kEmptyObjectNone) && it == od::json_type::object) {
-          size_t n = 0;
-          go = readRecord(fd.value(), item, c, w, depth + 1, &n);
-          if (n == 0) {
-            m.reset();
-            c.problem.clear();
-          } else if (c.problem.empty()) {
-            m = std::move(item);
+        bool empty_none = false;
+        if constexpr (net_record::Record<typename IsOptional<M>::type>)
+          empty_none = go && (d.flags & net_record::kEmptyObjectNone) && it == od::json_type::object;
+        if (empty_none) {
+          if constexpr (net_record::Record<typename IsOptional<M>::type>) {
+            size_t n = 0;
+            go = readRecord(fd.value(), item, c, w, depth + 1, &n);
+            if (n == 0) {
+              m.reset();
+              c.problem.clear();
+            } else if (c.problem.empty()) {
+              m = std::move(item);
+            }
           }
         } else if (go) {
           go = readValue(fd.value(), item, d.lo, d.hi, c, w, depth + 1);
@@ -480,7 +485,7 @@ struct EnvelopeExtras {
   std::string ret_desc;
   static constexpr auto fields() {
     using T = EnvelopeExtras;
-    return std::tuple{net_record::field("ip", &T::ip, 0, 64, net_record::kOptionalKey),
+    return std::tuple{net_record::field("ip", &T::ip, 0, net_limits::kMaxAddressBytes, net_record::kOptionalKey),
                       net_record::field("port", &T::port, 0, 65535, net_record::kOptionalKey),
                       net_record::field("ret_code", &T::ret_code, net_record::kOptionalKey),
                       net_record::field("ret_desc", &T::ret_desc, net_record::kOptionalKey)};

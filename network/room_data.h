@@ -44,7 +44,7 @@ struct RoomInfoData {
   // "cutscene" and "game_mode" may be absent on the way in: a discovery reply carries neither.
   static constexpr auto fields() {
     using T = RoomInfoData;
-    return std::tuple{net_record::field("ip", &T::ip, 0, 64),
+    return std::tuple{net_record::field("ip", &T::ip, 0, net_limits::kMaxAddressBytes),
                       net_record::field("port", &T::port, 0, 65535),
                       net_record::field("room_title", &T::room_title),
                       net_record::field("player_num", &T::player_num, 0, kMaxMultiplayerNum),

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/task.h"
 #include "global/global_struct.h"
+#include "network/net_message.h"
 #include "scene/level_layout.h"
 
 namespace zk {
@@ -22,6 +23,11 @@ class AnimationPlayer;
 class Area;
 class GameWorkflow;
 class HUD;
+class LevelFlow;
+class LevelHints;
+class LevelPlayerRecords;
+class LevelProps;
+class LevelSpawner;
 class LevelSync;
 class PhysicsBody;
 class Prop;
@@ -29,9 +35,17 @@ class Sprite;
 class Timer;
 class Tween;
 
-// What every playable scene shares: its stage (a LevelLayout), the HUD, the maps of its actors,
-// start-up and set-up, spawning, the rules that run each physics frame (lives, score, borrowing,
-// the bots' return, losing and winning), prop release and the flying throwables.
+// What every playable scene shares: its stage (a LevelLayout), the HUD, the maps of its actors, the
+// physics frame's order, and the hooks a level overrides. The shared rules live in its concerns,
+// one unit each, which it owns and whose calls it hands on:
+//   LevelSpawner        start-up and set-up, the start of play, spawning and placing actors;
+//   LevelHints          the hint banner, the borrow hint, the save mark and the unlock notice;
+//   LevelPlayerRecords  the players' records (lives, score, borrowing, presence), the local
+//                       game's rules of each frame, play time, the replay's copy and the archive;
+//   LevelProps          prop release, props met, the field's limit, the throwables in flight;
+//   LevelFlow           the end of play (losing, winning, the clue), pause, the clue medal and the
+//                       completion dialog with where its buttons lead.
+// The level's part in a network game is LevelSync (a child node).
 //
 // A level is a subclass that adds only its own rules. It passes its scene and layout file to the
 // constructor, then in startUp() registers its pre-placed monsters, guard and clue and connects
@@ -71,7 +85,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   // Emitted once at the end of the base set-up.
   Signal<> on_base_level_ready;
 
-  // --- Set-up and spawning ------------------------------------------------------------------
+  // --- Set-up and spawning (LevelSpawner), hints and notices (LevelHints) -------------------
   void setupBaseLevelScene();
   void readyForPlay();
   PlayerPivot* spawnPlayer(const PlayerInfo& player_info);
@@ -86,7 +100,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   void showSaveMark();
   void showUnlockNotice(const std::string& picture, const std::string& key);
 
-  // --- Rules --------------------------------------------------------------------------------
+  // --- Rules: the players' records (LevelPlayerRecords), the end (LevelFlow) -----------------
   void playerLostLife(const std::string& player_id) override;
   void playerReborn(const std::string& player_id) override;
   void playerGainScore(const std::string& player_id, Vec2 score_position, int delta_score) override;
@@ -109,7 +123,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   // The most props the field holds at once (0: no limit); past it the oldest blinks and leaves.
   virtual size_t maxFieldProps() const { return 0; }
 
-  // --- Presence in a network game ------------------------------------------------------------
+  // --- Presence in a network game (LevelPlayerRecords) --------------------------------------
   // A seated player whose device is lost leaves play on this device: hidden, out of every hit and
   // of the lose rule, its throwables gone; its record and its seat's panel (marked lost) stay.
   void playerAway(const std::string& player_id);
@@ -117,9 +131,9 @@ class BaseLevel : public Node2D, public ActorLevel {
   void playerBack(const PlayerInfo& info);
   // Its seat is freed: the level goes on without it, its record and panel gone.
   void playerGone(const std::string& player_id);
-  bool isPlayerAway(const std::string& player_id) const { return away_players_.count(player_id) > 0; }
+  bool isPlayerAway(const std::string& player_id) const;
 
-  // --- Props and throwables -----------------------------------------------------------------
+  // --- Props and throwables (LevelProps; the monsters' by LevelSpawner) ----------------------
   void on_prop_generate(bool specify_flag = false, PropType specify_type = PropType::BONUS);
   PropType decidePropType();
   ThrowableType decideThrowableType() override;
@@ -138,9 +152,27 @@ class BaseLevel : public Node2D, public ActorLevel {
   void hideMonsters();
   void removeMonsters();
 
-  // --- Pause, clue and completion -----------------------------------------------------------
-  // Button handlers. Those that change the game for everybody act at once in a local game and
-  // only send their message in a network game (the action runs when the message comes back).
+  // --- A change for every device -----------------------------------------------------------
+  // What a guest cut off from its room does with such a change: nothing until the room is back
+  // (its message is not sent), or it acts by itself (pausing and going on, so that it can leave).
+  enum class CutOff { kWaits, kActsAlone };
+  // A change every device makes (a pause, a replay, the clue, the end): in a local game `act`
+  // runs here at once; in a network game only `method` (with its record, if any) goes to the
+  // room, which hands it back to every device, this one included, and its handler acts there.
+  template <class Act, class... Record>
+  void actHereOrSend(CutOff cut_off, std::string_view method, Act&& act, const Record&... record) {
+    if (actsHere(cut_off))
+      act();
+    else
+      sendToAll(NetMessage(method, record...));
+  }
+  template <class Act, class... Record>
+  void actHereOrSend(std::string_view method, Act&& act, const Record&... record) {
+    actHereOrSend(CutOff::kWaits, method, std::forward<Act>(act), record...);
+  }
+
+  // --- Pause, clue and completion (LevelFlow) ------------------------------------------------
+  // Button handlers. Those that change the game for everybody go through actHereOrSend.
   void on_pause_button_pressed();
   void on_pause_continue_button_pressed();
   void on_pause_replay_button_pressed();
@@ -184,7 +216,9 @@ class BaseLevel : public Node2D, public ActorLevel {
   // Whether the game stands paused under the pause dialog.
   bool isPaused() const;
   // Whether a replay, the next scene or home has been asked for: the level is on its way out.
-  bool isLeaving() const { return leaving_; }
+  bool isLeaving() const;
+  // Leaves the level for `scene` once; later requests are ignored.
+  bool leaveTo(GameScene scene);
 
   // What the clue medal shows in a scene: its animation, its shine and its label's key.
   struct ClueMedalLook {
@@ -204,6 +238,7 @@ class BaseLevel : public Node2D, public ActorLevel {
   bool isRoomHost() const override;
   std::string clientId() const override;
   bool isMobileDevice() const override { return is_mobile_; }
+  bool isDesktopDevice() const { return is_desktop_; }
   ActorBody* onScreenMonster(const std::string& monster_id) override;
   bool friendlyFire() const override;
   bool botSight(const std::string& player_id, BotSight& sight) override;
@@ -217,6 +252,12 @@ class BaseLevel : public Node2D, public ActorLevel {
   Tween* levelTween() const { return tween_; }
   AnimationPlayer* levelAnimationPlayer() const { return animation_player_; }
   Node2D* bornPlace(PlayerType type) const;
+  // Shows or hides the touch controls (the joystick, the fly, throw and borrow buttons) on a
+  // mobile device; other devices have none.
+  void setTouchControlsVisible(bool visible);
+  // The story levels with a guard (1-1 to 3-3), and those whose end waits for the clue.
+  bool isGuardedLevel() const;
+  bool isClueLevel() const;
   GameWorkflow* workflow() const {
     if (workflow_ && tree() == workflow_tree_) return workflow_;
     return findWorkflow();
@@ -244,7 +285,14 @@ class BaseLevel : public Node2D, public ActorLevel {
   static constexpr const char* kUnlockSound = "sfx/unlock_notice.wav";
 
   // The order in which completion ran this level (false = lost, true = won); tests read it.
-  const std::vector<bool>& completions() const { return completions_; }
+  const std::vector<bool>& completions() const;
+
+  // --- The level's concerns -----------------------------------------------------------------
+  LevelSpawner& spawner() const { return *spawner_; }
+  LevelHints& hints() const { return *hints_; }
+  LevelPlayerRecords& records() const { return *records_; }
+  LevelProps& props() const { return *props_; }
+  LevelFlow& flow() const { return *flow_; }
 
  protected:
   // The subclass's start-up step, after BaseLevel's.
@@ -276,35 +324,12 @@ class BaseLevel : public Node2D, public ActorLevel {
   void _physics_process(double delta) final;
 
  private:
-  void baseStartUp();
+  // The stage from the layout file, the born places, and what kind of device this is.
+  void buildStage();
   void baseStep();
-  void prepareIndicator(const PlayerInfo& info);
-  void on_sync_level_info();
-  Task controlHintTask(std::string icon, std::string hint, int seat, bool tag_seat);
-  void hideControlHint();
-  // The banner's top edge for its next showing: where it covers the fewest players.
-  double hintTop(double width) const;
-  // The borrow hint for the next seat (in turn) whose player has no lives left.
-  void showBorrowHint();
-  Task hintAfter(double seconds, std::string hint);
-  Task saveMarkTask();
-  // Saves the current archive's picture from a frame drawn once the players have faded in.
-  void takeArchivePicture();
-  Task archivePictureTask();
-  Task unlockNoticeTask();
-  Task clueMedalTask(double delay);
-  Task hideClueMedalTask();
-  Task pauseContinueTask();
-  Task confirmNoTask();
-  void openConfirmDialog();
-  // Leaves the level for `scene` once; later requests are ignored.
- public:
-  bool leaveTo(GameScene scene);
-
- private:
-  Task propSchedule(std::vector<std::pair<double, PropType>> schedule);
-  bool isGuardedLevel() const;
-  bool isClueLevel() const;
+  // Whether a change for every device is made here at once rather than sent.
+  bool actsHere(CutOff cut_off) const;
+  void sendToAll(const NetMessage& message);
 
   // The workflow as last found, and the tree it was found through: the actors ask for it many
   // times a step, and a context's workflow is provided once.
@@ -319,22 +344,13 @@ class BaseLevel : public Node2D, public ActorLevel {
   Tween* tween_ = nullptr;
   AnimationPlayer* animation_player_ = nullptr;
   std::vector<Node2D*> born_places_;
-  std::vector<bool> completions_;
   bool is_mobile_ = false;
   bool is_desktop_ = true;
-  bool showing_hint_ = false;
-  int borrow_hint_seat_ = -1;  // the seat the borrow hint spoke to last
-  uint64_t hint_serial_ = 0;  // the hint that has the banner
-  std::string hint_key_;      // the key the banner shows ("" when hidden)
-  int hint_seat_ = 0;
-  bool leaving_ = false;
-  std::set<std::string, std::less<>> away_players_;
-  double clue_shown_at_ = 0.0;  // the clock's time when the clue came out
-  Connection archive_picture_draw_;
-  bool play_open_ = false;  // play runs (or stands paused) and its time is not counted yet
-  bool pause_closing_ = false;
-  bool confirm_closing_ = false;
-  bool medal_hiding_ = false;
+  std::unique_ptr<LevelSpawner> spawner_;
+  std::unique_ptr<LevelHints> hints_;
+  std::unique_ptr<LevelPlayerRecords> records_;
+  std::unique_ptr<LevelProps> props_;
+  std::unique_ptr<LevelFlow> flow_;
 };
 
 }  // namespace zk

@@ -53,6 +53,7 @@ constexpr double kGreetingY = 1190.0;
 constexpr double kHotAirScale = 0.45;
 constexpr Vec2 kHotAirPlace{1610.0, 330.0};
 constexpr double kHotAirSway = 50.0;
+constexpr double kDriftTurn = 0.05;  // radians either way
 
 // Places a control scaled by `k` about the centre of `home`.
 void scaleAbout(Control* c, const Rect& home, double k) {
@@ -443,12 +444,13 @@ Task Home::fadeInMenu() {
 Task Home::drift(Node2D* node, double rise, double sway, double period, double phase) {
   auto* tw = node->add<Tween>("DriftTween");
   Vec2 base = node->position();
+  node->set_turn_range(-kDriftTurn, kDriftTurn);
   for (;;) {
     Tween::Id id = tw->interpolate(
         [node, base, rise, sway, phase](double t) {
           double a = 2.0 * std::numbers::pi * (t + phase);
           node->set_position({base.x + sway * std::sin(a * 0.5), base.y + rise * std::sin(a)});
-          node->set_rotation(0.05 * std::sin(a + 0.8));
+          node->set_rotation(kDriftTurn * std::sin(a + 0.8));
         },
         0.0, 1.0, period, Trans::kLinear);
     co_await tw->finished(id);

@@ -62,10 +62,8 @@ void Level0::setupCustomLevelScene() {
 }
 
 void Level0::revealClue() {
-  if (!isNetworkGame())
-    showClue();
-  else if (isRoomHost())  // the host's clue; every device shows it when it comes back
-    sendClientShowClue();
+  // The host's clue; every device shows it when it comes back.
+  if (isDecidingDevice()) actHereOrSend(API_SHOW_CLUE, [this] { showClue(); });
 }
 
 void Level0::zoomCamera() {

@@ -14,6 +14,7 @@
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/timer.h"
 #include "engine/core/tween.h"
 #include "engine/physics/area.h"
 #include "engine/physics/collision_shape.h"
@@ -366,10 +367,7 @@ Task LevelBoss::openingTask() {
 
 void LevelBoss::checkBossGame() {
   if (player_node_map.empty()) {
-    if (!isNetworkGame())
-      complete(false);
-    else
-      levelSync()->send(API_COMPLETE, GameCompleteData{false});
+    actHereOrSend(API_COMPLETE, [this] { complete(false); }, GameCompleteData{false});
     return;
   }
   if (!boss_) return;
@@ -382,19 +380,12 @@ void LevelBoss::checkBossGame() {
     } else if (dialogue_phase == 6 && boss_->lives == 0) {
       if (!is_clue_showed) {
         is_clue_showed = true;
-        if (!isNetworkGame()) {
+        actHereOrSend(API_SHOW_CLUE, [this] {
           showClue();
           showControlHint("", "hint_level_clue");
-        } else {
-          sendClientShowClue();
-        }
+        });
       }
-      if (is_clue_found) {
-        if (!isNetworkGame())
-          complete(true);
-        else
-          levelSync()->send(API_COMPLETE, GameCompleteData{true});
-      }
+      if (is_clue_found) actHereOrSend(API_COMPLETE, [this] { complete(true); }, GameCompleteData{true});
     }
     return;
   }
@@ -409,17 +400,9 @@ void LevelBoss::checkBossGame() {
   if (boss_->lives == 0) {
     if (!is_clue_showed) {
       is_clue_showed = true;
-      if (!isNetworkGame())
-        showClue();
-      else
-        sendClientShowClue();
+      actHereOrSend(API_SHOW_CLUE, [this] { showClue(); });
     }
-    if (is_clue_found) {
-      if (!isNetworkGame())
-        complete(true);
-      else
-        levelSync()->send(API_COMPLETE, GameCompleteData{true});
-    }
+    if (is_clue_found) actHereOrSend(API_COMPLETE, [this] { complete(true); }, GameCompleteData{true});
   }
 }
 
@@ -541,8 +524,29 @@ void LevelBoss::addBotSight(BotSight& sight) const {
       continue;
     for (const CollisionShape* shape : area->shapes()) {
       Rect b = shape->global_bounds();
-      sight.dangers.push_back({b.x, b.y, b.w, b.h + 120.0});
+      if (dynamic_cast<const Stone*>(area)) {
+        // A stone falls on to the floor, quicker and quicker.
+        b.h = kViewSize.y - b.y;
+      } else if (const auto* bubble = dynamic_cast<const Bubble*>(area)) {
+        // A bubble sweeps on sideways.
+        const double sweep = bubble->speed * kBotForewarning;
+        if (bubble->direction.x < 0.0) b.x -= sweep;
+        b.w += sweep;
+      } else {
+        b.h += 120.0;
+      }
+      sight.dangers.push_back(b);
     }
+  }
+  // The boss keeps a steady rhythm: the next attack's places are kept clear a moment before it
+  // is even warned of.
+  const Timer* timer = boss_->actionTimer();
+  if (!timer || timer->time_left() <= 0.0 || timer->time_left() > kBotForewarning) return;
+  if (boss_->phase == 1 && !boss_->attack_flag) {
+    sight.dangers.push_back(kTwistAreaLeft);
+    sight.dangers.push_back(kTwistAreaRight);
+  } else if (boss_->phase == 2 && boss_->attack_flag) {
+    for (Node2D* s : stone_places_) sight.dangers.push_back({s->position().x - 50.0, 0.0, 100.0, kViewSize.y});
   }
 }
 

@@ -46,6 +46,9 @@ class LevelBoss : public BaseLevel, public BossLevel {
  public:
   // Every attack warns for this long before it has an effect.
   static constexpr double kAttackWarning = 0.5;
+  // Partner bots keep clear of the next attack's places this long before it starts, and of a
+  // bubble's way this far ahead.
+  static constexpr double kBotForewarning = 1.0;
   static constexpr double kTwistAreaTime = 2.0;
   static constexpr double kBarFadeTime = 1.5;
   static constexpr double kSliceDelay = 0.5;

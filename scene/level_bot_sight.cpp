@@ -23,7 +23,10 @@ void LevelBotSight::fill(const BaseLevel& level, const std::string& player_id, d
     Monster* m = pivot ? pivot->getMonster() : nullptr;
     if (!m || !pivot->visible() || m->action == MonsterAction::DIE || m->lives <= 0) continue;
     sight.targets.push_back({m->balloonLevelPosition(), 32.0});
-    sight.attackers.push_back(m->levelPosition());
+    const auto* chased = dynamic_cast<const Player*>(m->chaseTarget());
+    sight.attackers.push_back({m->levelPosition(), m->velocity, m->balloonLevelPosition(), m->speed,
+                               m->action == MonsterAction::CHASE && chased && chased->player_id == player_id,
+                               m->is_flying, m->action == MonsterAction::INJURED});
   }
   for (const auto& [id, ref] : level.player_node_map) {
     PlayerPivot* pivot = ref.get();
@@ -35,7 +38,8 @@ void LevelBotSight::fill(const BaseLevel& level, const std::string& player_id, d
                            p->velocity,
                            {at + PartnerBrain::kLeftBalloon, at + PartnerBrain::kRightBalloon},
                            !p->is_bot,
-                           p->action != PlayerAction::DIE});
+                           p->action != PlayerAction::DIE,
+                           id});
   }
   if (const GameWorkflow* wf = level.workflow())
     for (const auto& [id, info] : wf->player_info_map)

@@ -235,10 +235,7 @@ void LevelEndless::watchAndGenerateMonster() {
 void LevelEndless::watchGameOver() {
   auto* wf = workflow();
   if (!wf || wf->game_mode != GameMode::ENDLESS || !conditionLose()) return;
-  if (!isNetworkGame())
-    complete_endless(false);
-  else
-    levelSync()->send(API_COMPLETE, GameCompleteData{false});
+  actHereOrSend(API_COMPLETE, [this] { complete_endless(false); }, GameCompleteData{false});
 }
 
 void LevelEndless::complete_endless(bool) {

@@ -21,6 +21,12 @@ Transform2D Node2D::transform() const {
   return Transform2D::make(position_, rotation_, s);
 }
 
+Transform2D Node2D::transform_turned(double rotation) const {
+  Vec2 s = scale_;
+  if (flip_h_) s.x = -s.x;
+  return Transform2D::make(position_, rotation, s);
+}
+
 Transform2D Node2D::global_transform() const {
   Transform2D t = transform();
   for (Node2D* p = parent_2d(); p; p = p->parent_2d()) t = p->transform() * t;

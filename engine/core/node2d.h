@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "engine/core/math.h"
 #include "engine/core/node.h"
 
@@ -54,6 +56,21 @@ class Node2D : public Node {
   bool z_as_relative() const { return z_as_relative_; }
   void set_z_as_relative(bool r) { z_as_relative_ = r; }
   int global_z_index() const;
+
+  // The rotations this node sways through while shown, when an animation turns it: the software
+  // renderer makes the turned pictures of its branch for every angle in [low, high] ahead, on
+  // worker threads, instead of in the frame that first shows each angle. A hint only: nothing
+  // drawn depends on it.
+  void set_turn_range(double low, double high) {
+    turn_low_ = std::min(low, high);
+    turn_high_ = std::max(low, high);
+    has_turn_range_ = true;
+  }
+  bool has_turn_range() const { return has_turn_range_; }
+  double turn_low() const { return turn_low_; }
+  double turn_high() const { return turn_high_; }
+  // This node's transform with its rotation set to `rotation`.
+  Transform2D transform_turned(double rotation) const;
 
   Transform2D transform() const;
   Transform2D global_transform() const;
@@ -115,6 +132,9 @@ class Node2D : public Node {
   Color self_modulate_;
   int z_index_ = 0;
   bool z_as_relative_ = true;
+  bool has_turn_range_ = false;
+  double turn_low_ = 0.0;
+  double turn_high_ = 0.0;
 };
 
 }  // namespace zk

@@ -142,4 +142,10 @@ void AnimatedSprite::draw(Canvas& canvas) {
   draw_picture(canvas, a->frames[static_cast<size_t>(frame_)], a->offset, a->scale);
 }
 
+void AnimatedSprite::draw_every_frame(Canvas& canvas) {
+  const auto* a = current();
+  if (!a) return;
+  for (const std::string& frame : a->frames) draw_picture(canvas, frame, a->offset, a->scale);
+}
+
 }  // namespace zk

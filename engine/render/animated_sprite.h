@@ -70,6 +70,9 @@ class AnimatedSprite : public Sprite {
   FinishedAwaiter finished() { return FinishedAwaiter{this, {}}; }
 
   void draw(Canvas& canvas) override;
+  // Draws every frame of the current animation where draw() draws the one shown: for a renderer
+  // that prepares the pictures it will show.
+  void draw_every_frame(Canvas& canvas);
 
  protected:
   void _enter_tree() override;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/context.h"
 #include "engine/core/files.h"
@@ -25,6 +26,7 @@
 #include "engine/render/asset_locator.h"
 #include "engine/render/camera.h"
 #include "engine/render/svg_raster.h"
+#include "engine/render/turned_raster.h"
 #include "engine/text/font_library.h"
 #include "engine/text/utf8.h"
 
@@ -38,6 +40,12 @@ constexpr uint64_t kTextKeepFrames = 300;
 constexpr uint64_t kSteppedKeepFrames = 60;
 // Pictures and text lines kept as textures, in bytes; the least recently shown go first.
 constexpr size_t kTextureBudgetBytes = size_t{36} << 20;
+// Beyond the budget, what was shown in the last few seconds is kept all the same (up to a
+// ceiling): a sway or an animation cycles through its pictures, and a budget smaller than one
+// cycle would have every one of them rasterised again each time round, the least recently shown
+// first out being the next one wanted.
+constexpr uint64_t kWorkingSetFrames = 600;
+constexpr size_t kTextureCeilingBytes = size_t{256} << 20;
 // More separate regions to redraw than this, or more than this share of the frame, and the
 // whole frame is drawn again.
 constexpr size_t kMaxDirtyRegions = 16;
@@ -58,6 +66,9 @@ struct Texture {
   bool transient = false;  // made for a screenshot at another scale; dropped after it
   int origin_x = 0, origin_y = 0;  // a turned raster: its top-left from the picture's corner
   double scale = 0.0;      // raster pixels per picture pixel
+  // A turned raster made ahead and not shown yet: it counts towards the turned rasters a
+  // picture may have only once it is shown, as if it were made then.
+  bool ahead = false;
   size_t bytes() const { return tex ? static_cast<size_t>(w) * static_cast<size_t>(h) * 4 : 0; }
 };
 
@@ -77,60 +88,24 @@ struct Picture {
   int same_count = 0;
   int exact_step = kNoStep;
   static constexpr int kNoStep = 1 << 30;
+  // The sweeps of turned rasters asked ahead already (scale step, mirroring and angle steps).
+  std::vector<uint64_t> planned;
 };
 
 // Shown this many times running at one size, a picture is rasterised at that size.
 constexpr int kSteadyShows = 3;
+// Turned rasters a picture may have; what turns through more angles is turned by the renderer.
+constexpr int kMaxTurnedRasters = 24;
+// Angle steps of one sweep made ahead at most (only those shown count towards the rasters above).
+constexpr int kMaxPlannedSteps = 48;
+// Rasters made ahead taken in (uploaded) at the start of a frame at most.
+constexpr size_t kAheadUploadsPerFrame = 12;
 // Raster keys: scale buckets near 0, mirrored rasters in bits 22-23 (25-26 for exact sizes),
 // exact sizes with bit 27, turned rasters with bit 29.
 constexpr int kMirrorShift = 22;
 constexpr int kExactBit = 1 << 27;
 constexpr int kExactMirrorShift = 25;
 int size_step(double scale) { return static_cast<int>(std::lround(std::log2(std::max(scale, 1e-6)) * 4096.0)); }
-
-// Cuts the fully transparent rows and columns off an image's edges, moving its origin with them.
-void crop_transparent(SvgDocument::Image& img, int& origin_x, int& origin_y) {
-  int w = img.width, h = img.height;
-  if (w <= 0 || h <= 0 || img.pixels.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return;
-  int x0 = w, x1 = -1, y0 = h, y1 = -1;
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* row = img.pixels.data() + static_cast<size_t>(y) * w;
-    int first = 0;
-    while (first < w && (row[first] >> 24) == 0) ++first;
-    if (first == w) continue;
-    int last = w - 1;
-    while ((row[last] >> 24) == 0) --last;
-    x0 = std::min(x0, first), x1 = std::max(x1, last);
-    y0 = std::min(y0, y), y1 = y;
-  }
-  if (x1 < 0) {  // nothing shows: one clear pixel stands for it
-    img.width = img.height = 1;
-    img.pixels.assign(1, 0);
-    return;
-  }
-  if (x0 == 0 && y0 == 0 && x1 == w - 1 && y1 == h - 1) return;
-  int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
-  std::vector<uint32_t> out(static_cast<size_t>(cw) * static_cast<size_t>(ch));
-  for (int y = 0; y < ch; ++y)
-    std::copy_n(img.pixels.data() + static_cast<size_t>(y0 + y) * w + x0, cw, out.data() + static_cast<size_t>(y) * cw);
-  img.pixels = std::move(out);
-  img.width = cw;
-  img.height = ch;
-  origin_x += x0;
-  origin_y += y0;
-}
-
-// Mirrors ARGB rows in place: left to right (bit 1) and top to bottom (bit 2).
-void mirror_pixels(std::vector<uint32_t>& px, int w, int h, int mirror) {
-  if (w <= 0 || h <= 0 || px.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return;
-  if (mirror & 1)
-    for (int y = 0; y < h; ++y)
-      std::reverse(px.begin() + static_cast<long>(y) * w, px.begin() + static_cast<long>(y + 1) * w);
-  if (mirror & 2)
-    for (int y = 0; y < h / 2; ++y)
-      std::swap_ranges(px.begin() + static_cast<long>(y) * w, px.begin() + static_cast<long>(y + 1) * w,
-                       px.begin() + static_cast<long>(h - 1 - y) * w);
-}
 
 // What a node's draw() asked for, in its local coordinates, replayed when its part of the frame
 // is drawn again.
@@ -161,6 +136,10 @@ struct DrawItem {
   Transform2D xf;  // local -> field, then local -> frame pixels once recorded
   Color mod;
   bool camera;
+  // The nearest node at or above it with a turn range, and that node's parent's transform
+  // (local -> field): what it draws is made ahead for each angle of the range.
+  const Node2D* turner = nullptr;
+  Transform2D above;
   uint32_t cmd_begin = 0, cmd_end = 0;
   bool clipped = false;  // the clip inherited from ancestors, in frame pixels
   SDL_Rect clip{};
@@ -511,11 +490,54 @@ struct Renderer::Impl {
 
   Impl(SDL_Renderer* r, Context& c) : sdl(r), context(c) {}
 
+  // How a whole picture drawn with the linear part (la, lb, lc, ld) from picture pixels to
+  // frame pixels is rasterised turned: scale steps of 1/64 octave and angle steps `n` of `step`.
+  struct TurnedStep {
+    int key = 0;
+    int si = 0;
+    int n = 0;
+    double step = 0.0;
+    bool mirror = false;
+  };
+  static bool turned_step(const Picture& p, double la, double lb, double lc, double ld, TurnedStep& out);
+  static int turned_key(bool mirror, int n, int si) {
+    return (1 << 29) | (mirror ? 1 << 28 : 0) | ((n + 2048) << 12) | (si + 2048);
+  }
+  // Whether a whole picture drawn from `src` to `d` is drawn by (kx, ky) picture pixels each.
+  static bool whole_picture(const Picture& p, const Rect& src, const Rect& d, double& kx, double& ky) {
+    bool whole_x = (src.x == 0.0 && src.w == p.w) || (src.x == p.w && src.w == -p.w);
+    if (!whole_x || src.y != 0.0 || src.h != p.h) return false;
+    kx = d.w / src.w, ky = d.h / src.h;
+    return true;
+  }
+
   // Draws a turned picture from a raster made turned; false when it cannot (then the renderer
   // turns the texture).
   bool draw_turned(Picture& p, const Rect& src, const Rect& d, const Color& k, double a,
                    bool premultiplied, uint64_t& rasterised);
 
+  // Turned rasters made ahead: while `planning`, a picture drawn is not recorded but its turned
+  // rasters for the angles between `plan_low` and `plan_high` (local -> frame pixels at either
+  // end of its turner's range) are queued for the workers.
+  bool planning = false;
+  Transform2D plan_low, plan_high;
+  uint64_t generation = 0;  // of the scene the queued jobs are for
+  TurnedRasterWorkers workers;
+  void plan_turned(Picture& p, const Rect& src, const Rect& d, bool straight);
+  // The frames of every animation of a sprite seen for the first time, at the size it shows
+  // them, are queued for the workers (as a new scene's are rasterised at its start).
+  std::unordered_set<const Node*> planned_sprites;
+  void plan_frames(const AnimatedSprite& sprite, const Transform2D& xf, bool straight);
+  // Takes in what the workers have finished: a few each frame, so that no frame uploads a whole
+  // scene's worth; with a path, the one raster a frame is waiting for.
+  void collect_ahead(size_t most = kAheadUploadsPerFrame, const std::string* path = nullptr, int key = 0);
+  uint64_t made_ahead = 0;
+
+  // Whether a picture has been opened, and can be shown.
+  bool shown_before(std::string_view path) const {
+    auto it = pictures.find(path);
+    return it != pictures.end() && it->second.opened && !it->second.missing;
+  }
   Picture& picture(std::string_view path) {
     auto it = pictures.find(path);
     if (it == pictures.end()) {
@@ -550,14 +572,8 @@ struct Renderer::Impl {
   }
 };
 
-bool Renderer::Impl::draw_turned(Picture& p, const Rect& src, const Rect& d, const Color& k,
-                                 double a, bool premultiplied, uint64_t& rasterised) {
-  Impl& m = *this;
-  // The whole picture, mirrored or not left to right, turned and scaled alike on both axes.
-  bool whole_x = (src.x == 0.0 && src.w == p.w) || (src.x == p.w && src.w == -p.w);
-  if (!whole_x || src.y != 0.0 || src.h != p.h) return false;
-  double kx = d.w / src.w, ky = d.h / src.h;
-  double la = m.xf.a * kx, lb = m.xf.b * kx, lc = m.xf.c * ky, ld = m.xf.d * ky;
+bool Renderer::Impl::turned_step(const Picture& p, double la, double lb, double lc, double ld,
+                                 TurnedStep& out) {
   double det = la * ld - lb * lc;
   double scale = std::sqrt(std::abs(det));
   bool mirror = det < 0.0;
@@ -577,32 +593,142 @@ bool Renderer::Impl::draw_turned(Picture& p, const Rect& src, const Rect& d, con
   double step = kStep * std::clamp(std::round(1.0 / (std::max(radius, 1.0) * kStep)), 1.0, 8.0);
   int n = static_cast<int>(std::lround(angle / step));
   if (std::abs(n) > 2000) return false;
-  int key = (1 << 29) | (mirror ? 1 << 28 : 0) | ((n + 2048) << 12) | (si + 2048);
+  out = TurnedStep{turned_key(mirror, n, si), si, n, step, mirror};
+  return true;
+}
+
+void Renderer::Impl::plan_turned(Picture& p, const Rect& src, const Rect& d, bool straight) {
+  double kx = 0.0, ky = 0.0;
+  if (!whole_picture(p, src, d, kx, ky) || !assets) return;
+  TurnedStep low, high;
+  if (!turned_step(p, plan_low.a * kx, plan_low.b * kx, plan_low.c * ky, plan_low.d * ky, low) ||
+      !turned_step(p, plan_high.a * kx, plan_high.b * kx, plan_high.c * ky, plan_high.d * ky, high) ||
+      low.si != high.si || low.mirror != high.mirror)
+    return;
+  int n0 = std::min(low.n, high.n), n1 = std::max(low.n, high.n);
+  if (n1 - n0 + 1 > kMaxPlannedSteps) return;
+  uint64_t sweep = (static_cast<uint64_t>(low.si + 2048) << 40) | (static_cast<uint64_t>(low.mirror) << 39) |
+                   (static_cast<uint64_t>(n0 + 2048) << 16) | static_cast<uint64_t>(n1 + 2048);
+  if (std::find(p.planned.begin(), p.planned.end(), sweep) != p.planned.end()) return;
+  p.planned.push_back(sweep);
+  std::string file;
+  for (int n = n0; n <= n1; ++n) {
+    int key = turned_key(low.mirror, n, low.si);
+    if (p.rasters.count(key)) continue;
+    if (file.empty()) file = assets->path(p.path);
+    TurnedRasterWorkers::Job job;
+    job.path = p.path;
+    job.file = file;
+    job.key = key;
+    job.scale = std::exp2(low.si / 64.0);
+    job.turned = true;
+    job.angle = n * low.step;
+    job.mirror = low.mirror;
+    job.straight_alpha = straight;
+    job.generation = generation;
+    workers.add(std::move(job));
+  }
+}
+
+void Renderer::Impl::plan_frames(const AnimatedSprite& sprite, const Transform2D& xf, bool straight) {
+  const SpriteFrames* f = sprite.frames();
+  if (!f || !assets || sprite.size().x > 0.0 || xf.b != 0.0 || xf.c != 0.0) return;
+  if (planned_sprites.size() > 8192) planned_sprites.clear();
+  if (!planned_sprites.insert(&sprite).second) return;
+  const double s = std::sqrt(std::abs(xf.a * xf.d));
+  const int mirror = ((xf.a < 0.0) != sprite.flip_picture() ? 1 : 0) | ((xf.d < 0.0) != sprite.flip_v() ? 2 : 0);
+  for (const auto& name : f->names()) {
+    const auto* a = f->find(name);
+    if (!a) continue;
+    for (const std::string& frame : a->frames) {
+      double raster_scale = 0.0;
+      const int key = key_for(s * a->scale, mirror, false, raster_scale);
+      if (auto it = pictures.find(frame); it != pictures.end()) {
+        if (it->second.missing) continue;
+        auto have = it->second.rasters.find(key);
+        if (have != it->second.rasters.end() && have->second.scale == raster_scale) continue;
+      }
+      TurnedRasterWorkers::Job job;
+      job.path = frame;
+      job.file = assets->path(frame);
+      job.key = key;
+      job.scale = raster_scale;
+      job.mirror_bits = mirror;
+      job.straight_alpha = straight;
+      job.generation = generation;
+      workers.add(std::move(job));
+    }
+  }
+}
+
+void Renderer::Impl::collect_ahead(size_t most, const std::string* path, int key) {
+  for (TurnedRasterWorkers::Done& done : workers.finished(most, path, key)) {
+    if (done.job.generation != generation || done.out.image.pixels.empty()) continue;
+    auto it = pictures.find(done.job.path);
+    if (it == pictures.end()) {
+      // A picture not opened here yet: the worker has read its size.
+      it = pictures.emplace(done.job.path, Picture{}).first;
+      it->second.path = done.job.path;
+      it->second.opened = true;
+      it->second.w = done.width;
+      it->second.h = done.height;
+    }
+    if (!it->second.opened || it->second.missing || it->second.rasters.count(done.job.key)) continue;
+    Texture t;
+    t.tex = upload(done.out.image, !done.job.straight_alpha);
+    if (!t.tex) continue;
+    t.w = done.out.image.width;
+    t.h = done.out.image.height;
+    t.origin_x = done.out.origin_x;
+    t.origin_y = done.out.origin_y;
+    t.premultiplied = !done.job.straight_alpha;
+    t.scale = done.job.scale;
+    t.used = frame_no;
+    t.ahead = done.job.turned;
+    it->second.rasters.emplace(done.job.key, t);
+    ++made_ahead;
+  }
+}
+
+bool Renderer::Impl::draw_turned(Picture& p, const Rect& src, const Rect& d, const Color& k,
+                                 double a, bool premultiplied, uint64_t& rasterised) {
+  Impl& m = *this;
+  // The whole picture, mirrored or not left to right, turned and scaled alike on both axes.
+  double kx = 0.0, ky = 0.0;
+  if (!whole_picture(p, src, d, kx, ky)) return false;
+  TurnedStep ts;
+  if (!turned_step(p, m.xf.a * kx, m.xf.b * kx, m.xf.c * ky, m.xf.d * ky, ts)) return false;
+  const int key = ts.key;
   auto it = p.rasters.find(key);
-  if (it == p.rasters.end()) {
-    // Something that spins all the way round is drawn turned by the renderer instead.
+  // A raster the workers are making, or were asked to: taken in once made (or made here).
+  if (it == p.rasters.end() && !m.workers.take_or_wait(p.path, key)) {
+    m.collect_ahead(1, &p.path, key);
+    it = p.rasters.find(key);
+  }
+  // Something that spins all the way round is drawn turned by the renderer instead.
+  auto too_many = [&] {
     int turned = 0;
-    for (auto& [kk, t] : p.rasters) turned += (kk >> 29) & 1;
-    if (turned >= 24) return false;
+    for (auto& [kk, t] : p.rasters) turned += ((kk >> 29) & 1) && !t.ahead;
+    return turned >= kMaxTurnedRasters;
+  };
+  if (it != p.rasters.end() && it->second.ahead) {
+    if (too_many()) return false;
+    it->second.ahead = false;
+  }
+  if (it == p.rasters.end()) {
+    if (too_many()) return false;
     if (!p.doc && m.assets) p.doc = SvgDocument::open(m.assets->path(p.path));
     if (!p.doc) return false;
     Texture t;
-    // Mirrored, it is the picture turned the other way and copied mirrored (librsvg leaves
-    // parts out when it draws into a mirrored cairo context).
-    SvgDocument::Image img =
-        p.doc->rasterise_turned(std::exp2(si / 64.0), mirror ? -n * step : n * step,
-                                !premultiplied, t.origin_x, t.origin_y);
-    if (mirror) {
-      t.origin_x = -(t.origin_x + img.width);
-      // Mirrored here once: the software renderer flips a texture by turning a copy each time.
-      mirror_pixels(img.pixels, img.width, img.height, 1);
-    }
-    crop_transparent(img, t.origin_x, t.origin_y);
-    t.tex = m.upload(img, premultiplied);
-    t.w = img.width;
-    t.h = img.height;
+    TurnedImage made = rasterise_turned_cut(*p.doc, std::exp2(ts.si / 64.0), ts.n * ts.step, ts.mirror,
+                                            !premultiplied);
+    t.origin_x = made.origin_x;
+    t.origin_y = made.origin_y;
+    t.tex = m.upload(made.image, premultiplied);
+    t.w = made.image.width;
+    t.h = made.image.height;
     t.premultiplied = premultiplied;
-    t.scale = std::exp2(si / 64.0);
+    t.scale = std::exp2(ts.si / 64.0);
     ++rasterised;
     it = p.rasters.emplace(key, t).first;
   }
@@ -659,6 +785,12 @@ Renderer::~Renderer() {
   impl_->capture.destroy();
 }
 
+void Renderer::finish_ahead() {
+  impl_->workers.wait_idle();
+  impl_->collect_ahead(SIZE_MAX);
+  stats_.pictures_made_ahead = impl_->made_ahead;
+}
+
 void Renderer::invalidate() {
   impl_->frame.valid = false;
   impl_->unpresented_all = true;
@@ -694,6 +826,10 @@ void Renderer::draw_tree(SceneTree& tree) {
   bool new_scene = scene != impl_->last_scene;
   if (new_scene) {
     impl_->last_scene = scene;
+    // What was queued ahead for the old scene is not wanted any more.
+    ++impl_->generation;
+    impl_->workers.drop_queued();
+    impl_->planned_sprites.clear();
     impl_->frame.changed.clear();
     impl_->scene_frame = impl_->frame_no;
     preload_branch(tree.root(), scale_);
@@ -742,9 +878,11 @@ void Renderer::draw_at(Node* root, double scale) {
   uint32_t seq = 0;
   struct Walk {
     static void visit(Renderer::Impl& m, Node* n, const Transform2D& xf, const Color& mod, int z,
-                      int layer, bool world, int parent, uint32_t& seq, const Camera*& camera) {
+                      int layer, bool world, int parent, uint32_t& seq, const Camera*& camera,
+                      const Node2D* turner, const Transform2D& above) {
       if (!n->visible()) return;
       Transform2D t = xf;
+      Transform2D turner_above = above;
       Color c = mod;
       int gz = z;
       if (auto* cl = dynamic_cast<CanvasLayer*>(n)) {
@@ -759,14 +897,20 @@ void Renderer::draw_at(Node* root, double scale) {
         if (!camera && world) {
           if (auto* cam = dynamic_cast<Camera*>(n); cam && cam->current()) camera = cam;
         }
-        m.items.push_back({layer, gz, seq, parent, n2, t, c * n2->self_modulate(), world});
+        if (n2->has_turn_range()) {
+          turner = n2;
+          turner_above = xf;
+        }
+        m.items.push_back({layer, gz, seq, parent, n2, t, c * n2->self_modulate(), world, turner, turner_above});
         parent = static_cast<int>(seq++);
       }
       for (auto& child : n->children())
-        visit(m, child.get(), t, c, gz, layer, world, parent, seq, camera);
+        visit(m, child.get(), t, c, gz, layer, world, parent, seq, camera, turner, turner_above);
     }
   };
-  if (root) Walk::visit(m, root, Transform2D{}, Color{}, 0, 0, true, -1, seq, camera);
+  const bool ahead = m.turn_pictures && !m.capturing && TurnedRasterWorkers::available();
+  if (ahead) m.collect_ahead();
+  if (root) Walk::visit(m, root, Transform2D{}, Color{}, 0, 0, true, -1, seq, camera, nullptr, Transform2D{});
   m.items_parent.assign(seq, -1);
   for (const DrawItem& it : m.items) m.items_parent[it.seq] = it.parent;
   m.clip_out.assign(seq, ClipState{});
@@ -795,6 +939,9 @@ void Renderer::draw_at(Node* root, double scale) {
     it.cmd_begin = static_cast<uint32_t>(m.commands.size());
     it.node->draw(*this);
     it.cmd_end = static_cast<uint32_t>(m.commands.size());
+    if (ahead && it.turner) plan_ahead(it.node, *it.turner, (it.camera ? world : screen) * it.above, it.xf);
+    if (ahead)
+      if (auto* as = dynamic_cast<AnimatedSprite*>(it.node)) m.plan_frames(*as, it.xf, !premultiplied_);
     it.box = m.rec_box;
     it.whole = m.rec_whole;
     // What is still clipped now cuts the node's descendants as well.
@@ -1006,6 +1153,7 @@ void Renderer::draw_at(Node* root, double scale) {
     draw_items(r, base_items, m.items.size());
   }
   stats_.base_items = base_items;
+  stats_.pictures_made_ahead = m.made_ahead;
   if (!m.capturing) {
     if (full) m.unpresented_all = true;
     for (const SDL_Rect& region : m.regions) m.unpresented.push_back(intersect(region, whole));
@@ -1033,13 +1181,15 @@ void Renderer::draw_at(Node* root, double scale) {
       }
   // Drop what has not been shown for a while, and the oldest beyond the budget.
   for (auto& [k, p] : m.pictures)
-    std::erase_if(p.rasters, [&, &p = p](auto& e) {
-      // Keys from kExactBit up are of exact sizes or turned; those below are scale steps.
-      bool stepped = p.exact_step != Picture::kNoStep && e.first < kExactBit;
-      bool old = m.frame_no - e.second.used > (stepped ? kSteppedKeepFrames : kPictureKeepFrames);
-      if (old) SDL_DestroyTexture(e.second.tex);
-      return old;
-    });
+    // A sweep planned ahead may be planned again once part of it has gone.
+    if (std::erase_if(p.rasters, [&, &p = p](auto& e) {
+          // Keys from kExactBit up are of exact sizes or turned; those below are scale steps.
+          bool stepped = p.exact_step != Picture::kNoStep && e.first < kExactBit;
+          bool old = m.frame_no - e.second.used > (stepped ? kSteppedKeepFrames : kPictureKeepFrames);
+          if (old) SDL_DestroyTexture(e.second.tex);
+          return old;
+        }) > 0)
+      p.planned.clear();
   std::erase_if(m.files, [&](auto& e) {
     bool old = m.frame_no - e.second.used > kPictureKeepFrames;
     if (old && e.second.tex) SDL_DestroyTexture(e.second.tex);
@@ -1059,6 +1209,14 @@ void Renderer::trim_to_budget() {
   Impl& m = *impl_;
   size_t bytes = m.texture_bytes();
   if (bytes <= kTextureBudgetBytes) return;
+  size_t recent = 0;
+  for (auto& [k, p] : m.pictures)
+    for (auto& [b, t] : p.rasters)
+      if (m.frame_no - t.used <= kWorkingSetFrames) recent += t.bytes();
+  for (auto& [k, t] : m.texts)
+    if (m.frame_no - t.used <= kWorkingSetFrames) recent += t.bytes();
+  const size_t budget = std::max(kTextureBudgetBytes, std::min(recent, kTextureCeilingBytes));
+  if (bytes <= budget) return;
   // Oldest first; what this frame showed stays whatever it costs.
   std::vector<std::pair<uint64_t, Texture*>> all;
   for (auto& [k, p] : m.pictures)
@@ -1068,11 +1226,12 @@ void Renderer::trim_to_budget() {
     if (t.used < m.frame_no) all.emplace_back(t.used, &t);
   std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.first < b.first; });
   for (auto& [used, t] : all) {
-    if (bytes <= kTextureBudgetBytes) break;
+    if (bytes <= budget) break;
     bytes -= t->bytes();
     SDL_DestroyTexture(t->tex);
     t->tex = nullptr;
   }
+  // What was planned ahead is not planned again for it: that would only go round.
   for (auto& [k, p] : m.pictures) std::erase_if(p.rasters, [](auto& e) { return !e.second.tex; });
   std::erase_if(m.texts, [](auto& e) { return !e.second.tex; });
 }
@@ -1085,6 +1244,7 @@ void Renderer::drop_unused(uint64_t since_frame) {
       if (old) SDL_DestroyTexture(e.second.tex);
       return old;
     });
+    p.planned.clear();
     // A picture this scene does not show gives back its parsed document too.
     if (p.rasters.empty() && p.used < since_frame) p.doc.reset();
   }
@@ -1294,6 +1454,30 @@ bool write_png_scaled(const uint8_t* rgba, int width, int height, const std::str
 
 // --- Pictures -----------------------------------------------------------------------------
 
+void Renderer::plan_ahead(Node* sprite, const Node2D& turner, const Transform2D& view_above,
+                          const Transform2D& xf) {
+  Impl& m = *impl_;
+  // Only while it turns: a sway that has not begun (a balloon still hanging straight) may never.
+  if (turner.rotation() == 0.0) return;
+  auto* as = dynamic_cast<AnimatedSprite*>(sprite);
+  auto* sp = as ? as : dynamic_cast<Sprite*>(sprite);
+  if (!sp) return;
+  // The sprite's transform with the turner at either end of its range.
+  Transform2D rest = view_above * turner.transform() ;
+  Transform2D below = rest.inverse() * xf;
+  m.plan_low = view_above * turner.transform_turned(turner.turn_low()) * below;
+  m.plan_high = view_above * turner.transform_turned(turner.turn_high()) * below;
+  Transform2D saved = m.xf;
+  m.planning = true;
+  // Every frame of an animation: the one shown changes while it turns.
+  if (as)
+    as->draw_every_frame(*this);
+  else
+    sp->draw(*this);
+  m.planning = false;
+  m.xf = saved;
+}
+
 void Renderer::preload(const std::vector<std::string>& asset_paths) {
   std::vector<RasterWant> wanted;
   for (auto& p : asset_paths) wanted.push_back({p, scale_});
@@ -1464,6 +1648,8 @@ void Renderer::rasterise_all(const std::vector<RasterWant>& wanted) {
 }
 
 Vec2 Renderer::picture_size(std::string_view asset_path) {
+  // Planning opens nothing: a picture not shown yet is planned once it has been.
+  if (impl_->planning && !impl_->shown_before(asset_path)) return {};
   Picture& p = impl_->picture(asset_path);
   return p.missing ? Vec2{} : Vec2{p.w, p.h};
 }
@@ -1493,6 +1679,7 @@ void Renderer::picture(std::string_view asset_path, const Rect& dest, const Colo
 void Renderer::picture_flipped(std::string_view asset_path, const Rect& dest, const Color& tint,
                                bool flip_x, bool flip_y) {
   Rect d = dest;
+  if (impl_->planning && !impl_->shown_before(asset_path)) return;
   Picture& p = impl_->picture(asset_path);
   if (p.missing) return;
   if (d.w <= 0.0) d.w = p.w;
@@ -1504,6 +1691,7 @@ void Renderer::picture_flipped(std::string_view asset_path, const Rect& dest, co
 void Renderer::picture_region(std::string_view asset_path, const Rect& source, const Rect& dest,
                               const Color& tint) {
   Impl& m = *impl_;
+  if (m.planning && !m.shown_before(asset_path)) return;
   Picture& p = m.picture(asset_path);
   if (p.missing) return;
   double nw = p.w, nh = p.h;
@@ -1511,6 +1699,10 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
   Rect d = dest;
   if (d.w <= 0.0) d.w = std::abs(src.w);
   if (d.h <= 0.0) d.h = std::abs(src.h);
+  if (m.planning) {
+    m.plan_turned(p, src, d, !premultiplied_);
+    return;
+  }
   // Corners in frame pixels; skip what lies wholly outside the frame.
   Vec2 c[4] = {m.xf.apply({d.x, d.y}), m.xf.apply({d.right(), d.y}),
                m.xf.apply({d.right(), d.bottom()}), m.xf.apply({d.x, d.bottom()})};
@@ -1566,6 +1758,12 @@ void Renderer::picture_region(std::string_view asset_path, const Rect& source, c
     }
     m.touch(minx, miny, maxx, maxy);
     return;
+  }
+  if (it == p.rasters.end() && !m.capturing && !m.workers.take_or_wait(p.path, key)) {
+    // Made by the workers already, or just now.
+    m.collect_ahead(1, &p.path, key);
+    it = p.rasters.find(key);
+    if (it != p.rasters.end() && it->second.scale != raster_scale) it = p.rasters.end();
   }
   if (it == p.rasters.end()) {
     rasterise_all({{std::string(asset_path), shown, mirror, exact}});

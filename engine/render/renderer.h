@@ -20,6 +20,7 @@ class AssetLocator;
 class Context;
 class FontLibrary;
 class Node;
+class Node2D;
 class SceneTree;
 
 // Draws the scene tree with SDL2 into a frame of the 2560 x 1440 field (times the render scale),
@@ -66,6 +67,8 @@ class Renderer : public Canvas, public FrameCapture {
 
   // Rasterises these pictures now (in parallel) so the first frame showing them does not wait.
   void preload(const std::vector<std::string>& asset_paths);
+  // Waits for the pictures the workers are making ahead and takes them in.
+  void finish_ahead();
   // Draws the next frame whole (after the renderer lost its targets' contents).
   void invalidate();
   // Bytes held by cached pictures and text lines.
@@ -86,6 +89,7 @@ class Renderer : public Canvas, public FrameCapture {
   struct Stats {
     uint64_t pictures_rasterised = 0;
     uint64_t text_lines_rendered = 0;
+    uint64_t pictures_made_ahead = 0;  // turned rasters made by the workers, taken in
     uint64_t draw_calls = 0;  // in the last frame
     size_t regions_drawn = 0;  // parts of the last frame drawn again
     bool full_redraw = false;  // whether the last frame was drawn whole
@@ -127,6 +131,10 @@ class Renderer : public Canvas, public FrameCapture {
     bool exact = false;
   };
   void rasterise_all(const std::vector<RasterWant>& wanted);
+  // Queues the turned rasters a sprite below `turner` (or the turner itself) will want over the
+  // turner's range: `view_above` takes the turner's parent's space to frame pixels, `xf` the
+  // sprite's.
+  void plan_ahead(Node* sprite, const Node2D& turner, const Transform2D& view_above, const Transform2D& xf);
   void trim_to_budget();
   // Copies `source` of a texture into the frame at x, y, w x h (frame pixels), mirrored by `flip`.
   void blit(SDL_Texture* tex, const SDL_Rect& source, double x, double y, double w, double h,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "element/UI/rank_row.h"
@@ -11,6 +12,8 @@
 #include "element/monster_pivot.h"
 #include "element/player.h"
 #include "element/prop.h"
+#include "engine/core/timer.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/static_body.h"
 #include "engine/render/animated_sprite.h"
 #include "engine/render/animation_player.h"
@@ -109,6 +112,37 @@ TEST(EndlessMonsterTest, MonstersAreToppedUpAtOnceAndOneMoreComesEachMinute) {
   g.seconds(60.0);
   EXPECT_EQ(level->normal_monster_num, 8);
   EXPECT_EQ(level->monster_node_map.size(), 8u);
+}
+
+// A long game's cost follows its live monsters only: a monster beaten and replaced leaves no
+// node, physics object or timer behind.
+TEST(EndlessMonsterTest, BeatenMonstersLeaveNothingBehind) {
+  EndlessGame g;
+  ASSERT_TRUE(g.begin());
+  LevelEndless* level = g.endless();
+  g.step();
+  struct Count {
+    size_t nodes = 0, timers = 0;
+    void visit(const Node* n) {
+      ++nodes;
+      timers += dynamic_cast<const Timer*>(n) != nullptr;
+      for (const auto& c : n->children()) visit(c.get());
+    }
+  };
+  auto take = [&] {
+    Count c;
+    c.visit(g.game.tree.root());
+    return std::make_tuple(c.nodes, c.timers, PhysicsWorld::of(g.game.tree).object_count());
+  };
+  const auto before = take();
+  for (int round = 0; round < 40; ++round) {
+    ASSERT_FALSE(level->monster_node_map.empty());
+    level->monsterKilled(level->monster_node_map.begin()->first);
+    g.step();
+  }
+  g.step();
+  ASSERT_EQ(level->monster_node_map.size(), 6u);
+  EXPECT_EQ(take(), before) << "nodes, timers and physics objects";
 }
 
 TEST(EndlessMonsterTest, CrowdedFieldLeavesTheRestForLaterFrames) {

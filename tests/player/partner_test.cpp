@@ -23,12 +23,12 @@ BotSight field() {
 }
 
 BotSight::Mate mate(Vec2 body, bool person = false) {
-  return {body, {}, {body + PartnerBrain::kLeftBalloon, body + PartnerBrain::kRightBalloon}, person, true};
+  return {body, {}, {body + PartnerBrain::kLeftBalloon, body + PartnerBrain::kRightBalloon}, person, true, {}};
 }
 
 // A monster as the level shows it: its body hurts, its balloon (a crab's, 42 px up) is the target.
 void add_monster(BotSight& sight, Vec2 body) {
-  sight.attackers.push_back(body);
+  sight.attackers.push_back({body, {}, body + Vec2{0.0, -42.0}});
   sight.targets.push_back({body + Vec2{0.0, -42.0}, 32.0});
 }
 
@@ -62,6 +62,116 @@ TEST(PartnerBrain, ComesDownOnAMonsterFromAboveAndNeverRisesIntoOne) {
     EXPECT_EQ(brain.aim(), PartnerBrain::Aim::kTarget);
     EXPECT_TRUE(keys.right);
     EXPECT_LT(brain.goal().y + PartnerBrain::kFeet, 900.0 - 42.0 - 32.0);  // feet above its balloon
+  }
+}
+
+TEST(PartnerBrain, ForeseesWhatReachesItsBalloonsAndWhatItsFeetBurstFirst) {
+  // The bot hovers at (1000, 600): its balloons hang at 415 to 487, its feet at 653 to 667.
+  struct Case {
+    const char* name;
+    Vec2 monster_from_me;  // none when monster_from_me is zero
+    Vec2 monster_velocity;
+    bool chases_me;
+    bool fly;
+    bool harm;
+    bool tramples;
+    std::optional<Rect> danger{};
+  } cases[] = {
+      {"chasing up from below, off to the side: past the feet into the balloons", {95.0, 220.0}, {0.0, -250.0},
+       true, false, true, false},
+      {"chasing up from below, lined up: the feet burst its balloon first", {5.0, 220.0}, {0.0, -250.0}, true,
+       false, false, true},
+      {"sinking from above onto the balloons while it climbs", {40.0, -330.0}, {0.0, 200.0}, false, true, true,
+       false},
+      {"far to the side", {600.0, 0.0}, {0.0, 0.0}, true, false, false, false},
+      {"an attack just under the balloons, falling", {}, {}, false, false, true, false,
+       Rect{800.0, 500.0, 400.0, 40.0}},
+      {"an attack just under the balloons, flying", {}, {}, false, true, false, false,
+       Rect{800.0, 500.0, 400.0, 40.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BotSight sight = field();
+    if (c.monster_from_me != Vec2{}) {
+      add_monster(sight, Vec2{1000.0, 600.0} + c.monster_from_me);
+      sight.attackers.back().velocity = c.monster_velocity;
+      sight.attackers.back().chases_me = c.chases_me;
+    }
+    if (c.danger) sight.dangers.push_back(*c.danger);
+    BotPresses keys;
+    keys.fly = c.fly;
+    const PartnerBrain::Outlook o = PartnerBrain::foresee(hovering(), sight, keys, PartnerBrain::kForesight);
+    EXPECT_EQ(o.harm < PartnerBrain::kNever, c.harm);
+    EXPECT_EQ(o.tramples, c.tramples);
+    EXPECT_GE(o.mate, PartnerBrain::kNever);
+  }
+  // A mate hanging below: my feet come down on its balloons.
+  BotSight sight = field();
+  sight.mates.push_back(mate({1070.0, 850.0}));
+  EXPECT_LT(PartnerBrain::foresee(hovering(), sight, {}, PartnerBrain::kForesight).mate, PartnerBrain::kNever);
+}
+
+TEST(PartnerBrain, KeepsClearOfAMonsterThatWouldReachItsBalloonsWhateverItMeantToDo) {
+  // On its way down to the clue, with a monster chasing up from below and to the side: going on
+  // would let it rise past the feet into the balloons.
+  struct Case {
+    const char* name;
+    Vec2 monster;
+    double rising;
+  } cases[] = {
+      {"quickly, close", {1080.0, 760.0}, 300.0},
+      {"quickly", {1100.0, 800.0}, 300.0},
+      {"slowly", {1100.0, 800.0}, 150.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Random rng(7);
+    BotSight sight = field();
+    sight.clue = Vec2{1000.0, 1150.0};
+    add_monster(sight, c.monster);
+    sight.attackers.back().velocity = {0.0, -c.rising};
+    sight.attackers.back().chases_me = true;
+    PartnerBrain brain;
+    const BotPresses keys = brain.decide(hovering(), sight, rng);
+    EXPECT_EQ(brain.aim(), PartnerBrain::Aim::kClue);
+    EXPECT_TRUE(keys.fly);
+    EXPECT_GE(PartnerBrain::foresee(hovering(), sight, keys, PartnerBrain::kForesight).harm, PartnerBrain::kNever);
+  }
+}
+
+TEST(PartnerBrain, AMonsterAgainstTheFieldsTopIsNeverGoneForFromBeneath) {
+  // Its balloon hangs too near the top for the feet to come down on it.
+  Random rng(7);
+  BotSight sight = field();
+  add_monster(sight, {1100.0, 170.0});
+  PartnerBrain brain;
+  brain.decide(hovering(), sight, rng);
+  EXPECT_EQ(brain.aim(), PartnerBrain::Aim::kPatrol);
+  // Lower down, the same monster is a target.
+  BotSight lower = field();
+  add_monster(lower, {1100.0, 450.0});
+  PartnerBrain hunter;
+  hunter.decide(hovering({1000.0, 200.0}), lower, rng);
+  EXPECT_NE(hunter.aim(), PartnerBrain::Aim::kPatrol);
+}
+
+TEST(PartnerBrain, AMateCarriedUpwardIsSeenRisingThoughItsVelocitySaysItStands) {
+  // Level 3-3: a partner on a platform, a mate under it standing on a monster that rises. The
+  // mate's own velocity stays zero while it climbs six pixels a frame toward the partner's feet.
+  Random rng(7);
+  PartnerBrain brain;
+  BotSight::Mate carried = mate({1010.0, 1000.0});
+  carried.id = "zephyrkin_3";
+  PartnerBrain::Self self = hovering();
+  for (int frame = 0; frame < 2; ++frame) {
+    BotSight sight = field();
+    sight.props.push_back({{1400.0, 1100.0}, PropType::BONUS});  // it means to go down
+    sight.mates.push_back(carried);
+    const BotPresses keys = brain.decide(self, sight, rng);
+    if (frame == 1) {
+      EXPECT_TRUE(keys.fly);  // climbs ahead of it
+    }
+    carried.body.y -= 6.0;
   }
 }
 
@@ -303,6 +413,7 @@ TEST(ClassicBot, DecidesByTheThreeDrawsOfItsPeriod) {
     EXPECT_EQ(f.tree.random().randi_range(0, 1 << 30), expected.randi_range(0, 1 << 30));
   }
 }
+
 
 }  // namespace
 }  // namespace zk::test

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/platform/gpu_probe.h"
+#include "engine/render/animated_sprite.h"
 #include "engine/render/color_rect.h"
 #include "engine/render/sprite.h"
 #include "tests/render/render_fixture.h"
@@ -133,6 +134,77 @@ TEST(SoftwareRaster, FadeOverTheFrameLooksAsTheFillBlendedIn) {
   bear->set_position({760, 540});
   f.tree.step();
   EXPECT_EQ(f.differs_from_full_redraw(), 0u) << "a picture moves under the fade";
+}
+
+// A swaying branch (a turn range) has its turned pictures made ahead by the workers: sweeping it
+// through its range then rasterises nothing in the frame, and every frame is the frame a branch
+// without the hint draws, pixel for pixel. Mirrored, the angles run the other way.
+TEST(SoftwareRaster, SwayingPicturesMadeAheadAreTheOnesMadeInTheFrame) {
+  struct Swing : Pictures {
+    Node2D* swing = root->add<Node2D>("Swing");
+    AnimatedSprite* body = swing->add<AnimatedSprite>("Body");
+    Swing(bool hinted, bool mirrored) {
+      swing->set_position({600, 500});
+      swing->set_flip_h(mirrored);
+      if (hinted) swing->set_turn_range(-0.1, 0.1);
+      body->set_frames_path("actor/bear.frames.json");
+      body->set_animation("bear_fly");
+    }
+    void pose(double rotation, int frame) {
+      swing->set_rotation(rotation);
+      body->set_frame(frame);
+      tree.step();
+      draw();
+    }
+  };
+  for (bool mirrored : {false, true}) {
+    Swing ahead(true, mirrored), plain(false, mirrored);
+    ahead.pose(0.01, 0);
+    plain.pose(0.01, 0);
+    ahead.renderer->finish_ahead();
+    EXPECT_GT(ahead.renderer->stats().pictures_made_ahead, 40u) << "every angle step of four frames";
+    const uint64_t ahead_before = ahead.renderer->stats().pictures_rasterised;
+    const uint64_t plain_before = plain.renderer->stats().pictures_rasterised;
+    size_t differing = 0;
+    for (int k = 0; k <= 40; ++k) {
+      const double rotation = -0.1 + 0.2 * k / 40.0;
+      ahead.pose(rotation, k % 4);
+      plain.pose(rotation, k % 4);
+      for (size_t i = 0; i < ahead.pixels.size(); ++i) differing += ahead.pixels[i] != plain.pixels[i];
+    }
+    EXPECT_EQ(differing, 0u) << "mirrored " << mirrored;
+    EXPECT_EQ(ahead.renderer->stats().pictures_rasterised, ahead_before) << "mirrored " << mirrored;
+    EXPECT_GT(plain.renderer->stats().pictures_rasterised, plain_before + 20) << "the sweep needs new steps";
+  }
+}
+
+// The frames of every animation of a sprite that shows after its scene started (its scene's
+// start rasterised what showed then) are made by the workers, so flipping through them later
+// rasterises nothing in the frame.
+TEST(SoftwareRaster, AnimationFramesAreMadeAheadOnceTheSpriteShows) {
+  Pictures f;
+  auto* body = f.root->add<AnimatedSprite>("Body");
+  body->set_position({600, 500});
+  body->set_frames_path("actor/bear.frames.json");
+  body->set_animation("bear_glide");
+  body->hide();
+  f.tree.step();
+  f.draw();
+  body->show();
+  f.tree.step();
+  f.draw();
+  f.renderer->finish_ahead();
+  const uint64_t before = f.renderer->stats().pictures_rasterised;
+  for (const char* animation : {"bear_fly", "bear_drop", "bear_glide"}) {
+    body->set_animation(animation);
+    for (int frame = 0; frame < body->frame_count(); ++frame) {
+      body->set_frame(frame);
+      f.tree.step();
+      f.draw();
+    }
+  }
+  EXPECT_EQ(f.renderer->stats().pictures_rasterised, before);
+  EXPECT_EQ(f.differs_from_full_redraw(), 0u);
 }
 
 TEST(GlProbe, RasterisersOnTheCpuAreKnownByName) {

@@ -1,0 +1,349 @@
+#include "network/level_state_delta.h"
+
+#include <charconv>
+
+#include "network/net_record_io.h"
+
+namespace zk::level_state_delta {
+
+namespace {
+
+using net_record::Cursor;
+using net_record::on_wire;
+using net_record::RecordFields;
+
+constexpr std::string_view kHead = R"({"method":"zephyrkin.game.sync_level_state","data":{"seq":)";
+constexpr int64_t kMaxNumber = INT64_MAX / 2;
+// What a part's text holds beside its entries: the head with its four numbers, the map keys with
+// their braces and the closing braces.
+constexpr size_t kPartOverhead = 200;
+
+// Whether a field's value writes the same on the wire.
+template <class M>
+bool sameOnWire(const M& a, const M& b, unsigned flags) {
+  if constexpr (std::is_same_v<M, Vec2>)
+    return on_wire(a.x, flags) == on_wire(b.x, flags) && on_wire(a.y, flags) == on_wire(b.y, flags);
+  else if constexpr (std::is_same_v<M, double>)
+    return on_wire(a, flags) == on_wire(b, flags);
+  else
+    return a == b;
+}
+
+// Appends `{"key":value,...}` with the fields of `cur` that differ from `base`; false (and nothing
+// appended) when none does.
+template <net_record::Record R>
+bool appendChanges(std::string& out, const R& base, const R& cur) {
+  size_t mark = out.size();
+  bool first = true;
+  std::apply(
+      [&](const auto&... f) {
+        auto one = [&](const auto& fd) {
+          const auto& a = base.*(fd.member);
+          const auto& b = cur.*(fd.member);
+          if (sameOnWire(a, b, fd.flags)) return;
+          out += first ? '{' : ',';
+          first = false;
+          net_record::append_json_string(out, fd.key);
+          out += ':';
+          net_record::append_value(out, b, fd.flags);
+        };
+        (one(f), ...);
+        (void)one;
+      },
+      RecordFields<R>::fields());
+  if (first) {
+    out.resize(mark);
+    return false;
+  }
+  out += '}';
+  return true;
+}
+
+// Updates the fields of `r` that `j` carries, each checked as a whole record's would be.
+template <net_record::Record R>
+bool patchRecord(const ordered_json& j, R& r, Cursor& c) {
+  if (!j.is_object()) return c.fail("not an object");
+  bool ok = true;
+  std::apply(
+      [&](const auto&... f) {
+        auto one = [&](const auto& fd) {
+          if (!ok) return;
+          auto it = j.find(fd.key);
+          if (it == j.end()) return;
+          size_t mark = c.path.size();
+          c.path += '/';
+          c.path += fd.key;
+          ok = net_record::read_value(*it, r.*(fd.member), fd.lo, fd.hi, c);
+          c.path.resize(mark);
+        };
+        (one(f), ...);
+        (void)one;
+      },
+      RecordFields<R>::fields());
+  return ok;
+}
+
+// One entry of a map as a piece of text: `"id":{...}` or `"id":null`; the guard as its value.
+struct Piece {
+  int map;  // kMapKeys' index
+  std::string text;
+};
+constexpr std::string_view kMapKeys[] = {"players", "monsters", "guard", "throwables", "props"};
+constexpr int kGuard = 2;
+
+template <class Map>
+void diffMap(std::vector<Piece>& pieces, int map, const Map& cur, const Map* base) {
+  size_t i = 0;
+  for (const auto& [id, entry] : cur) {
+    Piece p{map, {}};
+    net_record::append_json_string(p.text, id);
+    p.text += ':';
+    const typename Map::value_type::second_type* was = nullptr;
+    if (base) {
+      // Entries mostly keep their order from frame to frame.
+      auto hint = base->begin() + static_cast<std::ptrdiff_t>(std::min(i, base->size()));
+      if (hint != base->end() && hint->first == id)
+        was = &hint->second;
+      else if (auto it = base->find(id); it != base->end())
+        was = &it->second;
+    }
+    ++i;
+    if (!was)
+      net_record::append_record(p.text, entry);
+    else if (!appendChanges(p.text, *was, entry))
+      continue;
+    pieces.push_back(std::move(p));
+  }
+  if (!base) return;
+  for (const auto& [id, entry] : *base) {
+    if (cur.contains(id)) continue;
+    Piece p{map, {}};
+    net_record::append_json_string(p.text, id);
+    p.text += ":null";
+    pieces.push_back(std::move(p));
+  }
+}
+
+void appendGuard(std::string& out, const std::optional<GuardStateData>& g) {
+  if (g)
+    net_record::append_record(out, *g);
+  else
+    out += "{}";
+}
+
+void writeText(std::string& out, int64_t seq, int64_t base_seq, int part, int parts, bool every_key,
+               const std::vector<Piece>& pieces, size_t from, size_t to) {
+  out.clear();
+  out += kHead;
+  net_record::append_json_number(out, seq);
+  if (base_seq) {
+    out += ",\"base\":";
+    net_record::append_json_number(out, base_seq);
+  }
+  if (parts > 1) {
+    out += ",\"part\":";
+    net_record::append_json_number(out, int64_t{part});
+    out += ",\"parts\":";
+    net_record::append_json_number(out, int64_t{parts});
+  }
+  size_t k = from;
+  for (int map = 0; map < 5; ++map) {
+    size_t end = k;
+    while (end < to && pieces[end].map == map) ++end;
+    if (end == k && !every_key) continue;
+    out += ",\"";
+    out += kMapKeys[map];
+    out += "\":";
+    if (map == kGuard) {
+      out += end > k ? pieces[k].text : std::string("{}");
+    } else {
+      out += '{';
+      for (size_t i = k; i < end; ++i) {
+        if (i > k) out += ',';
+        out += pieces[i].text;
+      }
+      out += '}';
+    }
+    k = end;
+  }
+  out += "}}";
+}
+
+bool readNumber(std::string_view& s, std::string_view key, int64_t& n) {
+  if (s.substr(0, key.size()) != key) return false;
+  s.remove_prefix(key.size());
+  auto r = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (r.ec != std::errc{} || n < 0 || n > kMaxNumber) return false;
+  s.remove_prefix(static_cast<size_t>(r.ptr - s.data()));
+  return true;
+}
+
+template <class Map>
+bool applyMap(const ordered_json& j, Map& state, Map* touched, Cursor& c) {
+  if (!j.is_object()) return c.fail("not a map");
+  if (static_cast<int64_t>(j.size()) > kMaxNetMapEntries) return c.fail("too many entries");
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& id = it.key();
+    if (static_cast<int64_t>(id.size()) > kMaxNetTextBytes) return c.fail("key too long");
+    size_t mark = c.path.size();
+    c.path += '/';
+    c.path += id;
+    auto held = state.find(id);
+    bool ok = true;
+    if (it->is_null()) {
+      if (held != state.end()) state.erase(id);
+    } else if (held != state.end()) {
+      ok = patchRecord(*it, held->second, c);
+      if (ok && touched) touched->insert_or_assign(id, held->second);
+    } else {
+      typename Map::value_type::second_type entry{};
+      ok = net_record::read_record(*it, entry, c);
+      if (ok) {
+        if (touched) touched->insert_or_assign(id, entry);
+        state.insert_or_assign(id, std::move(entry));
+      }
+    }
+    c.path.resize(mark);
+    if (!ok) return false;
+  }
+  if (static_cast<int64_t>(state.size()) > kMaxNetMapEntries) return c.fail("too many entries");
+  return true;
+}
+
+}  // namespace
+
+void write(std::vector<std::string>& out, const LevelStateData& state, int64_t seq, const LevelStateData* base,
+           int64_t base_seq, size_t max_bytes) {
+  if (!base) base_seq = 0;
+  std::vector<Piece> pieces;
+  pieces.reserve(state.players.size() + state.monsters.size() + state.throwables.size() + state.props.size() + 1);
+  diffMap(pieces, 0, state.players, base ? &base->players : nullptr);
+  diffMap(pieces, 1, state.monsters, base ? &base->monsters : nullptr);
+  // The guard: whole when new or when the state is whole, its changed fields when it moved, {}
+  // when gone.
+  if (!base || base->guard != state.guard) {
+    Piece g{kGuard, {}};
+    if (base && base->guard && state.guard) {
+      if (appendChanges(g.text, *base->guard, *state.guard)) pieces.push_back(std::move(g));
+    } else {
+      appendGuard(g.text, state.guard);
+      if (base || state.guard) pieces.push_back(std::move(g));
+    }
+  }
+  diffMap(pieces, 3, state.throwables, base ? &base->throwables : nullptr);
+  diffMap(pieces, 4, state.props, base ? &base->props : nullptr);
+
+  // Pieces packed in order into parts under the limit.
+  std::vector<size_t> starts{0};
+  if (max_bytes > 0) {
+    size_t total = 0;
+    for (const Piece& p : pieces) total += p.text.size() + 1;
+    if (total + kPartOverhead > max_bytes) {
+      size_t used = 0;
+      for (size_t i = 0; i < pieces.size(); ++i) {
+        size_t len = pieces[i].text.size() + 1;
+        if (used > 0 && used + len + kPartOverhead > max_bytes) {
+          starts.push_back(i);
+          used = 0;
+        }
+        used += len;
+      }
+    }
+  }
+  const int parts = static_cast<int>(starts.size());
+  out.resize(starts.size());
+  for (int part = 0; part < parts; ++part) {
+    size_t from = starts[part];
+    size_t to = part + 1 < parts ? starts[part + 1] : pieces.size();
+    writeText(out[part], seq, base_seq, part, parts, !base && parts == 1, pieces, from, to);
+  }
+}
+
+std::optional<Header> read_header(std::string_view text) {
+  if (text.substr(0, kHead.size()) != kHead) return std::nullopt;
+  std::string_view s = text.substr(kHead.size() - 6);  // from "seq":
+  Header h;
+  if (!readNumber(s, "\"seq\":", h.seq)) return std::nullopt;
+  if (s.starts_with(",\"base\":")) {
+    s.remove_prefix(1);
+    if (!readNumber(s, "\"base\":", h.base)) return std::nullopt;
+  }
+  if (s.starts_with(",\"part\":")) {
+    int64_t part = 0;
+    int64_t parts = 0;
+    s.remove_prefix(1);
+    if (!readNumber(s, "\"part\":", part) || !s.starts_with(',')) return std::nullopt;
+    s.remove_prefix(1);
+    if (!readNumber(s, "\"parts\":", parts)) return std::nullopt;
+    if (parts < 1 || parts > 64 || part >= parts) return std::nullopt;
+    h.part = static_cast<int>(part);
+    h.parts = static_cast<int>(parts);
+  }
+  return h;
+}
+
+std::optional<Header> read_header(const ordered_json& data, std::string& problem) {
+  Header h;
+  auto number = [&](std::string_view key, int64_t lo, int64_t hi, bool required) -> std::optional<int64_t> {
+    auto it = data.find(key);
+    if (it == data.end()) {
+      if (required) problem = std::string(key) + ": missing";
+      return required ? std::nullopt : std::optional<int64_t>(0);
+    }
+    auto n = net_record::whole_number(*it, lo, hi);
+    if (!n) problem = std::string(key) + ": not a whole number in range";
+    return n;
+  };
+  auto seq = number("seq", 1, kMaxNumber, true);
+  auto base = number("base", 0, kMaxNumber, false);
+  auto parts = number("parts", 1, 64, data.contains("part"));
+  auto part = parts ? number("part", 0, *parts - 1, data.contains("parts")) : std::nullopt;
+  if (!seq || !base || !parts || !part) return std::nullopt;
+  h.seq = *seq;
+  h.base = *base;
+  h.parts = static_cast<int>(std::max<int64_t>(*parts, 1));
+  h.part = static_cast<int>(*part);
+  return h;
+}
+
+bool replaceable(std::string_view text) {
+  auto h = read_header(text);
+  return !h || h->whole();
+}
+
+bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touched, std::string& problem) {
+  Cursor c;
+  c.path = "data";
+  bool ok = true;
+  auto map = [&](std::string_view key, auto& m, auto* t) {
+    auto it = data.find(key);
+    if (!ok || it == data.end()) return;
+    size_t mark = c.path.size();
+    c.path += '/';
+    c.path += key;
+    ok = applyMap(*it, m, t, c);
+    c.path.resize(mark);
+  };
+  map("players", state.players, touched ? &touched->players : nullptr);
+  map("monsters", state.monsters, touched ? &touched->monsters : nullptr);
+  if (auto it = data.find("guard"); ok && it != data.end()) {
+    c.path = "data/guard";
+    if (it->is_object() && it->empty()) {
+      state.guard.reset();
+    } else if (state.guard) {
+      ok = patchRecord(*it, *state.guard, c);
+    } else {
+      GuardStateData g;
+      ok = net_record::read_record(*it, g, c);
+      if (ok) state.guard = g;
+    }
+    if (touched && ok) touched->guard = state.guard;
+    c.path = "data";
+  }
+  map("throwables", state.throwables, touched ? &touched->throwables : nullptr);
+  map("props", state.props, touched ? &touched->props : nullptr);
+  if (!ok) problem = c.problem;
+  return ok;
+}
+
+}  // namespace zk::level_state_delta

@@ -1,0 +1,311 @@
+#include "network/level_state_delta.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include "engine/core/log.h"
+#include "network/level_state_receiver.h"
+#include "network/level_state_sender.h"
+
+namespace zk {
+namespace {
+
+struct LogCapture {
+  std::vector<std::string> lines;
+  Log::Sink previous;
+  LogCapture() {
+    previous = Log::set_sink([this](std::string_view l) { lines.emplace_back(l); });
+  }
+  ~LogCapture() { Log::set_sink(previous); }
+  bool has(std::string_view part) const {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+};
+
+// Players, monsters, a guard, throwables and props; `monsters` of them, moved by `frame`.
+LevelStateData level(int frame, int monsters = 6) {
+  LevelStateData s;
+  const double t = frame / 60.0;
+  for (int i = 0; i < 4; ++i) {
+    PlayerStateData p;
+    p.client_id = "zephyrkin_127.0.0.1_20270102_0315_p" + std::to_string(i);
+    p.player_type = static_cast<PlayerType>(i);
+    p.location = {400.0 + i * 310.5 + t * 40, 700.25 - t * 13};
+    p.velocity = {120.5, -33.75};
+    s.players[p.client_id] = p;
+    ThrowableStateData th;
+    th.client_id = p.client_id;
+    th.throwable_id = p.client_id + "-throwable_1";
+    th.location = {800.0 + t * 300, 500.5};
+    s.throwables[th.throwable_id] = th;
+  }
+  for (int i = 0; i < monsters; ++i) {
+    MonsterStateData m;
+    m.location = {100.0 + i * 150.125 + t * 20, 300.0 + (i % 4) * 200.5};
+    m.velocity = {i % 2 ? 150.0 : -150.0, 0.0};
+    m.balloons = 1;
+    s.monsters["monster_" + std::to_string(i + 1)] = m;
+  }
+  GuardStateData g;
+  g.location = {1280.0 + t * 10, 1200.0};
+  s.guard = g;
+  PropStateData prop;
+  prop.prop_id = "prop_1";
+  prop.location = {200.0, 100.0};
+  prop.direction = {0.7071067811865476, 0.7071067811865476};
+  s.props[prop.prop_id] = prop;
+  return s;
+}
+
+// A state as a device reads it back whole: places and speeds to a tenth.
+LevelStateData onWire(const LevelStateData& s) {
+  auto back = LevelStateData::from_json(s.to_json());
+  EXPECT_TRUE(back);
+  LevelStateData r = *back;
+  r.seq.reset();
+  r.ack.reset();
+  return r;
+}
+
+LevelStateData unnumbered(LevelStateData s) {
+  s.seq.reset();
+  s.ack.reset();
+  return s;
+}
+
+std::vector<std::string> texts(const LevelStateData& s, int64_t seq, const LevelStateData* base, int64_t base_seq,
+                               size_t max_bytes = 0) {
+  std::vector<std::string> out;
+  level_state_delta::write(out, s, seq, base, base_seq, max_bytes);
+  return out;
+}
+
+// A receiver that holds `base` as state 10.
+LevelStateReceiver holding(const LevelStateData& base) {
+  LevelStateReceiver in;
+  auto whole = texts(base, 10, nullptr, 0);
+  EXPECT_EQ(whole.size(), 1u);
+  NetRead r = in.read(whole[0]);
+  EXPECT_TRUE(r.ok()) << r.problem;
+  EXPECT_EQ(in.ack(), 10);
+  return in;
+}
+
+TEST(LevelStateDelta, AWholeStateReadsAsBeforeWithItsNumberBeside) {
+  LevelStateData s = level(0);
+  auto whole = texts(s, 77, nullptr, 0);
+  ASSERT_EQ(whole.size(), 1u);
+  // Every key, the guard written {} when there is none, as a reader that knows no numbers expects.
+  NetRead r = read_net_message(whole[0], NetSide::kClient);
+  ASSERT_TRUE(r.ok()) << r.problem;
+  EXPECT_EQ(r.message.level_state->seq, 77);
+  EXPECT_EQ(unnumbered(*r.message.level_state), onWire(s));
+  LevelStateData empty;
+  empty.guard.reset();
+  auto bare = texts(empty, 78, nullptr, 0);
+  EXPECT_NE(bare[0].find(R"("players":{},"monsters":{},"guard":{},"throwables":{},"props":{})"), std::string::npos) << bare[0];
+  EXPECT_TRUE(level_state_delta::replaceable(whole[0]));
+}
+
+TEST(LevelStateDelta, ChangesCarryOnlyWhatChangedAndPutTheStateTogether) {
+  const LevelStateData base = level(0);
+  struct Case {
+    const char* name;
+    std::function<void(LevelStateData&)> change;
+    std::vector<std::string> present, absent;
+  };
+  const std::string p0 = base.players.begin()->first;
+  const std::vector<Case> cases = {
+      {"nothing", [](LevelStateData&) {}, {}, {"players", "monsters", "guard", "throwables", "props"}},
+      {"a move under a tenth", [&](LevelStateData& s) { s.players[p0].location.x += 0.01; }, {}, {"players"}},
+      {"one player moved", [&](LevelStateData& s) { s.players[p0].location.x += 3.0; }, {"\"location\":{\"x\":403.0"}, {"velocity", "monsters", "lives"}},
+      {"balloons lost", [&](LevelStateData& s) { s.players[p0].balloons = 1; }, {"\"balloons\":1"}, {"location"}},
+      {"a monster gone", [](LevelStateData& s) { s.monsters.erase("monster_2"); }, {"\"monster_2\":null"}, {"players"}},
+      {"a monster born", [](LevelStateData& s) { s.monsters["monster_9"] = MonsterStateData{}; },
+       {"\"monster_9\":{\"monster_type\""}, {"monster_1"}},
+      {"the guard gone", [](LevelStateData& s) { s.guard.reset(); }, {"\"guard\":{}"}, {"players"}},
+      {"the guard moved", [](LevelStateData& s) { s.guard->location.x = 5.0; }, {"\"guard\":{\"location\""}, {"guard_type"}},
+      {"a prop taken", [](LevelStateData& s) { s.props.clear(); }, {"\"prop_1\":null"}, {}},
+      {"everything moved", [](LevelStateData& s) { s = level(1); }, {"players", "monsters", "throwables"}, {"props"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelStateData next = base;
+    c.change(next);
+    auto out = texts(next, 11, &base, 10);
+    ASSERT_EQ(out.size(), 1u);
+    for (const auto& p : c.present) EXPECT_NE(out[0].find(p), std::string::npos) << out[0];
+    for (const auto& a : c.absent) EXPECT_EQ(out[0].find(a), std::string::npos) << out[0];
+    EXPECT_FALSE(level_state_delta::replaceable(out[0]));
+    LevelStateReceiver in = holding(base);
+    NetRead r = in.read(out[0]);
+    ASSERT_TRUE(r.ok()) << r.problem;
+    EXPECT_EQ(unnumbered(*r.message.level_state), onWire(next));
+    EXPECT_EQ(in.ack(), 11);
+  }
+}
+
+TEST(LevelStateDelta, UdpPartsStayUnderTheLimitAndEachAppliesOnItsOwn) {
+  const size_t kLimit = net_limits::kMaxDatagramBytes;
+  const LevelStateData base = level(0, 40);
+  const LevelStateData next = level(1, 40);
+  for (const LevelStateData* from : {static_cast<const LevelStateData*>(nullptr), &base}) {
+    SCOPED_TRACE(from ? "changes" : "whole");
+    auto parts = texts(next, 11, from, 10, kLimit);
+    ASSERT_GT(parts.size(), 2u);
+    for (const auto& p : parts) EXPECT_LE(p.size(), kLimit);
+    // In any order, each part hands on its own entries; the last one completes the state.
+    std::mt19937 rng(5);
+    std::shuffle(parts.begin(), parts.end(), rng);
+    LevelStateReceiver in = holding(base);
+    LevelStateData handed;
+    handed.guard.reset();
+    for (size_t i = 0; i < parts.size(); ++i) {
+      NetRead r = in.read(parts[i]);
+      ASSERT_TRUE(r.ok()) << r.problem;
+      const LevelStateData& got = *r.message.level_state;
+      for (const auto& [id, m] : got.monsters) {
+        EXPECT_FALSE(handed.monsters.contains(id)) << "handed twice: " << id;
+        handed.monsters[id] = m;
+      }
+      for (const auto& [id, p] : got.players) handed.players[id] = p;
+      for (const auto& [id, t] : got.throwables) handed.throwables[id] = t;
+      for (const auto& [id, p] : got.props) handed.props[id] = p;
+      if (got.guard) handed.guard = got.guard;
+      EXPECT_EQ(in.ack(), i + 1 < parts.size() ? 10 : 11);
+    }
+    EXPECT_EQ(nlohmann::json(handed.to_json()), nlohmann::json(onWire(next).to_json()));
+  }
+  // One part lost: the others still apply, the state is not held, later changes go on from the
+  // state the device said it has.
+  auto parts = texts(next, 11, &base, 10, kLimit);
+  LevelStateReceiver in = holding(base);
+  for (size_t i = 1; i < parts.size(); ++i) EXPECT_TRUE(in.read(parts[i]).ok());
+  EXPECT_EQ(in.ack(), 10);
+  const LevelStateData later = level(2, 40);
+  LevelStateData last;
+  for (const auto& p : texts(later, 12, &base, in.ack(), kLimit)) {
+    NetRead r = in.read(p);
+    ASSERT_TRUE(r.ok()) << r.problem;
+  }
+  EXPECT_EQ(in.ack(), 12);
+  // The late part of the overtaken state is dropped.
+  EXPECT_FALSE(in.read(parts[0]).ok());
+}
+
+TEST(LevelStateDelta, AChangeOnAStateNotHeldAsksForAWholeOneAndPlaysOn) {
+  LogCapture logs;
+  const LevelStateData base = level(0);
+  LevelStateReceiver in = holding(base);
+  const LevelStateData next = level(1);
+  NetRead r = in.read(texts(next, 13, &base, 12)[0]);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(in.ack(), 0);
+  EXPECT_TRUE(logs.has("asking for a whole state"));
+  // The share says so, once; a whole state ends the asking.
+  NetMessage share(API_SYNC_LEVEL_STATE, level(0));
+  auto stamped = in.stamped(share);
+  ASSERT_TRUE(stamped);
+  EXPECT_EQ(stamped->level_state->ack, 0);
+  EXPECT_FALSE(in.stamped(*stamped));
+  EXPECT_FALSE(in.stamped(NetMessage(API_PAUSE)));
+  EXPECT_TRUE(in.read(texts(next, 14, nullptr, 0)[0]).ok());
+  EXPECT_EQ(in.ack(), 14);
+}
+
+TEST(LevelStateDelta, AWholeStateFarBehindIsARoomStartedAgain) {
+  LevelStateReceiver in = holding(level(0));
+  for (int64_t seq : {11, 12}) ASSERT_TRUE(in.read(texts(level(1), 5000 + seq, nullptr, 0)[0]).ok());
+  // Just behind: overtaken on the way. Far behind: a new numbering, taken whole or in parts.
+  EXPECT_FALSE(in.read(texts(level(1), 5000, nullptr, 0)[0]).ok());
+  EXPECT_EQ(in.ack(), 5012);
+  for (const auto& part : texts(level(2, 40), 7, nullptr, 0, net_limits::kMaxDatagramBytes))
+    EXPECT_TRUE(in.read(part).ok());
+  EXPECT_EQ(in.ack(), 7);
+  EXPECT_TRUE(in.read(texts(level(3, 40), 8, nullptr, 0)[0]).ok());
+  EXPECT_EQ(in.ack(), 8);
+}
+
+TEST(LevelStateDelta, ChangesThatDoNotFitAreRefusedAndTheStateKept) {
+  LogCapture logs;
+  const LevelStateData base = level(0);
+  const std::string head = R"({"method":"zephyrkin.game.sync_level_state","data":{"seq":11,"base":10,)";
+  const std::string p0 = base.players.begin()->first;
+  struct Case {
+    std::string data;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {R"("players":{")" + p0 + R"(":{"lives":-1}}}})", "players/" + p0 + "/lives: not a whole number in range"},
+      {R"("players":{")" + p0 + R"(":{"location":{"x":"far","y":1}}}}})", "location: x: not a number"},
+      {R"("players":{")" + p0 + R"(":[]}}})", "not an object"},
+      {R"("monsters":{"monster_99":{"location":{"x":1,"y":2}}}}})", "monster_99/monster_type: missing"},
+      {R"("monsters":[]}})", "data/monsters: not a map"},
+      {R"("guard":{"action":99}}})", "data/guard/action: not a member"},
+      {R"("props":{"prop_1":{"location":{"x":1e300,"y":0}}}}})", "number out of range"},
+      {R"("players":{}}})" "x", "not JSON"},
+      // Not read as changes at all: the general reader refuses it as a whole state.
+      {R"("part":1,"players":{}}})", "data/monsters: missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    LevelStateReceiver in = holding(base);
+    logs.lines.clear();
+    NetRead r = in.read(head + c.data);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.problem.find(c.reason), std::string::npos) << r.problem;
+    EXPECT_TRUE(logs.has("level state refused") || logs.has("NetMessage read refused")) << r.problem;
+    // The state held is untouched: the next change on it still applies.
+    LevelStateData next = level(1);
+    NetRead good = in.read(texts(next, 12, &base, 10)[0]);
+    ASSERT_TRUE(good.ok()) << good.problem;
+    EXPECT_EQ(unnumbered(*good.message.level_state), onWire(next));
+  }
+}
+
+TEST(LevelStateDelta, TheSenderWritesAgainstWhatEachChannelHolds) {
+  LevelStateSender out;
+  auto publish = [&](int frame) { return out.publish(std::make_shared<const LevelStateData>(level(frame))); };
+  auto baseOf = [](const std::vector<std::string>& t) { return level_state_delta::read_header(t.at(0))->base; };
+  const int kOrdered = 1, kLossy = 2, kOld = 3;
+  int64_t first = publish(0);
+  for (int ch : {kOrdered, kLossy, kOld}) EXPECT_EQ(baseOf(out.textsFor(ch, ch == kOrdered, 0)), 0);
+  // Until a device says what it holds it gets whole states (one that never says, always).
+  out.acknowledged(kOrdered, first);
+  out.acknowledged(kLossy, first);
+  int64_t second = publish(1);
+  EXPECT_EQ(baseOf(out.textsFor(kOrdered, true, 0)), first);
+  EXPECT_EQ(baseOf(out.textsFor(kLossy, false, 0)), first);
+  EXPECT_EQ(baseOf(out.textsFor(kOld, false, 0)), 0);
+  // In order: against the last sent; lossy: against the last said; numbers never given are ignored.
+  out.acknowledged(kLossy, second + 100);
+  publish(2);
+  EXPECT_EQ(baseOf(out.textsFor(kOrdered, true, 0)), second);
+  EXPECT_EQ(baseOf(out.textsFor(kLossy, false, 0)), first);
+  // Asked for, a whole state goes out, and not again at once while the asks keep coming.
+  for (int f = 3; f < 3 + LevelStateSender::kAskedWholeEvery; ++f) publish(f);
+  out.acknowledged(kLossy, 0);
+  publish(10);
+  EXPECT_EQ(baseOf(out.textsFor(kLossy, false, 0)), 0);
+  out.acknowledged(kLossy, 0);
+  publish(11);
+  EXPECT_EQ(baseOf(out.textsFor(kLossy, false, 0)), first);
+  // A whole state once a second.
+  int wholes = 0;
+  for (int f = 12; f < 12 + LevelStateSender::kWholeEvery; ++f) {
+    int64_t n = publish(f);
+    wholes += baseOf(out.textsFor(kOrdered, true, 0)) == 0;
+    out.acknowledged(kLossy, n);
+  }
+  EXPECT_EQ(wholes, 1);
+  // A channel forgotten starts over with whole states.
+  out.forget(kOrdered);
+  publish(99);
+  EXPECT_EQ(baseOf(out.textsFor(kOrdered, true, 0)), 0);
+}
+
+}  // namespace
+}  // namespace zk

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "element/partner_brain.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
 #include "player_fixture.h"
+#include "tests/level/level_fixture.h"
 
 namespace zk::test {
 namespace {
@@ -414,6 +417,34 @@ TEST(ClassicBot, DecidesByTheThreeDrawsOfItsPeriod) {
   }
 }
 
+
+// A bot out of lives comes back at its seat's place once a borrow interval has passed since the last
+// bot fell out (a local game brings one back at a time): a partner's throws and feet keep off that
+// place from the last second of the wait on.
+TEST(LevelBotSight, ABotDueBackCountsAsComingBackAtItsPlace) {
+  LevelGame g("level1_1", 1, 3);
+  ASSERT_TRUE(g.start());
+  g.loseLastLife(2);
+  ASSERT_EQ(g.record(2).lives, 0);
+  const Vec2 place = g.level()->bornPlace(PlayerType::P3)->position();
+  struct Case {
+    const char* name;
+    int64_t since_last_fall;  // seconds
+    bool coming_back;
+  } cases[] = {
+      {"just fell out", 0, false},
+      {"a second before the interval is up", kBotBorrowTimeInterval - 2, false},
+      {"within the last second of the interval", kBotBorrowTimeInterval - 1, true},
+      {"the interval is up", kBotBorrowTimeInterval, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g.level()->latest_bot_die_timestamp = g.level()->now() - c.since_last_fall;
+    BotSight sight;
+    ASSERT_TRUE(g.level()->botSight(LevelGame::id(1), sight));
+    EXPECT_EQ(std::count(sight.births.begin(), sight.births.end(), place), c.coming_back ? 1 : 0);
+  }
+}
 
 }  // namespace
 }  // namespace zk::test

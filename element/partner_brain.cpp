@@ -137,6 +137,8 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
   for (const Rect& d : sight.dangers) dangers.push_back(nearest_copy(d, p));
   const double target = keys.right ? self.speed : (keys.left ? -self.speed : 0.0);
   const Vec2 left = kLeftBalloon, right = kRightBalloon;
+  // A body pushed up past the top stays where it is seen, not where the top would hold it.
+  const double ceiling = std::min(kCeiling, p.y);
   for (int f = 1; f * kFrame <= horizon + 1e-9; ++f) {
     const double t = f * kFrame;
     if (target != 0.0)
@@ -150,8 +152,8 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
       p.y = sight.ground_top - kStandHeight;
       v.y = std::min(v.y, 0.0);
     }
-    if (p.y < kCeiling) {
-      p.y = kCeiling;
+    if (p.y < ceiling) {
+      p.y = ceiling;
       v.y = std::max(v.y, 0.0);
     }
     const Rect feet = moved(kTrample, p);

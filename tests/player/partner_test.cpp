@@ -121,6 +121,11 @@ TEST(PartnerBrain, ForeseesWhatReachesItsBalloonsAndWhatItsFeetBurstFirst) {
   const PartnerBrain::Outlook bounced = PartnerBrain::foresee(hovering(), beside, {}, PartnerBrain::kForesight);
   EXPECT_TRUE(bounced.tramples);
   EXPECT_LT(bounced.mate, PartnerBrain::kNever);
+  // Pushed up past the field's top by a monster, the body is foreseen from where it is: my feet
+  // are on the balloons of a mate below already.
+  BotSight under = field();
+  under.mates.push_back(mate({1060.0, 260.0}));
+  EXPECT_LT(PartnerBrain::foresee(hovering({1000.0, 80.0}), under, {}, PartnerBrain::kForesight).mate, 0.05);
 }
 
 TEST(PartnerBrain, KeepsClearOfAMonsterThatWouldReachItsBalloonsWhateverItMeantToDo) {

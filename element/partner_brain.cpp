@@ -61,6 +61,11 @@ constexpr double kStandHeight = 62.0;
 // The highest a body's origin gets: the field's top holds it there.
 constexpr double kCeiling = 116.0;
 constexpr double kMonsterStand = 35.0;
+// How fast a body leaves a balloon its feet burst.
+constexpr double kBounce = 200.0;
+// A mate's vertical speed is followed up to this: two that follow each other never speed up
+// together, so neither overshoots far when the other is stopped by a platform or the top.
+constexpr double kFollowSpeed = 180.0;
 // What foresight keeps between boxes and balloons, for what it cannot know.
 constexpr double kForesightMargin = 8.0;
 // A mate seen to move this much faster or slower than its own velocity says is carried or held.
@@ -132,6 +137,8 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
   for (const Rect& d : sight.dangers) dangers.push_back(nearest_copy(d, p));
   const double target = keys.right ? self.speed : (keys.left ? -self.speed : 0.0);
   const Vec2 left = kLeftBalloon, right = kRightBalloon;
+  // A body pushed up past the top stays where it is seen, not where the top would hold it.
+  const double ceiling = std::min(kCeiling, p.y);
   for (int f = 1; f * kFrame <= horizon + 1e-9; ++f) {
     const double t = f * kFrame;
     if (target != 0.0)
@@ -145,8 +152,8 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
       p.y = sight.ground_top - kStandHeight;
       v.y = std::min(v.y, 0.0);
     }
-    if (p.y < kCeiling) {
-      p.y = kCeiling;
+    if (p.y < ceiling) {
+      p.y = ceiling;
       v.y = std::max(v.y, 0.0);
     }
     const Rect feet = moved(kTrample, p);
@@ -184,6 +191,10 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
       if (a.balloon && meets(feet, b.at + (*a.balloon - a.body), kMonsterBalloon)) {
         b.done = true;
         if (out.harm >= kNever) out.tramples = true;
+        // And my body bounces off it, up and away from it sideways.
+        const Vec2 balloon = b.at + (*a.balloon - a.body);
+        if (balloon.y > p.y) v.y = -kBounce;
+        if (balloon.x != p.x) v.x = balloon.x > p.x ? -kBounce : kBounce;
         continue;
       }
       if (out.harm >= kNever && touches(moved(kMonsterAttack, b.at), kForesightMargin)) out.harm = t;
@@ -204,9 +215,10 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
   return out;
 }
 
-BotPresses PartnerBrain::safer(const Self& self, const BotSight& sight, BotPresses intent) {
+BotPresses PartnerBrain::safer(const Self& self, const BotSight& sight, BotPresses intent, bool mates_rule) {
   const Outlook planned = foresee(self, sight, intent, kForesight);
-  if (planned.harm >= kNever) return intent;
+  // While a mate near steers, only a meeting with a mate calls the keys into question.
+  if (planned.mate >= kNever && (mates_rule || planned.harm >= kNever)) return intent;
   // Clear of mates the longest first, then clear of harm the longest, then a trample, then the
   // fewest changes.
   auto rank = [&](const Outlook& o, BotPresses k) {
@@ -488,7 +500,8 @@ BotPresses PartnerBrain::decide(const Self& body, const BotSight& shown, Random&
       nearest = &m;
     }
   }
-  // Whether a mate near steers the bot: then its keys stand, whatever monsters do.
+  // Whether a mate near steers the bot: then monsters alone never change its keys, but the
+  // foresight still does where the keys would bring its feet and a mate's balloons together.
   bool mates_rule = nearest != nullptr;
   if (nearest) {
     const BotSight::Mate& m = *nearest;
@@ -504,7 +517,8 @@ BotPresses PartnerBrain::decide(const Self& body, const BotSight& shown, Random&
     else
       keep = gap - kBandLow < kBandHigh - gap ? kBandLow - 50.0 : kBandHigh + 50.0;
     // The mate's vertical speed, plus what brings the gap to `keep` (y grows down; above is less).
-    want_vy = m.velocity.y - up * approach(keep - gap, kVerticalBrake, 260.0);
+    want_vy = std::clamp(m.velocity.y, -kFollowSpeed, kFollowSpeed) -
+              up * approach(keep - gap, kVerticalBrake, 260.0);
     if (aim_ == Aim::kDive) aim_ = Aim::kTarget;
   }
   // Whoever rules, no mate near sideways is closed in on from out of the band: from just
@@ -545,7 +559,7 @@ BotPresses PartnerBrain::decide(const Self& body, const BotSight& shown, Random&
   // it turns.
   const bool turning = (out.right && self.face_direction.x < 0.0) || (out.left && self.face_direction.x >= 0.0);
   out.throw_ = !turning && wantsThrow(self, sight);
-  if (!mates_rule) out = safer(self, sight, out);
+  out = safer(self, sight, out, mates_rule);
   threw_last_ = out.throw_;
   return out;
 }

@@ -87,9 +87,10 @@ class PartnerBrain {
   static bool inDanger(Vec2 point, const BotSight& sight, double margin);
   // The mates' velocities as their bodies were seen to move since the last frame.
   void followMates(const Self& self, BotSight& sight);
-  // The intended keys, or, when they lead a monster or an attack into my balloons within
-  // kForesight, the keys that keep clear longest without meeting a mate.
-  static BotPresses safer(const Self& self, const BotSight& sight, BotPresses intent);
+  // The intended keys, or, when within kForesight they bring my feet and a mate's balloons
+  // together (or theirs and mine), or lead a monster or an attack into my balloons while no mate
+  // near steers (`mates_rule`), the keys that keep clear of mates longest, then of harm.
+  static BotPresses safer(const Self& self, const BotSight& sight, BotPresses intent, bool mates_rule);
 
   Aim aim_ = Aim::kPatrol;
   Vec2 goal_;

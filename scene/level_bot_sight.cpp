@@ -65,7 +65,21 @@ void LevelBotSight::fill(const BaseLevel& level, const std::string& player_id, d
     }
   }
   // Where a teammate comes back: its balloons appear there at once, so no feet hang above them,
-  // and while it is gone the place counts as a teammate at rest.
+  // and while it is gone the place counts as a teammate at rest. A bot out of lives comes back too
+  // in a local game, the first in the map's order, once a borrow interval has passed since the last
+  // bot fell out: the clock counts whole seconds, so it may be back within the last one.
+  std::string returning_bot;
+  if (const GameWorkflow* wf = level.workflow(); wf && !wf->is_network_game) {
+    bool anyone_alive = false;
+    for (const auto& [id, info] : wf->player_info_map)
+      if (info.lives > 0) anyone_alive = true;
+    if (anyone_alive && level.now() - level.latest_bot_die_timestamp >= kBotBorrowTimeInterval - 1)
+      for (const auto& [id, info] : wf->player_info_map)
+        if (info.is_bot && info.lives <= 0) {
+          returning_bot = id;
+          break;
+        }
+  }
   for (int seat = 0; seat < kMaxMultiplayerNum; ++seat) {
     Node2D* born = level.bornPlace(static_cast<PlayerType>(seat));
     if (!born) continue;
@@ -80,7 +94,8 @@ void LevelBotSight::fill(const BaseLevel& level, const std::string& player_id, d
         }
         PlayerPivot* pivot = level.player_node_map.contains(id) ? level.player_node_map.get(id) : nullptr;
         Player* p = pivot ? pivot->getPlayer() : nullptr;
-        if (info.lives > 0 && (!p || !pivot->visible() || p->action == PlayerAction::DIE)) coming_back = true;
+        if ((info.lives > 0 || id == returning_bot) && (!p || !pivot->visible() || p->action == PlayerAction::DIE))
+          coming_back = true;
       }
     if (own) continue;
     if (coming_back) sight.births.push_back(born->position());

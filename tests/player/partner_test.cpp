@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "element/partner_brain.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
 #include "player_fixture.h"
+#include "tests/level/level_fixture.h"
 
 namespace zk::test {
 namespace {
@@ -109,6 +112,20 @@ TEST(PartnerBrain, ForeseesWhatReachesItsBalloonsAndWhatItsFeetBurstFirst) {
   BotSight sight = field();
   sight.mates.push_back(mate({1070.0, 850.0}));
   EXPECT_LT(PartnerBrain::foresee(hovering(), sight, {}, PartnerBrain::kForesight).mate, PartnerBrain::kNever);
+  // A mate beside me, its balloons a little below my feet: coming down on a monster's balloon just
+  // under my feet, I bounce up off it, and my feet rise into the mate's balloons.
+  BotSight beside = field();
+  beside.mates.push_back(mate({1060.0, 740.0}));
+  EXPECT_GE(PartnerBrain::foresee(hovering(), beside, {}, PartnerBrain::kForesight).mate, PartnerBrain::kNever);
+  add_monster(beside, {1000.0, 720.0});
+  const PartnerBrain::Outlook bounced = PartnerBrain::foresee(hovering(), beside, {}, PartnerBrain::kForesight);
+  EXPECT_TRUE(bounced.tramples);
+  EXPECT_LT(bounced.mate, PartnerBrain::kNever);
+  // Pushed up past the field's top by a monster, the body is foreseen from where it is: my feet
+  // are on the balloons of a mate below already.
+  BotSight under = field();
+  under.mates.push_back(mate({1060.0, 260.0}));
+  EXPECT_LT(PartnerBrain::foresee(hovering({1000.0, 80.0}), under, {}, PartnerBrain::kForesight).mate, 0.05);
 }
 
 TEST(PartnerBrain, KeepsClearOfAMonsterThatWouldReachItsBalloonsWhateverItMeantToDo) {
@@ -198,6 +215,67 @@ TEST(PartnerBrain, ATeammatesBalloonsBetweenItsFeetAndAMonsterStopTheDive) {
   rising.mates.push_back(m);
   PartnerBrain climber;
   EXPECT_TRUE(climber.decide(hovering(), rising, rng).fly);
+}
+
+// Where a mate near steers the bot and its keys would still bring its feet and the mate's balloons
+// together (the two are closing too fast to part sideways in time), the foresight picks the keys
+// that keep them apart longest: here, climbing past the band or letting the mate rise past it.
+TEST(PartnerBrain, KeysThatWouldMeetAMateGiveWayToTheOnesThatKeepClearLongest) {
+  struct Case {
+    const char* name;
+    Vec2 me, my_velocity, mate, mate_velocity;
+  } cases[] = {
+      {"climbing past a mate below that comes closer sideways", {1000.0, 600.0}, {200.0, -200.0},
+       {1200.0, 800.0}, {-150.0, 0.0}},
+      {"a mate above rising and coming closer sideways", {1000.0, 600.0}, {}, {1150.0, 400.0},
+       {-150.0, -250.0}},
+      {"a mate below falling and coming closer sideways", {1000.0, 600.0}, {}, {850.0, 800.0}, {150.0, 250.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Random rng(7);
+    BotSight sight = field();
+    BotSight::Mate m = mate(c.mate);
+    m.velocity = c.mate_velocity;
+    sight.mates.push_back(m);
+    PartnerBrain::Self self = hovering(c.me);
+    self.velocity = c.my_velocity;
+    PartnerBrain brain;
+    const BotPresses keys = brain.decide(self, sight, rng);
+    double best = 0.0;
+    for (int h = -1; h <= 1; ++h)
+      for (bool fly : {false, true})
+        best = std::max(best, std::min(PartnerBrain::kForesight,
+                                       PartnerBrain::foresee(self, sight, {h < 0, h > 0, fly, false},
+                                                             PartnerBrain::kForesight).mate));
+    EXPECT_DOUBLE_EQ(
+        std::min(PartnerBrain::kForesight, PartnerBrain::foresee(self, sight, keys, PartnerBrain::kForesight).mate),
+        best);
+    EXPECT_EQ(best, PartnerBrain::kForesight);  // and some keys keep clear
+  }
+}
+
+// Two partners side by side, each keeping level with the other, follow each other's climb only up
+// to a moderate speed: followed in full, each would go a little faster than the other, and the pair
+// sped up together until one was stopped by a platform and the other's climb carried its feet
+// into that one's balloons.
+TEST(PartnerBrain, FollowsAMatesClimbOnlyUpToAModerateSpeed) {
+  Random rng(7);
+  BotSight sight = field();
+  BotSight::Mate m = mate({1230.0, 640.0});
+  m.velocity = {0.0, -500.0};
+  sight.mates.push_back(m);
+  PartnerBrain::Self self = hovering();
+  struct Case {
+    double climbing;
+    bool flaps;
+  } cases[] = {{100.0, true}, {250.0, false}, {450.0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.climbing);
+    self.velocity = {0.0, -c.climbing};
+    PartnerBrain brain;
+    EXPECT_EQ(brain.decide(self, sight, rng).fly, c.flaps);
+  }
 }
 
 TEST(PartnerBrain, ThrowsOnlyWhenTheFlightMeetsABalloonAndCrossesNoTeammate) {
@@ -414,6 +492,34 @@ TEST(ClassicBot, DecidesByTheThreeDrawsOfItsPeriod) {
   }
 }
 
+
+// A bot out of lives comes back at its seat's place once a borrow interval has passed since the last
+// bot fell out (a local game brings one back at a time): a partner's throws and feet keep off that
+// place from the last second of the wait on.
+TEST(LevelBotSight, ABotDueBackCountsAsComingBackAtItsPlace) {
+  LevelGame g("level1_1", 1, 3);
+  ASSERT_TRUE(g.start());
+  g.loseLastLife(2);
+  ASSERT_EQ(g.record(2).lives, 0);
+  const Vec2 place = g.level()->bornPlace(PlayerType::P3)->position();
+  struct Case {
+    const char* name;
+    int64_t since_last_fall;  // seconds
+    bool coming_back;
+  } cases[] = {
+      {"just fell out", 0, false},
+      {"a second before the interval is up", kBotBorrowTimeInterval - 2, false},
+      {"within the last second of the interval", kBotBorrowTimeInterval - 1, true},
+      {"the interval is up", kBotBorrowTimeInterval, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g.level()->latest_bot_die_timestamp = g.level()->now() - c.since_last_fall;
+    BotSight sight;
+    ASSERT_TRUE(g.level()->botSight(LevelGame::id(1), sight));
+    EXPECT_EQ(std::count(sight.births.begin(), sight.births.end(), place), c.coming_back ? 1 : 0);
+  }
+}
 
 }  // namespace
 }  // namespace zk::test

@@ -1,6 +1,8 @@
 #include "network/level_state_delta.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "network/net_record_io.h"
 
@@ -210,11 +212,54 @@ bool applyMap(const ordered_json& j, Map& state, Map* touched, Cursor& c) {
   return true;
 }
 
+// Tenths of a place or speed as the wire writes it; nothing when too large to move on.
+std::optional<int64_t> tenths(double d) {
+  constexpr double kLimit = 1e14;
+  const double t = std::round(d * 10.0);
+  if (!std::isfinite(t) || t > kLimit || t < -kLimit) return std::nullopt;
+  return static_cast<int64_t>(t);
+}
+
+// `a / b` rounded half away from zero (b > 0).
+int64_t dividedRounded(int64_t a, int64_t b) { return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b); }
+
+double movedOn(double place, double speed, int64_t frames, int64_t per) {
+  auto p = tenths(place);
+  auto v = tenths(speed);
+  if (!p || !v) return place;
+  return static_cast<double>(*p + dividedRounded(*v * frames, per)) / 10.0;
+}
+
+template <class E>
+void moveOn(E& e, int64_t frames, int64_t per) {
+  e.location.x = movedOn(e.location.x, e.velocity.x, frames, per);
+  e.location.y = movedOn(e.location.y, e.velocity.y, frames, per);
+}
+
 }  // namespace
+
+void predict(LevelStateData& state, int64_t frames) {
+  // Further than a device keeps states is never asked; the cap keeps the arithmetic in range.
+  frames = std::clamp<int64_t>(frames, 0, 600);
+  if (frames == 0) return;
+  constexpr int64_t kPerSecond = 60;
+  for (auto& [id, p] : state.players) moveOn(p, frames, kPerSecond);
+  for (auto& [id, m] : state.monsters) moveOn(m, frames, kPerSecond);
+  if (state.guard) moveOn(*state.guard, frames, kPerSecond);
+  for (auto& [id, t] : state.throwables) moveOn(t, frames, 1);
+  for (auto& [id, p] : state.props) moveOn(p, frames, 1);
+}
 
 void write(std::vector<std::string>& out, const LevelStateData& state, int64_t seq, const LevelStateData* base,
            int64_t base_seq, size_t max_bytes) {
   if (!base) base_seq = 0;
+  // Changes are written against the base as the device will have moved it on.
+  std::optional<LevelStateData> expected;
+  if (base) {
+    expected = *base;
+    predict(*expected, seq - base_seq);
+    base = &*expected;
+  }
   std::vector<Piece> pieces;
   pieces.reserve(state.players.size() + state.monsters.size() + state.throwables.size() + state.props.size() + 1);
   diffMap(pieces, 0, state.players, base ? &base->players : nullptr);

@@ -4,7 +4,9 @@
 // Sent whole, it is the level state as before with that number beside its keys. Sent as changes
 // against a state the device holds ("base": its number), each map carries only the entries that
 // changed, each entry only its fields that changed (as the wire writes them, to a tenth where the
-// key asks), an entry gone is null and a map without changes is left out. Either form may be split
+// key asks), an entry gone is null and a map without changes is left out. A place is left out too
+// when it is where the device expects it (`predict`): where it was in the base, moved on by the
+// speed it had there for the frames between the two states. Either form may be split
 // by content into parts ("part", "parts") that each stay under a byte limit and each apply on
 // their own: a part lost loses only the entries it carries.
 //
@@ -27,6 +29,12 @@ namespace zk::level_state_delta {
 // `max_bytes` long (0: one text, whatever its length); no entry is ever split.
 void write(std::vector<std::string>& out, const LevelStateData& state, int64_t seq, const LevelStateData* base,
            int64_t base_seq, size_t max_bytes);
+
+// Moves every place in `state` (as the wire writes it) on by the speed held with it over `frames`
+// frames, the way both the room and the device expect it: in whole tenths, the speed of players,
+// monsters and the guard per second (60 frames), that of throwables and props per frame. A place
+// or speed too large to move stays as it is.
+void predict(LevelStateData& state, int64_t frames);
 
 // What the head of a numbered level state says, read from the text as the room writes it.
 struct Header {

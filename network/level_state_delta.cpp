@@ -180,38 +180,6 @@ bool readNumber(std::string_view& s, std::string_view key, int64_t& n) {
   return true;
 }
 
-template <class Map>
-bool applyMap(const ordered_json& j, Map& state, Map* touched, Cursor& c) {
-  if (!j.is_object()) return c.fail("not a map");
-  if (static_cast<int64_t>(j.size()) > kMaxNetMapEntries) return c.fail("too many entries");
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const std::string& id = it.key();
-    if (static_cast<int64_t>(id.size()) > kMaxNetTextBytes) return c.fail("key too long");
-    size_t mark = c.path.size();
-    c.path += '/';
-    c.path += id;
-    auto held = state.find(id);
-    bool ok = true;
-    if (it->is_null()) {
-      if (held != state.end()) state.erase(id);
-    } else if (held != state.end()) {
-      ok = patchRecord(*it, held->second, c);
-      if (ok && touched) touched->insert_or_assign(id, held->second);
-    } else {
-      typename Map::value_type::second_type entry{};
-      ok = net_record::read_record(*it, entry, c);
-      if (ok) {
-        if (touched) touched->insert_or_assign(id, entry);
-        state.insert_or_assign(id, std::move(entry));
-      }
-    }
-    c.path.resize(mark);
-    if (!ok) return false;
-  }
-  if (static_cast<int64_t>(state.size()) > kMaxNetMapEntries) return c.fail("too many entries");
-  return true;
-}
-
 // Tenths of a place or speed as the wire writes it; nothing when too large to move on.
 std::optional<int64_t> tenths(double d) {
   constexpr double kLimit = 1e14;
@@ -230,24 +198,91 @@ double movedOn(double place, double speed, int64_t frames, int64_t per) {
   return static_cast<double>(*p + dividedRounded(*v * frames, per)) / 10.0;
 }
 
+// Further than a device keeps states is never asked; the cap keeps the arithmetic in range.
+int64_t frameCount(int64_t frames) { return std::clamp<int64_t>(frames, 0, 600); }
+
+// Moves `e`'s place on by `speed` (its own, or the one the state written holds).
 template <class E>
-void moveOn(E& e, int64_t frames, int64_t per) {
-  e.location.x = movedOn(e.location.x, e.velocity.x, frames, per);
-  e.location.y = movedOn(e.location.y, e.velocity.y, frames, per);
+void moveOn(E& e, const Vec2& speed, int64_t frames, int64_t per) {
+  e.location.x = movedOn(e.location.x, speed.x, frames, per);
+  e.location.y = movedOn(e.location.y, speed.y, frames, per);
+}
+
+constexpr int64_t kPerSecond = 60;
+// The frames a map's speeds are given for: per second or per frame.
+constexpr int64_t kPer[] = {kPerSecond, kPerSecond, kPerSecond, 1, 1};
+
+// The base's places where the device will expect them: moved on by the speed the written state
+// holds, the base's for an entry gone.
+template <class Map>
+void expectMap(Map& expected, const Map& cur, int64_t frames, int64_t per) {
+  for (auto& [id, e] : expected) {
+    auto it = cur.find(id);
+    moveOn(e, it != cur.end() ? it->second.velocity : e.velocity, frames, per);
+  }
+}
+
+// A base's place moved on by the speed a change gives its entry without a place: a speed
+// changed moves the place from the base by the new speed (the rest was moved on already).
+template <class E>
+void moveBySentSpeed(const ordered_json& j, E& e, const E* was, int64_t frames, int64_t per) {
+  if (was && frames > 0 && j.contains("velocity") && !j.contains("location")) {
+    e.location = was->location;
+    moveOn(e, e.velocity, frames, per);
+  }
+}
+
+template <class Map>
+bool applyMap(const ordered_json& j, Map& state, Map* touched, const Map* base, int64_t frames, int64_t per,
+              Cursor& c) {
+  if (!j.is_object()) return c.fail("not a map");
+  if (static_cast<int64_t>(j.size()) > kMaxNetMapEntries) return c.fail("too many entries");
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& id = it.key();
+    if (static_cast<int64_t>(id.size()) > kMaxNetTextBytes) return c.fail("key too long");
+    size_t mark = c.path.size();
+    c.path += '/';
+    c.path += id;
+    auto held = state.find(id);
+    bool ok = true;
+    if (it->is_null()) {
+      if (held != state.end()) state.erase(id);
+    } else if (held != state.end()) {
+      ok = patchRecord(*it, held->second, c);
+      if (ok && base) {
+        auto was = base->find(id);
+        moveBySentSpeed(*it, held->second, was != base->end() ? &was->second : nullptr, frames, per);
+      }
+      if (ok && touched) touched->insert_or_assign(id, held->second);
+    } else {
+      typename Map::value_type::second_type entry{};
+      ok = net_record::read_record(*it, entry, c);
+      if (ok) {
+        if (touched) touched->insert_or_assign(id, entry);
+        state.insert_or_assign(id, std::move(entry));
+      }
+    }
+    c.path.resize(mark);
+    if (!ok) return false;
+  }
+  if (static_cast<int64_t>(state.size()) > kMaxNetMapEntries) return c.fail("too many entries");
+  return true;
 }
 
 }  // namespace
 
 void predict(LevelStateData& state, int64_t frames) {
-  // Further than a device keeps states is never asked; the cap keeps the arithmetic in range.
-  frames = std::clamp<int64_t>(frames, 0, 600);
+  predict(state, state, frames);
+}
+
+void predict(LevelStateData& state, const LevelStateData& written, int64_t frames) {
+  frames = frameCount(frames);
   if (frames == 0) return;
-  constexpr int64_t kPerSecond = 60;
-  for (auto& [id, p] : state.players) moveOn(p, frames, kPerSecond);
-  for (auto& [id, m] : state.monsters) moveOn(m, frames, kPerSecond);
-  if (state.guard) moveOn(*state.guard, frames, kPerSecond);
-  for (auto& [id, t] : state.throwables) moveOn(t, frames, 1);
-  for (auto& [id, p] : state.props) moveOn(p, frames, 1);
+  expectMap(state.players, written.players, frames, kPer[0]);
+  expectMap(state.monsters, written.monsters, frames, kPer[1]);
+  if (state.guard) moveOn(*state.guard, written.guard ? written.guard->velocity : state.guard->velocity, frames, kPer[2]);
+  expectMap(state.throwables, written.throwables, frames, kPer[3]);
+  expectMap(state.props, written.props, frames, kPer[4]);
 }
 
 void write(std::vector<std::string>& out, const LevelStateData& state, int64_t seq, const LevelStateData* base,
@@ -257,7 +292,7 @@ void write(std::vector<std::string>& out, const LevelStateData& state, int64_t s
   std::optional<LevelStateData> expected;
   if (base) {
     expected = *base;
-    predict(*expected, seq - base_seq);
+    predict(*expected, state, seq - base_seq);
     base = &*expected;
   }
   std::vector<Piece> pieces;
@@ -356,27 +391,33 @@ bool replaceable(std::string_view text) {
   return !h || h->whole();
 }
 
-bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touched, std::string& problem) {
+bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touched, std::string& problem,
+           const LevelStateData* base, int64_t frames) {
   Cursor c;
   c.path = "data";
   bool ok = true;
-  auto map = [&](std::string_view key, auto& m, auto* t) {
+  frames = frameCount(frames);
+  int map_index = 0;
+  auto map = [&](std::string_view key, auto& m, auto* t, const auto* b) {
+    const int64_t per = kPer[map_index++];
     auto it = data.find(key);
     if (!ok || it == data.end()) return;
     size_t mark = c.path.size();
     c.path += '/';
     c.path += key;
-    ok = applyMap(*it, m, t, c);
+    ok = applyMap(*it, m, t, b, frames, per, c);
     c.path.resize(mark);
   };
-  map("players", state.players, touched ? &touched->players : nullptr);
-  map("monsters", state.monsters, touched ? &touched->monsters : nullptr);
+  map("players", state.players, touched ? &touched->players : nullptr, base ? &base->players : nullptr);
+  map("monsters", state.monsters, touched ? &touched->monsters : nullptr, base ? &base->monsters : nullptr);
+  ++map_index;  // the guard's
   if (auto it = data.find("guard"); ok && it != data.end()) {
     c.path = "data/guard";
     if (it->is_object() && it->empty()) {
       state.guard.reset();
     } else if (state.guard) {
       ok = patchRecord(*it, *state.guard, c);
+      if (ok && base && base->guard) moveBySentSpeed(*it, *state.guard, &*base->guard, frames, kPer[kGuard]);
     } else {
       GuardStateData g;
       ok = net_record::read_record(*it, g, c);
@@ -385,8 +426,8 @@ bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touc
     if (touched && ok) touched->guard = state.guard;
     c.path = "data";
   }
-  map("throwables", state.throwables, touched ? &touched->throwables : nullptr);
-  map("props", state.props, touched ? &touched->props : nullptr);
+  map("throwables", state.throwables, touched ? &touched->throwables : nullptr, base ? &base->throwables : nullptr);
+  map("props", state.props, touched ? &touched->props : nullptr, base ? &base->props : nullptr);
   if (!ok) problem = c.problem;
   return ok;
 }

@@ -30,11 +30,13 @@ namespace zk::level_state_delta {
 void write(std::vector<std::string>& out, const LevelStateData& state, int64_t seq, const LevelStateData* base,
            int64_t base_seq, size_t max_bytes);
 
-// Moves every place in `state` (as the wire writes it) on by the speed held with it over `frames`
-// frames, the way both the room and the device expect it: in whole tenths, the speed of players,
-// monsters and the guard per second (60 frames), that of throwables and props per frame. A place
-// or speed too large to move stays as it is.
+// Moves every place in `state` (as the wire writes it) on over `frames` frames by the speed its
+// entry holds, the way both the room and the device expect it: in whole tenths, the speed of
+// players, monsters and the guard per second (60 frames), that of throwables and props per frame.
+// A place or speed too large to move stays as it is.
 void predict(LevelStateData& state, int64_t frames);
+// The same by the speeds the entries have in `written` (an entry gone from it: its own).
+void predict(LevelStateData& state, const LevelStateData& written, int64_t frames);
 
 // What the head of a numbered level state says, read from the text as the room writes it.
 struct Header {
@@ -58,7 +60,11 @@ bool replaceable(std::string_view text);
 // Applies the maps of a parsed data object onto `state`: an entry present replaces a new one or
 // updates the fields it carries on one held, null removes it (the guard alike, {} when gone). `touched`, when given, receives the
 // whole entries that were set. False with the reason (the key and what is wrong, as the general
-// reader says it) when a key does not fit; `state` may then be half changed.
-bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touched, std::string& problem);
+// reader says it) when a key does not fit; `state` may then be half changed. With the `base` the
+// changes are written against (`state` then being the base moved on by `predict` over `frames`),
+// an entry whose speed changed and whose place is left out gets the base's place moved on by the
+// new speed.
+bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touched, std::string& problem,
+           const LevelStateData* base = nullptr, int64_t frames = 0);
 
 }  // namespace zk::level_state_delta

@@ -131,7 +131,7 @@ NetRead LevelStateReceiver::readPart(std::string_view text, int64_t seq) {
     auto state = base ? std::make_shared<LevelStateData>(*base) : std::make_shared<LevelStateData>();
     if (base) level_state_delta::predict(*state, h->seq - h->base);
     else state->guard.reset();
-    if (!level_state_delta::apply(*data, *state, nullptr, problem)) return refuse(NetReadResult::kBadField, problem);
+    if (!level_state_delta::apply(*data, *state, nullptr, problem, base, h->seq - h->base)) return refuse(NetReadResult::kBadField, problem);
     state->seq = h->seq;
     state->ack.reset();
     keep(h->seq, state);
@@ -168,7 +168,7 @@ NetRead LevelStateReceiver::readPart(std::string_view text, int64_t seq) {
   }
   auto touched = std::make_shared<LevelStateData>();
   touched->guard.reset();
-  if (!level_state_delta::apply(*data, a.state, touched.get(), problem)) {
+  if (!level_state_delta::apply(*data, a.state, touched.get(), problem, held(a.base), h->seq - h->base)) {
     building_.erase(assembly);
     return refuse(NetReadResult::kBadField, problem);
   }

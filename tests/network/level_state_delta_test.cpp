@@ -166,7 +166,11 @@ TEST(LevelStateDelta, APlaceGoesOnlyWhereItsSpeedDoesNotTakeIt) {
   const std::vector<Case> cases = {
       {"constant motion, a frame on", 1, [](LevelStateData&) {}, {}, {"players", "monsters", "guard", "throwables"}},
       {"constant motion, five frames on", 5, [](LevelStateData&) {}, {}, {"location", "velocity"}},
-      {"a speed changed", 1, [](LevelStateData& s) { s.monsters["monster_2"].velocity.y = 9.8; },
+      {"a speed changed and the place moved by it", 1,
+       [](LevelStateData& s) {
+         s.monsters["monster_2"].velocity.y = 9.8;
+         s.monsters["monster_2"].location.y += 0.2;
+       },
        {R"("monster_2":{"velocity":{"x":30.0,"y":9.8}})"}, {"location"}},
       {"a respawn", 1, [](LevelStateData& s) { s.monsters["monster_3"].location = {640.0, 80.0}; },
        {R"("monster_3":{"location":{"x":640.0,"y":80.0}})"}, {"monster_2", "players"}},

@@ -49,6 +49,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--join", "ADDRESS[:PORT]", "join the network room at that address (port 7768 when not given)"},
     {"--wait-guests", "N", "as host, start the level once N guests sit (0 to 3)"},
     {"--autoplay", "", "this device's own player plays by the bot rule"},
+    {"--go-home-after", "S", "in a network level, go home from the pause dialog S seconds in (1 to 3600)"},
     {"--port", "P", "the first port the room server tries (1 to 65535)"},
     {"--transport", "websocket|enet|udp", "the network transport (else the network settings file's)"},
     {"--net-sim", "SPEC", "bad network on what this device sends: delay=MS,jitter=MS,loss=PCT,reorder=PCT"},
@@ -207,6 +208,14 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
         return std::nullopt;
       }
       cl.wait_guests = n;
+    } else if (a == "--go-home-after") {
+      int n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parse_number(v, n) || n < 1 || n > 3600) {
+        error = "--go-home-after takes seconds from 1 to 3600";
+        return std::nullopt;
+      }
+      cl.go_home_after = n;
     } else if (a == "--port") {
       int n = 0;
       if (!value(v)) return std::nullopt;

@@ -30,6 +30,7 @@ struct CommandLine {
   std::string join;                   // join the room at ADDRESS[:PORT]
   std::optional<int> wait_guests;     // the host starts once this many guests sit
   bool autoplay = false;              // this device's own player plays by the bot rule
+  std::optional<int> go_home_after;   // seconds into a network level, go home from the pause dialog
   std::optional<int> port;            // the first room-server port
   std::string transport;              // websocket|enet|udp: the network transport of this run
   std::string net_sim;                // network conditions on what this device sends

@@ -7,6 +7,11 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "global/game_workflow.h"
+#include "element/UI/hud.h"
+#include "engine/ui/button.h"
+#include "engine/ui/control.h"
+#include "engine/ui/texture_button.h"
+#include "scene/base_level.h"
 #include "scene/lobby.h"
 #include "scene/lobby_room_flow.h"
 
@@ -15,6 +20,8 @@ namespace zk {
 namespace {
 
 constexpr double kJoinRetrySeconds = 1.0;
+// A pause another device asked for stands this long before this device continues it.
+constexpr double kContinueAfterSeconds = 2.0;
 
 void forEachNode(Node* n, const std::function<void(Node*)>& fn) {
   if (!n) return;
@@ -45,6 +52,7 @@ void NetScript::_process(double delta) {
   }
   if (level_started_) {
     if (options_.autoplay && !autoplay_done_) takeOverOwnPlayer();
+    stepLevel(delta);
     return;
   }
   Lobby* l = lobby();
@@ -95,6 +103,40 @@ void NetScript::takeOverOwnPlayer() {
     autoplay_done_ = true;
     log("NetScript autoplay drives player {}", p->player_id);
   });
+}
+
+}  // namespace zk
+
+namespace zk {
+
+void NetScript::stepLevel(double delta) {
+  auto* level = tree() ? dynamic_cast<BaseLevel*>(tree()->current_scene()) : nullptr;
+  if (!level || !level->level_ready || !level->hud() || going_home_ == 3) return;
+  HUD& hud = *level->hud();
+  level_time_ += delta;
+  if (options_.go_home_after && going_home_ == 0 && level_time_ >= *options_.go_home_after &&
+      hud.pauseButton()->visible()) {
+    going_home_ = 1;
+    log("NetScript goes home from the pause dialog, {:.1f} s into the level", level_time_);
+    hud.pauseButton()->press();
+    return;
+  }
+  if (going_home_ == 1 && level->isPaused()) {
+    going_home_ = 2;
+    hud.pauseHomeButton()->press();
+    return;
+  }
+  if (going_home_ == 2 && hud.confirmDialog()->visible()) {
+    going_home_ = 3;
+    hud.confirmYesButton()->press();
+    return;
+  }
+  paused_for_ = level->isPaused() ? paused_for_ + delta : 0.0;
+  if (options_.autoplay && going_home_ == 0 && paused_for_ >= kContinueAfterSeconds) {
+    paused_for_ = 0.0;
+    log("NetScript continues a pause another device asked for");
+    hud.pauseContinueButton()->press();
+  }
 }
 
 }  // namespace zk

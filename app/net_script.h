@@ -13,8 +13,9 @@ class Lobby;
 // A network game driven from the command line, for tests, soak runs and players on a LAN:
 // --host opens a room for the chosen game and starts it once --wait-guests guests sit; --join
 // joins a room by address, trying again each second until it has a seat; --autoplay hands this
-// device's own player to the bot rule once the level runs. Everything goes through the lobby, as
-// a player's presses would.
+// device's own player to the bot rule once the level runs, and continues a pause another device
+// asked for; --go-home-after leaves the level from the pause dialog. Everything goes through the
+// lobby and the level's buttons, as a player's presses would.
 class NetScript : public Node {
  public:
   explicit NetScript(const CommandLine& options);
@@ -32,6 +33,8 @@ class NetScript : public Node {
   void stepHost(Lobby& lobby);
   void stepGuest(Lobby& lobby);
   void takeOverOwnPlayer();
+  // In the level: the pause dialog's way home, and a pause this device did not ask for continued.
+  void stepLevel(double delta);
 
   CommandLine options_;
   GameWorkflow* wf_ = nullptr;
@@ -42,6 +45,9 @@ class NetScript : public Node {
   double next_join_try_ = 0.0;
   double time_ = 0.0;
   double home_seconds_ = -1.0;  // < 0: straight to the lobby
+  double level_time_ = 0.0;     // since the level began on this device
+  double paused_for_ = 0.0;     // how long the level has stood paused
+  int going_home_ = 0;          // 0 not yet, 1 pause asked for, 2 home asked for, 3 gone
 };
 
 }  // namespace zk

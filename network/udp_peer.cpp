@@ -175,7 +175,11 @@ bool UdpPeer::sendNow(const std::string& ip, int port, const std::string& data) 
     log("udp_peer Send failed, {}:{}, bad address", ip, port);
     return false;
   }
-  ssize_t n = sendto(im.fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  // Never waits: a datagram to a link whose queue is full (a peer's link down, its datagrams held
+  // in the device's queue) is dropped as the network would, and the game goes on for the others.
+  ssize_t n = sendto(im.fd, data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
+                     sizeof to);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
   if (n != static_cast<ssize_t>(data.size())) {
     log("udp_peer Send failed, {}:{}, {}", ip, port, std::strerror(errno));
     return false;

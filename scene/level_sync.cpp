@@ -143,8 +143,9 @@ LevelStateData LevelSync::collectLevelState() const {
     if (scene_in_range(lv->scene(), GameScene::LEVEL1_1, GameScene::LEVEL3_3))
       if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get()))
         share.guard = g->state;
+    // A prop made in this frame has no state yet (every reader would refuse the merged state).
     for (const auto& [id, ref] : lv->prop_node_map)
-      if (Prop* p = ref.get()) share.props[id] = p->state;
+      if (Prop* p = ref.get(); p && !p->state.prop_id.empty()) share.props[id] = p->state;
   }
   return share;
 }
@@ -193,6 +194,7 @@ void LevelSync::applyLevelState(const LevelStateData& state) {
   if (isHost()) return;
   for (const auto& [id, s] : state.monsters)
     if (MonsterPivot* m = lv->monster_node_map.get(id)) m->processMonsterState(s);
+  monster_catch_up_.apply(*lv, state, clock());
   if (state.guard && scene_in_range(lv->scene(), GameScene::LEVEL1_1, GameScene::LEVEL3_3))
     if (auto* g = dynamic_cast<Guard*>(lv->guard_node.get())) g->processState(*state.guard);
   for (const auto& [id, s] : state.props)
@@ -266,7 +268,27 @@ void LevelSync::sendJoinAgain() {
   if (!wf->seat_token.empty()) join.seat_token = wf->seat_token;
   join.session = wf->level_session;
   rejoin_pending_ = true;
+  rejoin_sent_ = clock();
   send(API_JOIN_ROOM, join);
+}
+
+void LevelSync::connectAgain() {
+  auto* wf = workflow();
+  if (!wf) return;
+  log("LevelSync the room did not answer the join, connecting again");
+  // Still waiting: without an answer by the same time again, once more.
+  rejoin_sent_ = clock();
+  NetHub& hub = wf->hub();
+  const std::string ip = hub.remote_ip;
+  const int port = hub.remote_port;
+  hub.disconnectFromServer();
+  // Its first answer is the connection again, and the join follows (onNotifyClientNetConnected).
+  if (wf->build.network_type == NetworkType::UDP) {
+    hub.setUdpClientTarget(ip, port);
+    hub.sendClientMessage(NetMessage(API_HEARTBEAT));
+  } else {
+    hub.connectServer(ip, port);
+  }
 }
 
 void LevelSync::onNotifyClientNetConnected() {
@@ -285,6 +307,8 @@ void LevelSync::onNotifyClientNetDisconnected() {
   if (isHost() || connection_lost_ || host_left_) return;
   connection_lost_ = true;
   lost_since_ = clock();
+  if (auto* wf = workflow())
+    host_probe_.start(wf->hub().remote_ip, wf->hub().remote_port, wf->build.network_type == NetworkType::WEBSOCKET);
   showConnectionNotice(true);
   if (BaseLevel* lv = level(); lv && workflow()) lv->playerAway(workflow()->client_id);
 }
@@ -356,6 +380,8 @@ void LevelSync::onNotifyClientPlayerPresence(const NetMessage& msg) {
   if (isOwn(data->client_id)) {
     // Back: the host's records are the truth for every player this device missed.
     connection_lost_ = false;
+    host_probe_.stop();
+    monster_catch_up_.begin(clock());
     wf->resume_level = false;
     showConnectionNotice(false);
     for (const auto& [id, info] : data->players) {
@@ -419,6 +445,7 @@ void LevelSync::hostLeft(const char* why) {
   if (!wf || !lv || isHost() || host_left_) return;
   log("LevelSync hostLeft, {}: back to the room entry", why);
   host_left_ = true;
+  host_probe_.stop();
   wf->keepSeat("", "", 0);
   wf->hub().disconnectFromServer();
   wf->lobby_notice = kHostLeftKey;
@@ -437,6 +464,12 @@ void LevelSync::_process(double) {
   // A room not back within the time a seat is held will not take this device back.
   if (connection_lost_ && !host_left_ && clock() - lost_since_ > net_limits::kSeatGraceSeconds)
     hostLeft("the room did not come back in time");
+  // A join the room has not answered is tried again over a new connection (a new numbering of
+  // events on UDP): the room may have lost it, or held it back behind what it missed.
+  if (connection_lost_ && !host_left_ && rejoin_pending_ && clock() - rejoin_sent_ > kRejoinAnswerSeconds)
+    connectAgain();
+  // A host whose game has quit leaves its port closed: no need to wait for the grace time.
+  if (connection_lost_ && !host_left_ && host_probe_.refused(clock())) hostLeft("nothing listens at the room's port");
 }
 
 std::string LevelSync::presenceNotice() const {

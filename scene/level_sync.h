@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "engine/core/node.h"
+#include "network/host_probe.h"
 #include "network/net_catalogue.h"
 #include "network/net_message.h"
+#include "scene/monster_catch_up.h"
 
 namespace zk {
 
@@ -141,6 +143,8 @@ class LevelSync : public Node {
   void showConnectionNotice(bool lost);
   void showPresenceNotice(const char* key, PlayerType seat);
   void sendJoinAgain();
+  // Starts the connection to the room over, for a join it has not answered.
+  void connectAgain();
   double clock() const;
   // Times an own event's way through the room server.
   void noteArrival(const NetMessage& msg);
@@ -152,6 +156,12 @@ class LevelSync : public Node {
   double presence_notice_until_ = -1.0;
   bool host_left_ = false;
   bool rejoin_pending_ = false;  // this level sent a join and waits for its answer
+  double rejoin_sent_ = 0.0;
+  static constexpr double kRejoinAnswerSeconds = 3.0;
+  // While the room is away: whether its port still has a listener (a quit host's has none).
+  HostProbe host_probe_;
+  // Back in the room: the monsters born and beaten meanwhile.
+  MonsterCatchUp monster_catch_up_;
   // Remote players that lost a life and may be born again.
   std::set<std::string, std::less<>> awaiting_rebirth_;
   Counters counters_;

@@ -31,6 +31,7 @@
 #include "global/room_cell.h"
 #include "global/scene_transition.h"
 #include "global/setting.h"
+#include "scene/host_gone_dialog.h"
 #include "scene/lobby_button.h"
 #include "scene/lobby_level_panel.h"
 #include "scene/lobby_lock_mark.h"
@@ -160,7 +161,15 @@ void Lobby::_ready() {
     auto* gs = ctx->find<GlobalSetting>();
     if (!gs || gs->setting.music) wf_->playMusic();
     // Why the last network game ended here (the host left): said once, at the room entry.
-    if (!wf_->lobby_notice.empty()) {
+    if (wf_->lobby_notice == HostGoneDialog::kTitleKey) {
+      auto* gone = view_.ui->add<HostGoneDialog>();
+      gone->entry_chosen.connect(this, [this] { view_.create_room_button->grab_focus(); });
+      gone->home_chosen.connect(this, [this] {
+        room_flow_->leaveNetwork();
+        wf_->transferScene(GameScene::HOME);
+      });
+      wf_->lobby_notice.clear();
+    } else if (!wf_->lobby_notice.empty()) {
       displayReminder(wf_->lobby_notice);
       wf_->lobby_notice.clear();
     }
@@ -656,6 +665,8 @@ void Lobby::_process(double) {
   if (!input) return;
   // The settings overlay has the keys while it is open (its own Escape closes it).
   if (auto* setting = context()->find<Setting>(); setting && setting->visible()) return;
+  // The host-gone dialog has the keys while it stands.
+  if (auto* gone = find_as<HostGoneDialog>("UI/HostGoneDialog"); gone && gone->visible()) return;
   for (auto a : {actions::kUiLeft, actions::kUiRight, actions::kUiUp, actions::kUiDown})
     if (input->is_action_just_pressed(a)) {
       playChange();

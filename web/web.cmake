@@ -30,7 +30,7 @@ include_directories(BEFORE SYSTEM ${ZK_ROOT}/web/include ${ZK_WEB_PREFIX}/includ
 set(native_only
   engine/render/svg_raster.cpp
   network/enet_client.cpp network/enet_server.cpp network/udp_peer.cpp
-  network/websocket_server.cpp network/websocket_client.cpp)
+  network/websocket_server.cpp network/websocket_client.cpp network/host_probe.cpp)
 
 function(zk_web_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})

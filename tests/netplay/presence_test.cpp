@@ -8,6 +8,7 @@
 #include "global/room_cell.h"
 #include "network/net_limits.h"
 #include "scene/base_level.h"
+#include "scene/host_gone_dialog.h"
 #include "scene/level_sync.h"
 #include "scene/lobby.h"
 #include "tests/netplay/loopback_fixture.h"
@@ -164,28 +165,22 @@ TEST_P(Presence, AJoinDuringPlayIsRefusedWithItsReason) {
   EXPECT_FALSE(g.wf(0).player_pick_map.contains(g.wf(2).client_id));
 }
 
-// The host killed: every guest notices within 3 s, then (its seat's grace gone by) is back at the
-// room entry panel, which says the host has left.
+// The host killed: every guest notices within 3 s and (its port refusing, no seat's grace to wait
+// for) is back at the room entry panel under the dialog that says the host has left.
 TEST_P(Presence, TheHostLostSendsTheGuestsToTheRoomEntryWithTheNotice) {
   LoopbackGame g(3, GetParam());
   ASSERT_TRUE(g.play(GameScene::LEVEL1_1));
   g.seconds(1.0);
   const double from = clockOf(g, 1);
   g.devices[0].reset();
-  ASSERT_TRUE(g.until([&] { return g.level(1)->levelSync()->connectionLost() && g.level(2)->levelSync()->connectionLost(); },
-                      60 * 6, 10.0));
-  EXPECT_LE(clockOf(g, 1) - from, net_limits::kLostAfterSeconds + 0.5);
-  // It can pause by itself meanwhile (and would leave from there).
-  g.level(1)->on_pause_button_pressed();
-  g.seconds(0.5);
-  EXPECT_TRUE(g.level(1)->isPaused());
   auto backAtEntry = [&](size_t i) {
     auto* lobby = dynamic_cast<Lobby*>(g.devices[i]->tree.current_scene());
-    auto* notice = lobby ? lobby->find_as<Label>("UI/ReminderLabel") : nullptr;
-    return lobby && !lobby->is_transferring() && lobby->cur_panel_stage == LobbyPanelStage::ROOM_ENTRY && notice &&
-           notice->visible() && notice->key() == LevelSync::kHostLeftKey;
+    auto* dialog = lobby ? lobby->find_as<HostGoneDialog>("UI/HostGoneDialog") : nullptr;
+    return lobby && !lobby->is_transferring() && lobby->cur_panel_stage == LobbyPanelStage::ROOM_ENTRY && dialog &&
+           dialog->visible();
   };
-  ASSERT_TRUE(g.until([&] { return backAtEntry(1) && backAtEntry(2); }, 60 * 45, 90.0));
+  ASSERT_TRUE(g.until([&] { return backAtEntry(1) && backAtEntry(2); }, 60 * 10, 20.0));
+  EXPECT_LE(clockOf(g, 1) - from, net_limits::kLostAfterSeconds + 3.0);
   EXPECT_FALSE(g.wf(1).hub().is_client_connected);
   EXPECT_TRUE(g.wf(1).seat_token.empty());
 }

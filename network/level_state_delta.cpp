@@ -1,6 +1,8 @@
 #include "network/level_state_delta.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "network/net_record_io.h"
 
@@ -178,8 +180,61 @@ bool readNumber(std::string_view& s, std::string_view key, int64_t& n) {
   return true;
 }
 
+// Tenths of a place or speed as the wire writes it; nothing when too large to move on.
+std::optional<int64_t> tenths(double d) {
+  constexpr double kLimit = 1e14;
+  const double t = std::round(d * 10.0);
+  if (!std::isfinite(t) || t > kLimit || t < -kLimit) return std::nullopt;
+  return static_cast<int64_t>(t);
+}
+
+// `a / b` rounded half away from zero (b > 0).
+int64_t dividedRounded(int64_t a, int64_t b) { return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b); }
+
+double movedOn(double place, double speed, int64_t frames, int64_t per) {
+  auto p = tenths(place);
+  auto v = tenths(speed);
+  if (!p || !v) return place;
+  return static_cast<double>(*p + dividedRounded(*v * frames, per)) / 10.0;
+}
+
+// Further than a device keeps states is never asked; the cap keeps the arithmetic in range.
+int64_t frameCount(int64_t frames) { return std::clamp<int64_t>(frames, 0, 600); }
+
+// Moves `e`'s place on by `speed` (its own, or the one the state written holds).
+template <class E>
+void moveOn(E& e, const Vec2& speed, int64_t frames, int64_t per) {
+  e.location.x = movedOn(e.location.x, speed.x, frames, per);
+  e.location.y = movedOn(e.location.y, speed.y, frames, per);
+}
+
+constexpr int64_t kPerSecond = 60;
+// The frames a map's speeds are given for: per second or per frame.
+constexpr int64_t kPer[] = {kPerSecond, kPerSecond, kPerSecond, 1, 1};
+
+// The base's places where the device will expect them: moved on by the speed the written state
+// holds, the base's for an entry gone.
 template <class Map>
-bool applyMap(const ordered_json& j, Map& state, Map* touched, Cursor& c) {
+void expectMap(Map& expected, const Map& cur, int64_t frames, int64_t per) {
+  for (auto& [id, e] : expected) {
+    auto it = cur.find(id);
+    moveOn(e, it != cur.end() ? it->second.velocity : e.velocity, frames, per);
+  }
+}
+
+// A base's place moved on by the speed a change gives its entry without a place: a speed
+// changed moves the place from the base by the new speed (the rest was moved on already).
+template <class E>
+void moveBySentSpeed(const ordered_json& j, E& e, const E* was, int64_t frames, int64_t per) {
+  if (was && frames > 0 && j.contains("velocity") && !j.contains("location")) {
+    e.location = was->location;
+    moveOn(e, e.velocity, frames, per);
+  }
+}
+
+template <class Map>
+bool applyMap(const ordered_json& j, Map& state, Map* touched, const Map* base, int64_t frames, int64_t per,
+              Cursor& c) {
   if (!j.is_object()) return c.fail("not a map");
   if (static_cast<int64_t>(j.size()) > kMaxNetMapEntries) return c.fail("too many entries");
   for (auto it = j.begin(); it != j.end(); ++it) {
@@ -194,6 +249,10 @@ bool applyMap(const ordered_json& j, Map& state, Map* touched, Cursor& c) {
       if (held != state.end()) state.erase(id);
     } else if (held != state.end()) {
       ok = patchRecord(*it, held->second, c);
+      if (ok && base) {
+        auto was = base->find(id);
+        moveBySentSpeed(*it, held->second, was != base->end() ? &was->second : nullptr, frames, per);
+      }
       if (ok && touched) touched->insert_or_assign(id, held->second);
     } else {
       typename Map::value_type::second_type entry{};
@@ -212,9 +271,30 @@ bool applyMap(const ordered_json& j, Map& state, Map* touched, Cursor& c) {
 
 }  // namespace
 
+void predict(LevelStateData& state, int64_t frames) {
+  predict(state, state, frames);
+}
+
+void predict(LevelStateData& state, const LevelStateData& written, int64_t frames) {
+  frames = frameCount(frames);
+  if (frames == 0) return;
+  expectMap(state.players, written.players, frames, kPer[0]);
+  expectMap(state.monsters, written.monsters, frames, kPer[1]);
+  if (state.guard) moveOn(*state.guard, written.guard ? written.guard->velocity : state.guard->velocity, frames, kPer[2]);
+  expectMap(state.throwables, written.throwables, frames, kPer[3]);
+  expectMap(state.props, written.props, frames, kPer[4]);
+}
+
 void write(std::vector<std::string>& out, const LevelStateData& state, int64_t seq, const LevelStateData* base,
            int64_t base_seq, size_t max_bytes) {
   if (!base) base_seq = 0;
+  // Changes are written against the base as the device will have moved it on.
+  std::optional<LevelStateData> expected;
+  if (base) {
+    expected = *base;
+    predict(*expected, state, seq - base_seq);
+    base = &*expected;
+  }
   std::vector<Piece> pieces;
   pieces.reserve(state.players.size() + state.monsters.size() + state.throwables.size() + state.props.size() + 1);
   diffMap(pieces, 0, state.players, base ? &base->players : nullptr);
@@ -311,27 +391,33 @@ bool replaceable(std::string_view text) {
   return !h || h->whole();
 }
 
-bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touched, std::string& problem) {
+bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touched, std::string& problem,
+           const LevelStateData* base, int64_t frames) {
   Cursor c;
   c.path = "data";
   bool ok = true;
-  auto map = [&](std::string_view key, auto& m, auto* t) {
+  frames = frameCount(frames);
+  int map_index = 0;
+  auto map = [&](std::string_view key, auto& m, auto* t, const auto* b) {
+    const int64_t per = kPer[map_index++];
     auto it = data.find(key);
     if (!ok || it == data.end()) return;
     size_t mark = c.path.size();
     c.path += '/';
     c.path += key;
-    ok = applyMap(*it, m, t, c);
+    ok = applyMap(*it, m, t, b, frames, per, c);
     c.path.resize(mark);
   };
-  map("players", state.players, touched ? &touched->players : nullptr);
-  map("monsters", state.monsters, touched ? &touched->monsters : nullptr);
+  map("players", state.players, touched ? &touched->players : nullptr, base ? &base->players : nullptr);
+  map("monsters", state.monsters, touched ? &touched->monsters : nullptr, base ? &base->monsters : nullptr);
+  ++map_index;  // the guard's
   if (auto it = data.find("guard"); ok && it != data.end()) {
     c.path = "data/guard";
     if (it->is_object() && it->empty()) {
       state.guard.reset();
     } else if (state.guard) {
       ok = patchRecord(*it, *state.guard, c);
+      if (ok && base && base->guard) moveBySentSpeed(*it, *state.guard, &*base->guard, frames, kPer[kGuard]);
     } else {
       GuardStateData g;
       ok = net_record::read_record(*it, g, c);
@@ -340,8 +426,8 @@ bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touc
     if (touched && ok) touched->guard = state.guard;
     c.path = "data";
   }
-  map("throwables", state.throwables, touched ? &touched->throwables : nullptr);
-  map("props", state.props, touched ? &touched->props : nullptr);
+  map("throwables", state.throwables, touched ? &touched->throwables : nullptr, base ? &base->throwables : nullptr);
+  map("props", state.props, touched ? &touched->props : nullptr, base ? &base->props : nullptr);
   if (!ok) problem = c.problem;
   return ok;
 }

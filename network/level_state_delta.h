@@ -4,7 +4,9 @@
 // Sent whole, it is the level state as before with that number beside its keys. Sent as changes
 // against a state the device holds ("base": its number), each map carries only the entries that
 // changed, each entry only its fields that changed (as the wire writes them, to a tenth where the
-// key asks), an entry gone is null and a map without changes is left out. Either form may be split
+// key asks), an entry gone is null and a map without changes is left out. A place is left out too
+// when it is where the device expects it (`predict`): where it was in the base, moved on by the
+// speed it had there for the frames between the two states. Either form may be split
 // by content into parts ("part", "parts") that each stay under a byte limit and each apply on
 // their own: a part lost loses only the entries it carries.
 //
@@ -28,6 +30,14 @@ namespace zk::level_state_delta {
 void write(std::vector<std::string>& out, const LevelStateData& state, int64_t seq, const LevelStateData* base,
            int64_t base_seq, size_t max_bytes);
 
+// Moves every place in `state` (as the wire writes it) on over `frames` frames by the speed its
+// entry holds, the way both the room and the device expect it: in whole tenths, the speed of
+// players, monsters and the guard per second (60 frames), that of throwables and props per frame.
+// A place or speed too large to move stays as it is.
+void predict(LevelStateData& state, int64_t frames);
+// The same by the speeds the entries have in `written` (an entry gone from it: its own).
+void predict(LevelStateData& state, const LevelStateData& written, int64_t frames);
+
 // What the head of a numbered level state says, read from the text as the room writes it.
 struct Header {
   int64_t seq = 0;
@@ -50,7 +60,11 @@ bool replaceable(std::string_view text);
 // Applies the maps of a parsed data object onto `state`: an entry present replaces a new one or
 // updates the fields it carries on one held, null removes it (the guard alike, {} when gone). `touched`, when given, receives the
 // whole entries that were set. False with the reason (the key and what is wrong, as the general
-// reader says it) when a key does not fit; `state` may then be half changed.
-bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touched, std::string& problem);
+// reader says it) when a key does not fit; `state` may then be half changed. With the `base` the
+// changes are written against (`state` then being the base moved on by `predict` over `frames`),
+// an entry whose speed changed and whose place is left out gets the base's place moved on by the
+// new speed.
+bool apply(const ordered_json& data, LevelStateData& state, LevelStateData* touched, std::string& problem,
+           const LevelStateData* base = nullptr, int64_t frames = 0);
 
 }  // namespace zk::level_state_delta

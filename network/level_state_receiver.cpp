@@ -129,12 +129,15 @@ NetRead LevelStateReceiver::readPart(std::string_view text, int64_t seq) {
 
   if (h->parts == 1) {
     auto state = base ? std::make_shared<LevelStateData>(*base) : std::make_shared<LevelStateData>();
-    if (!base) state->guard.reset();
-    if (!level_state_delta::apply(*data, *state, nullptr, problem)) return refuse(NetReadResult::kBadField, problem);
+    if (base) level_state_delta::predict(*state, h->seq - h->base);
+    else state->guard.reset();
+    if (!level_state_delta::apply(*data, *state, nullptr, problem, base, h->seq - h->base)) return refuse(NetReadResult::kBadField, problem);
     state->seq = h->seq;
     state->ack.reset();
     keep(h->seq, state);
     newest_handed_ = h->seq;
+    // Older states still missing parts are overtaken.
+    std::erase_if(building_, [&](const Assembly& b) { return b.seq < h->seq; });
     r.message.level_state = std::move(state);
     r.result = NetReadResult::kOk;
     return r;
@@ -146,8 +149,12 @@ NetRead LevelStateReceiver::readPart(std::string_view text, int64_t seq) {
     a.seq = h->seq;
     a.base = h->base;
     a.got.assign(static_cast<size_t>(h->parts), false);
-    if (base) a.state = *base;
-    else a.state.guard.reset();
+    if (base) {
+      a.state = *base;
+      level_state_delta::predict(a.state, h->seq - h->base);
+    } else {
+      a.state.guard.reset();
+    }
     a.handed.guard.reset();
     building_.push_back(std::move(a));
     assembly = building_.end() - 1;
@@ -161,7 +168,7 @@ NetRead LevelStateReceiver::readPart(std::string_view text, int64_t seq) {
   }
   auto touched = std::make_shared<LevelStateData>();
   touched->guard.reset();
-  if (!level_state_delta::apply(*data, a.state, touched.get(), problem)) {
+  if (!level_state_delta::apply(*data, a.state, touched.get(), problem, held(a.base), h->seq - h->base)) {
     building_.erase(assembly);
     return refuse(NetReadResult::kBadField, problem);
   }

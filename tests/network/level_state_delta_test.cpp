@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <functional>
 #include <random>
 
@@ -25,7 +27,8 @@ struct LogCapture {
   }
 };
 
-// Players, monsters, a guard, throwables and props; `monsters` of them, moved by `frame`.
+// Players, monsters, a guard, throwables and props; `monsters` of them, moved by `frame` at the
+// speeds they hold (throwables' per frame, the others' per second).
 LevelStateData level(int frame, int monsters = 6) {
   LevelStateData s;
   const double t = frame / 60.0;
@@ -33,24 +36,26 @@ LevelStateData level(int frame, int monsters = 6) {
     PlayerStateData p;
     p.client_id = "zephyrkin_127.0.0.1_20270102_0315_p" + std::to_string(i);
     p.player_type = static_cast<PlayerType>(i);
-    p.location = {400.0 + i * 310.5 + t * 40, 700.25 - t * 13};
-    p.velocity = {120.5, -33.75};
+    p.location = {400.0 + i * 310.5 + t * 42, 700.3 - t * 12};
+    p.velocity = {42.0, -12.0};
     s.players[p.client_id] = p;
     ThrowableStateData th;
     th.client_id = p.client_id;
     th.throwable_id = p.client_id + "-throwable_1";
     th.location = {800.0 + t * 300, 500.5};
+    th.velocity = {5.0, 0.0};
     s.throwables[th.throwable_id] = th;
   }
   for (int i = 0; i < monsters; ++i) {
     MonsterStateData m;
-    m.location = {100.0 + i * 150.125 + t * 20, 300.0 + (i % 4) * 200.5};
-    m.velocity = {i % 2 ? 150.0 : -150.0, 0.0};
+    m.velocity = {i % 2 ? 30.0 : -30.0, 0.0};
+    m.location = {100.0 + i * 150.125 + t * m.velocity.x, 300.0 + (i % 4) * 200.5};
     m.balloons = 1;
     s.monsters["monster_" + std::to_string(i + 1)] = m;
   }
   GuardStateData g;
-  g.location = {1280.0 + t * 10, 1200.0};
+  g.location = {1280.0 + t * 12, 1200.0};
+  g.velocity = {12.0, 0.0};
   s.guard = g;
   PropStateData prop;
   prop.prop_id = "prop_1";
@@ -111,6 +116,7 @@ TEST(LevelStateDelta, AWholeStateReadsAsBeforeWithItsNumberBeside) {
 }
 
 TEST(LevelStateDelta, ChangesCarryOnlyWhatChangedAndPutTheStateTogether) {
+  // Changes on the state a frame on, where every place is where its speed took it.
   const LevelStateData base = level(0);
   struct Case {
     const char* name;
@@ -121,7 +127,7 @@ TEST(LevelStateDelta, ChangesCarryOnlyWhatChangedAndPutTheStateTogether) {
   const std::vector<Case> cases = {
       {"nothing", [](LevelStateData&) {}, {}, {"players", "monsters", "guard", "throwables", "props"}},
       {"a move under a tenth", [&](LevelStateData& s) { s.players[p0].location.x += 0.01; }, {}, {"players"}},
-      {"one player moved", [&](LevelStateData& s) { s.players[p0].location.x += 3.0; }, {"\"location\":{\"x\":403.0"}, {"velocity", "monsters", "lives"}},
+      {"one player moved", [&](LevelStateData& s) { s.players[p0].location.x += 3.0; }, {"\"location\":{\"x\":403.7"}, {"velocity", "monsters", "lives"}},
       {"balloons lost", [&](LevelStateData& s) { s.players[p0].balloons = 1; }, {"\"balloons\":1"}, {"location"}},
       {"a monster gone", [](LevelStateData& s) { s.monsters.erase("monster_2"); }, {"\"monster_2\":null"}, {"players"}},
       {"a monster born", [](LevelStateData& s) { s.monsters["monster_9"] = MonsterStateData{}; },
@@ -129,11 +135,11 @@ TEST(LevelStateDelta, ChangesCarryOnlyWhatChangedAndPutTheStateTogether) {
       {"the guard gone", [](LevelStateData& s) { s.guard.reset(); }, {"\"guard\":{}"}, {"players"}},
       {"the guard moved", [](LevelStateData& s) { s.guard->location.x = 5.0; }, {"\"guard\":{\"location\""}, {"guard_type"}},
       {"a prop taken", [](LevelStateData& s) { s.props.clear(); }, {"\"prop_1\":null"}, {}},
-      {"everything moved", [](LevelStateData& s) { s = level(1); }, {"players", "monsters", "throwables"}, {"props"}},
+      {"everything moved faster", [](LevelStateData& s) { s = level(7); }, {"players", "monsters", "throwables"}, {"props"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LevelStateData next = base;
+    LevelStateData next = level(1);
     c.change(next);
     auto out = texts(next, 11, &base, 10);
     ASSERT_EQ(out.size(), 1u);
@@ -148,10 +154,107 @@ TEST(LevelStateDelta, ChangesCarryOnlyWhatChangedAndPutTheStateTogether) {
   }
 }
 
+TEST(LevelStateDelta, APlaceGoesOnlyWhereItsSpeedDoesNotTakeIt) {
+  const LevelStateData base = level(0);
+  const std::string p0 = base.players.begin()->first;
+  struct Case {
+    const char* name;
+    int frames;  // between the base and the state written
+    std::function<void(LevelStateData&)> change;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {"constant motion, a frame on", 1, [](LevelStateData&) {}, {}, {"players", "monsters", "guard", "throwables"}},
+      {"constant motion, five frames on", 5, [](LevelStateData&) {}, {}, {"location", "velocity"}},
+      {"a speed changed and the place moved by it", 1,
+       [](LevelStateData& s) {
+         s.monsters["monster_2"].velocity.y = 9.8;
+         s.monsters["monster_2"].location.y += 0.2;
+       },
+       {R"("monster_2":{"velocity":{"x":30.0,"y":9.8}})"}, {"location"}},
+      {"a respawn", 1, [](LevelStateData& s) { s.monsters["monster_3"].location = {640.0, 80.0}; },
+       {R"("monster_3":{"location":{"x":640.0,"y":80.0}})"}, {"monster_2", "players"}},
+      {"wrapped across the field's edge", 1, [&](LevelStateData& s) { s.players[p0].location.x = 2.5; },
+       {R"("location":{"x":2.5,)"}, {"monsters"}},
+      {"stopped against a wall", 1, [](LevelStateData& s) { s.guard->location = level(0).guard->location; },
+       {R"("guard":{"location")"}, {"velocity"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelStateData next = level(c.frames);
+    c.change(next);
+    auto out = texts(next, 10 + c.frames, &base, 10);
+    ASSERT_EQ(out.size(), 1u);
+    for (const auto& p : c.present) EXPECT_NE(out[0].find(p), std::string::npos) << out[0];
+    for (const auto& a : c.absent) EXPECT_EQ(out[0].find(a), std::string::npos) << out[0];
+    LevelStateReceiver in = holding(base);
+    NetRead r = in.read(out[0]);
+    ASSERT_TRUE(r.ok()) << r.problem;
+    EXPECT_EQ(unnumbered(*r.message.level_state), onWire(next));
+  }
+}
+
+// Places off the tenths, falling under gravity, steered back and forth, wrapped across the
+// field's edge and set anew.
+LevelStateData moving(int frame) {
+  constexpr double kWidth = 1920.0;
+  LevelStateData s = level(0);
+  const double t = frame / 60.0;
+  int i = 0;
+  for (auto& [id, m] : s.monsters) {
+    const double local = (frame % (40 + 7 * i)) / 60.0;  // respawned now and then
+    m.velocity = {37.3 + i * 111.1, 20.0 + 900.0 * local};
+    m.location = {std::fmod(100.0 + i * 333.33 + m.velocity.x * t, kWidth), 90.7 + 20.0 * local + 450.0 * local * local};
+    ++i;
+  }
+  for (auto& [id, p] : s.players) {
+    const double vx = (frame / 30) % 2 ? -212.4 : 212.4;
+    p.velocity = {vx, -7.3};
+    p.location.x = p.location.x + 212.4 * (frame % 30) / 60.0 * (vx > 0 ? 1 : -1);
+    p.location.y = 700.0 - 7.3 * t;
+  }
+  for (auto& [id, th] : s.throwables) {
+    th.velocity = {4.37, -0.21};
+    th.location = {std::fmod(800.0 + 4.37 * frame, kWidth), 500.5 - 0.21 * frame};
+  }
+  s.guard->velocity = {frame < 60 ? 45.0 : 0.0, 0.0};
+  s.guard->location.x = 1280.0 + 45.0 * std::min(t, 1.0);
+  return s;
+}
+
+TEST(LevelStateDelta, TheDevicePutsTheTrueStateTogetherFrameAfterFrame) {
+  // Over an ordered channel and one that loses every fifth text and says what it holds three
+  // frames late, the device holds each state as the wire writes it.
+  for (bool ordered : {true, false}) {
+    SCOPED_TRACE(ordered ? "ordered" : "lossy");
+    LevelStateSender out;
+    LevelStateReceiver in;
+    std::deque<int64_t> acks;
+    int changes = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+      const LevelStateData truth = moving(frame);
+      out.publish(std::make_shared<const LevelStateData>(truth));
+      auto sent = out.textsFor(1, ordered, 0);
+      ASSERT_EQ(sent.size(), 1u);
+      if (!ordered && frame % 5 == 3) continue;
+      NetRead r = in.read(sent[0]);
+      ASSERT_TRUE(r.ok()) << frame << ": " << r.problem;
+      ASSERT_EQ(unnumbered(*r.message.level_state), onWire(truth)) << frame << ": " << sent[0];
+      changes += level_state_delta::read_header(sent[0])->base != 0;
+      acks.push_back(in.ack());
+      if (acks.size() > 3) {
+        out.acknowledged(1, acks.front());
+        acks.pop_front();
+      }
+    }
+    EXPECT_GT(changes, 60);
+  }
+}
+
 TEST(LevelStateDelta, UdpPartsStayUnderTheLimitAndEachAppliesOnItsOwn) {
   const size_t kLimit = net_limits::kMaxDatagramBytes;
   const LevelStateData base = level(0, 40);
-  const LevelStateData next = level(1, 40);
+  const LevelStateData next = level(7, 40);  // faster than the speeds held: every place goes
   for (const LevelStateData* from : {static_cast<const LevelStateData*>(nullptr), &base}) {
     SCOPED_TRACE(from ? "changes" : "whole");
     auto parts = texts(next, 11, from, 10, kLimit);

@@ -52,7 +52,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--go-home-after", "S", "in a network level, go home from the pause dialog S seconds in (1 to 3600)"},
     {"--port", "P", "the first port the room server tries (1 to 65535)"},
     {"--transport", "websocket|enet|udp", "the network transport (else the network settings file's)"},
-    {"--net-sim", "SPEC", "bad network on what this device sends: delay=MS,jitter=MS,loss=PCT,reorder=PCT"},
+    {"--net-sim", "CONDITIONS", "bad network on what this device sends: delay=MS,jitter=MS,loss=PCT,reorder=PCT"},
     {"--version", "", "print the version and exit"},
     {"--help", "", "print this help and exit"},
 };

@@ -142,7 +142,7 @@ bool GameBoot::boot(SceneTree& tree, Context& ctx, const CommandLine& options, b
   GameWorkflow* wf = workflow.get();
   wf->data_dir = data_dir;
   wf->transport_choice = options.transport;
-  wf->net_sim_spec = options.net_sim;
+  wf->net_sim_conditions = options.net_sim;
   ctx.provide<GameWorkflow>(wf);
   ctx.provide<NetSender>(&wf->hub());
   if (options.port) wf->net.server_port = *options.port;

@@ -65,7 +65,7 @@ class GameWorkflow : public Node {
   // settings file's choice).
   std::string transport_choice;
   // Network conditions on what this device sends (--net-sim "delay=30,jitter=10,loss=2,reorder=25").
-  std::string net_sim_spec;
+  std::string net_sim_conditions;
   // "network_type" and the "net" block of the network settings file (kNetSettingFile in the data
   // dir), read at start-up; a missing file is written with the defaults, a damaged one is left
   // alone and the defaults are used.

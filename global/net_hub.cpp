@@ -74,9 +74,9 @@ void NetHub::startUp() {
   detect_peer->on_udp_peer_message.connect(
       this, [this](const std::string& m, const UdpSender& from) { on_detect_peer_message(m, from); });
 
-  if (!wf_.net_sim_spec.empty()) {
+  if (!wf_.net_sim_conditions.empty()) {
     std::string why;
-    if (auto sim = NetSim::parse(wf_.net_sim_spec, &why)) {
+    if (auto sim = NetSim::parse(wf_.net_sim_conditions, &why)) {
       net_sim.configure(*sim, std::random_device{}());
       log("GameWorkflow network conditions: delay {} ms, jitter {} ms, loss {} %, reorder {} %", sim->delay_ms,
           sim->jitter_ms, sim->loss_percent, sim->reorder_percent);

@@ -75,7 +75,7 @@ class NetHub : public Node, public NetSender {
   // every text to a channel goes to this link instead.
   LocalLink* local_link = nullptr;
   Timer* net_reconnect_timer = nullptr;
-  // Network conditions on what this device sends (the workflow's net_sim_spec).
+  // Network conditions on what this device sends (the workflow's net_sim_conditions).
   NetSim net_sim;
 
   // --- Notifications (all on the main loop) --------------------------------------------------

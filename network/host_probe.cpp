@@ -75,6 +75,7 @@ bool HostProbe::refused(double now) {
   }
   if (!refused_ && now >= next_ask_) {
     next_ask_ = now + kAskSeconds;
+    asked_at_ = now;
     ask();
   }
   return refused_;

@@ -165,6 +165,53 @@ TEST_P(HostGone, AHostThatQuitsWhileItsGuestsWaitTurnsTheirDialogsIntoHostLeft) 
   EXPECT_EQ(dialogOn(g, 2)->kind(), HostGoneDialog::Kind::kLeft);
 }
 
+// A host killed and started again at once on its data dir and port opens a new room. Its old
+// guests find it there and join, but never mix its new session with the level they still play:
+// each ends at the room entry under the host-left dialog, and gives the seat it was handed back.
+// The new room's game is the host's own: its level has a session of its own and only its records.
+TEST_P(HostGone, AHostStartedAgainNeverMixesItsNewSessionWithTheOldLevel) {
+  LoopbackGame g(3, GetParam());
+  ASSERT_TRUE(g.play(GameScene::LEVEL1_1));
+  g.seconds(1.0);
+  const int64_t old_session = g.wf(1).level_session;
+  const std::string host_id = g.wf(0).client_id;
+  const std::string dir = g.devices[0]->data_dir;
+  g.devices[0]->keep_dir = true;
+  g.devices[0].reset();
+  g.devices[0] = g.makeDevice(dir);
+  g.devices[0]->keep_dir = false;
+  GameWorkflow& host = g.wf(0);
+  EXPECT_EQ(host.client_id, host_id);
+  host.is_network_game = true;
+  g.room().server_port = g.port;
+  ASSERT_TRUE(g.room().openService());
+  ASSERT_EQ(g.room().server_port, g.port);
+  host.hub().sendGameMessage(NetMessage(API_JOIN_ROOM, joinRequest(host.client_id, true)));
+
+  ASSERT_TRUE(g.until([&] { return dialogOn(g, 1) && dialogOn(g, 2); }, 60 * 40, 60.0));
+  g.seconds(1.0);
+  for (size_t i : {1u, 2u}) {
+    EXPECT_TRUE(g.wf(i).seat_token.empty());
+    EXPECT_FALSE(g.wf(i).hub().is_client_connected);
+  }
+  ASSERT_EQ(host.player_pick_map.size(), 1u);
+  EXPECT_TRUE(host.player_pick_map.contains(host_id));
+
+  for (auto& [id, seat] : host.player_pick_map) seat.is_bot = true;
+  LevelStartData start;
+  start.game_scene = GameScene::LEVEL1_1;
+  start.game_mode = GameMode::STORY;
+  host.hub().sendGameMessage(NetMessage(API_LEVEL_START, start));
+  host.game_mode = start.game_mode;
+  host.game_level = start.game_scene;
+  host.transferScene(start.game_scene);
+  ASSERT_TRUE(g.until([&] { return g.level(0) && g.level(0)->level_ready; }, 60 * 10, 20.0));
+  EXPECT_NE(g.room().session(), old_session);
+  EXPECT_EQ(host.player_info_map.size(), 1u);
+  EXPECT_TRUE(host.player_info_map.contains(host_id));
+  for (size_t i : {1u, 2u}) EXPECT_NE(g.wf(i).level_session, g.room().session());
+}
+
 std::set<std::string> monstersOf(BaseLevel* lv) {
   std::set<std::string> ids;
   if (lv)

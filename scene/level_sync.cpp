@@ -497,7 +497,6 @@ void LevelSync::updateHostLostDialog() {
     if (wf->hub().clientSilentSeconds() < net_limits::kLostAfterSeconds) return;
     if (lost_dialog_) lost_dialog_->queue_free();
     lost_dialog_ = lv->hud()->add<HostGoneDialog>(HostGoneDialog::Kind::kWaiting);
-    showConnectionNotice(false);
     lost_dialog_->entry_chosen.connect(this, [this] { hostLeft("the guest gave up waiting", false); });
     lost_dialog_->home_chosen.connect(this, [this] {
       if (tree()) tree()->set_paused(false);

@@ -393,9 +393,14 @@ void LevelSync::onNotifyClientPlayerPresence(const NetMessage& msg) {
       mine.balloons = info.balloons;
       mine.throwables = info.throwables;
       mine.score = info.score;
+      // What the player holds follows the record too (a throw is judged by both), as its row does.
+      mine.throwables = std::clamp(mine.throwables, 0, kMaxThrowableNum);
+      if (PlayerPivot* p = lv->player_node_map.get(id)) p->setPlayerThrowables(mine.throwables);
       if (HUD* h = lv->hud()) {
         h->setIndicatorLives(mine.player_type, mine.lives);
         h->setIndicatorScore(mine.player_type, mine.score);
+        h->clearThrowableIcons(mine.player_type);
+        for (int i = 0; i < mine.throwables; ++i) h->addThrowableIcon(mine.player_type, lv->decideThrowableType());
       }
     }
     // Players the room has freed meanwhile are gone here too.

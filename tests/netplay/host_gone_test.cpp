@@ -10,6 +10,8 @@
 
 #include "element/UI/hud.h"
 #include "element/monster_pivot.h"
+#include "element/player.h"
+#include "element/player_pivot.h"
 #include "engine/core/clock.h"
 #include "engine/text/label.h"
 #include "engine/ui/control.h"
@@ -249,6 +251,27 @@ TEST_P(HostGone, AGuestBackCatchesUpOnMonstersBornAndBeatenMeanwhile) {
       << monstersOf(g.level(1)).size() << " here, " << monstersOf(g.level(0)).size() << " on the host";
   EXPECT_FALSE(monstersOf(g.level(1)).contains(beaten));
   EXPECT_TRUE(monstersOf(g.level(1)).contains(born));
+}
+
+// A guest back takes every other player's record from the host, and what that player holds in
+// its level follows: a throw the others see is seen there too.
+TEST_P(HostGone, AGuestBackHoldsWhatTheHostsRecordsSayEveryPlayerHolds) {
+  LoopbackGame g(2, GetParam());
+  ASSERT_TRUE(g.play(GameScene::LEVEL1_1));
+  g.seconds(1.0);
+  const std::string host_id = g.wf(0).client_id, id = g.wf(1).client_id;
+  g.frozen[1] = true;
+  ASSERT_TRUE(g.until([&] { return g.level(0)->isPlayerAway(id); }, 60 * 6, 10.0));
+  g.wf(0).player_info_map[host_id].throwables = 2;
+  g.level(0)->player_node_map.get(host_id)->setPlayerThrowables(2);
+  g.frozen[1] = false;
+  ASSERT_TRUE(g.until([&] { return g.level(1) && !g.level(1)->isPlayerAway(id) && !g.level(0)->isPlayerAway(id); },
+                      60 * 20, 30.0));
+  g.seconds(0.5);
+  EXPECT_EQ(g.wf(1).player_info_map[host_id].throwables, 2);
+  PlayerPivot* shown = g.level(1)->player_node_map.get(host_id);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->getPlayer()->throwables, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, HostGone,

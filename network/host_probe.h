@@ -37,6 +37,10 @@ class HostProbe {
   // Time between two questions, and after a stream's connection was taken (a room server that
   // listens is not asked twice a second).
   static constexpr double kAskSeconds = 0.5;
+  // A datagram is asked about more often: a host's machine answers at most about one datagram a
+  // second from one address with a refusal (the kernel's limit on such answers), and the guest's
+  // own reconnect datagrams compete for it.
+  static constexpr double kAskDatagramSeconds = 0.1;
   static constexpr double kAskAfterListenerSeconds = 5.0;
   static constexpr double kPageRefusedWithinSeconds = 1.0;
   static constexpr double kPageAskTimeoutSeconds = 5.0;

@@ -391,10 +391,9 @@ void LevelSync::onNotifyClientPlayerPresence(const NetMessage& msg) {
       PlayerInfo& mine = wf->player_info_map[id];
       mine.lives = info.lives;
       mine.balloons = info.balloons;
-      mine.throwables = info.throwables;
+      mine.throwables = std::clamp(info.throwables, 0, kMaxThrowableNum);
       mine.score = info.score;
       // What the player holds follows the record too (a throw is judged by both), as its row does.
-      mine.throwables = std::clamp(mine.throwables, 0, kMaxThrowableNum);
       if (PlayerPivot* p = lv->player_node_map.get(id)) p->setPlayerThrowables(mine.throwables);
       if (HUD* h = lv->hud()) {
         h->setIndicatorLives(mine.player_type, mine.lives);

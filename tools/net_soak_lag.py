@@ -5,7 +5,8 @@ Each file t<device>.txt holds "<ms> <client id> <own> <x> <y>" lines, the time o
 monotonic clock. A player's own places come from the device that moves it (own 1); every other
 device's lines of it (own 0) are where that device shows it. For each such pair the shown trace is
 cut in windows of WINDOW_MS in which the player moves; in each window the shift (SHIFTS) is found
-that makes the player's own places, shifted later by it, nearest on average to the places shown.
+that makes the player's own places, shifted later by it, nearest on average to the places shown
+(a window no shift brings within MATCH_PX on average is left out).
 Prints "<mean>/<max>" of those shifts over all windows of all pairs in ms (or "-"), and writes the
 per-actor figures to lag.txt beside the traces.
 
@@ -22,6 +23,8 @@ SHIFTS = np.arange(-200.0, 1500.0 + 1.0, 5.0)
 MIN_TRAVEL = 60.0      # px the player must move within a window for the shift to be told
 MAX_GAP_MS = 250.0     # a window with a longer gap in either trace is left out (away, reborn)
 FIELD_W = 2560.0       # the field wraps sideways: a player near one edge shows near the other too
+MATCH_PX = 50.0        # a window that no shift brings this near on average is left out (the shown
+                       # player stood still while its link was down, or was put back elsewhere)
 
 
 def read(path):
@@ -64,7 +67,9 @@ def window_shifts(actor, view):
         ay = np.interp(t, a[:, 0], a[:, 2])
         dx = np.mod(ax - w[:, 1][None, :] + FIELD_W / 2, FIELD_W) - FIELD_W / 2
         err = np.mean(np.hypot(dx, ay - w[:, 2][None, :]), axis=1)
-        out.append(float(SHIFTS[int(np.argmin(err))]))
+        best = int(np.argmin(err))
+        if err[best] <= MATCH_PX:
+            out.append(float(SHIFTS[best]))
     return out
 
 

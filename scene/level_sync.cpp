@@ -154,6 +154,9 @@ LevelStateData LevelSync::collectLevelState() const {
 void LevelSync::frameUpdate() {
   auto* wf = workflow();
   if (!wf || !wf->is_network_game || !wf->game_playing) return;
+  // Without its room a guest's share goes nowhere; over UDP it would only use up the refusals a
+  // host's machine hands out (about one a second), which tell the probe that the room is gone.
+  if (connection_lost_) return;
   send(API_SYNC_LEVEL_STATE, collectLevelState());
   ++counters_.shares_sent;
 }

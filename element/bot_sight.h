@@ -61,6 +61,10 @@ struct BotSight {
   std::vector<Vec2> births;
   // The clue is caught and the level only waits for the medal: nothing is left to do.
   bool settled = false;
+  // What bodies cannot pass: the floor, the platforms (their tops to stand on, their undersides
+  // stopping a climb), walls and the sky's lid, each box as it stands now, with its copies one
+  // view width to each side where the field wraps.
+  std::vector<Rect> solids;
   // The stretches of the bottom floor; elsewhere below lies water or nothing.
   std::vector<std::pair<double, double>> ground;
   double ground_top = kViewSize.y;

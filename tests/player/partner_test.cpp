@@ -18,10 +18,12 @@ PartnerBrain::Self hovering(Vec2 at = {1000.0, 600.0}) {
   return self;
 }
 
+// The floor along the whole field (and its copies to each side) and the sky's lid above it.
 BotSight field() {
   BotSight sight;
   sight.ground = {{0.0, 2560.0}};
   sight.ground_top = 1300.0;
+  sight.solids = {{-2560.0, 1300.0, 7680.0, 160.0}, {-2560.0, -120.0, 7680.0, 120.0}};
   return sight;
 }
 
@@ -151,8 +153,10 @@ TEST(PartnerBrain, KeepsClearOfAMonsterThatWouldReachItsBalloonsWhateverItMeantT
     PartnerBrain brain;
     const BotPresses keys = brain.decide(hovering(), sight, rng);
     EXPECT_EQ(brain.aim(), PartnerBrain::Aim::kClue);
-    EXPECT_TRUE(keys.fly);
-    EXPECT_GE(PartnerBrain::foresee(hovering(), sight, keys, PartnerBrain::kForesight).harm, PartnerBrain::kNever);
+    // It climbs away, or steers onto the monster's balloon to come down on it first.
+    const PartnerBrain::Outlook o = PartnerBrain::foresee(hovering(), sight, keys, PartnerBrain::kForesight);
+    EXPECT_TRUE(keys.fly || o.tramples);
+    EXPECT_GE(o.harm, PartnerBrain::kNever);
   }
 }
 

@@ -57,6 +57,9 @@ struct BotSight {
   // Places that kill or burst: the guard's reach, ice slabs about to fall, the boss's attacks and
   // what it has warned of.
   std::vector<Rect> dangers;
+  // Places that throw a body touching them away from their middle at a bounce's speed, as the
+  // snow cliffs' slabs do while whole (they are dangers as well).
+  std::vector<Rect> bouncers;
   // Where teammates who are gone will come back: their balloons appear there at once.
   std::vector<Vec2> births;
   // The clue is caught and the level only waits for the medal: nothing is left to do.

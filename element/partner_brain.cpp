@@ -186,6 +186,8 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
   const double target = keys.right ? self.speed : (keys.left ? -self.speed : 0.0);
   const Vec2 left = kLeftBalloon, right = kRightBalloon;
   const std::vector<Rect> solids = solids_near(p, sight);
+  std::vector<Rect> bouncers;
+  for (const Rect& r : sight.bouncers) bouncers.push_back(nearest_copy(r, p));
   for (int f = 1; f * kFrame <= horizon + 1e-9; ++f) {
     const double t = f * kFrame;
     if (target != 0.0)
@@ -223,6 +225,15 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
     bool pushed = false;
     for (const Body& b : foes) pushed = push_out(p, v, kBodyBox, moved(kMonsterBox, b.at)) || pushed;
     if (pushed) settle(p, v, kBodyBox, solids);
+    // A slab my body touches throws it back, away from the slab's middle, once.
+    for (auto it = bouncers.begin(); it != bouncers.end(); ++it)
+      if (moved(kBodyBox, p).intersects(*it)) {
+        const Vec2 c = it->center();
+        if (c.y != p.y) v.y = c.y > p.y ? -kBounce : kBounce;
+        if (c.x != p.x) v.x = c.x > p.x ? -kBounce : kBounce;
+        bouncers.erase(it);
+        break;
+      }
     const Rect feet = moved(kTrample, p);
     const Vec2 balloons[2] = {p + left, p + right};
     auto touches = [&](Rect r, double margin) {

@@ -62,6 +62,9 @@ struct BotSight {
   std::vector<Rect> bouncers;
   // Where teammates who are gone will come back: their balloons appear there at once.
   std::vector<Vec2> births;
+  // Every other seat's place to come back at, whether or not someone is due there: no feet linger
+  // where a teammate's balloons may appear at any moment.
+  std::vector<Vec2> spawns;
   // The clue is caught and the level only waits for the medal: nothing is left to do.
   bool settled = false;
   // What bodies cannot pass: the floor, the platforms (their tops to stand on, their undersides

@@ -180,6 +180,10 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
   for (const BotSight::Mate& m : sight.mates)
     if (m.alive) mates.emplace_back(p + BotSight::delta(p, m.body), m.velocity);
   for (const Vec2& b : sight.births) mates.emplace_back(p + BotSight::delta(p, b), Vec2{});
+  // The places teammates come back at, as mates at rest for my feet.
+  for (const Vec2& b : sight.spawns)
+    if (std::find(sight.births.begin(), sight.births.end(), b) == sight.births.end())
+      mates.emplace_back(p + BotSight::delta(p, b), Vec2{});
   std::vector<Rect> dangers;
   dangers.reserve(sight.dangers.size());
   for (const Rect& d : sight.dangers) dangers.push_back(nearest_copy(d, p));

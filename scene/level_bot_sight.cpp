@@ -100,6 +100,7 @@ void LevelBotSight::fill(const BaseLevel& level, const std::string& player_id, d
       }
     if (own) continue;
     if (coming_back) sight.births.push_back(born->position());
+    sight.spawns.push_back(born->position());
     sight.dangers.push_back({born->position().x + PartnerBrain::kLeftBalloon.x - PartnerBrain::kBalloonRadius,
                              born->position().y + PartnerBrain::kLeftBalloon.y - PartnerBrain::kBalloonRadius,
                              PartnerBrain::kRightBalloon.x - PartnerBrain::kLeftBalloon.x +

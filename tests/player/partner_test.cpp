@@ -114,6 +114,12 @@ TEST(PartnerBrain, ForeseesWhatReachesItsBalloonsAndWhatItsFeetBurstFirst) {
   BotSight sight = field();
   sight.mates.push_back(mate({1070.0, 850.0}));
   EXPECT_LT(PartnerBrain::foresee(hovering(), sight, {}, PartnerBrain::kForesight).mate, PartnerBrain::kNever);
+  // A seat's place to come back at, under my feet: a teammate's balloons may appear there at any
+  // moment, so my feet coming down there count as meeting them, whether or not one is due.
+  BotSight spawn = field();
+  EXPECT_GE(PartnerBrain::foresee(hovering(), spawn, {}, PartnerBrain::kForesight).mate, PartnerBrain::kNever);
+  spawn.spawns.push_back({1070.0, 850.0});
+  EXPECT_LT(PartnerBrain::foresee(hovering(), spawn, {}, PartnerBrain::kForesight).mate, PartnerBrain::kNever);
   // A mate beside me, its balloons a little below my feet: coming down on a monster's balloon just
   // under my feet, I bounce up off it, and my feet rise into the mate's balloons.
   BotSight beside = field();

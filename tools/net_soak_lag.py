@@ -6,7 +6,7 @@ monotonic clock. A player's own places come from the device that moves it (own 1
 device's lines of it (own 0) are where that device shows it. For each such pair the shown trace is
 cut in windows of WINDOW_MS in which the player moves; in each window the shift (SHIFTS) is found
 that makes the player's own places, shifted later by it, nearest on average to the places shown
-(a window no shift brings within MATCH_PX on average is left out).
+(a window no shift inside the search brings within MATCH_PX on average is left out).
 Prints "<mean>/<max>" of those shifts over all windows of all pairs in ms (or "-"), and writes the
 per-actor figures to lag.txt beside the traces.
 
@@ -68,7 +68,8 @@ def window_shifts(actor, view):
         dx = np.mod(ax - w[:, 1][None, :] + FIELD_W / 2, FIELD_W) - FIELD_W / 2
         err = np.mean(np.hypot(dx, ay - w[:, 2][None, :]), axis=1)
         best = int(np.argmin(err))
-        if err[best] <= MATCH_PX:
+        # A best shift at the search's edge is no match either.
+        if err[best] <= MATCH_PX and 0 < best < len(SHIFTS) - 1:
             out.append(float(SHIFTS[best]))
     return out
 

@@ -92,6 +92,8 @@ class PhysicsWorld {
     int c0, r0, c1, r1;  // grid cells covered
     uint32_t layer;
     bool detectable;  // a body, or an area others may detect
+    // Level geometry only: the shape's switch when filed (a switch files the geometry again).
+    bool disabled = false;
   };
   // The cells of a grid laid over `b` that the box `r` covers. Clamped before the cast, which then
   // truncates a non-negative value; a place that is not a number (a corrupt snapshot) lands in the

@@ -143,6 +143,13 @@ void Node::_physics_process(double) {
   if (tree_) tree_->note_structure_changed();
 }
 
+void Node::set_hook_unused(bool physics, bool unused) {
+  bool& plain = physics ? plain_physics_process_ : plain_process_;
+  if (plain == unused) return;
+  plain = unused;
+  if (tree_) tree_->note_structure_changed();
+}
+
 bool Node::can_process() const {
   if (!tree_) return false;
   if (!tree_->paused()) return true;

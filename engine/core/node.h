@@ -164,6 +164,9 @@ class Node {
   virtual void _physics_process(double delta);
   virtual void _visibility_changed() {}
   void set_kind_tag(uint8_t tag) { kind_tag_ = tag; }
+  // A class whose hook (the physics one, or the other) does nothing in the node's present
+  // settings says so: the node leaves the tree's list for that hook until it says otherwise.
+  void set_hook_unused(bool physics, bool unused);
 
  private:
   friend class SceneTree;

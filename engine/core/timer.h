@@ -12,7 +12,7 @@ class Timer : public Node {
  public:
   enum class Callback { kPhysics, kIdle };
 
-  explicit Timer(std::string name = "Timer") : Node(std::move(name)) {}
+  explicit Timer(std::string name = "Timer") : Node(std::move(name)) { set_callback(callback_); }
 
   double wait_time() const { return wait_time_; }
   void set_wait_time(double s) { wait_time_ = s; }
@@ -21,7 +21,12 @@ class Timer : public Node {
   bool autostart() const { return autostart_; }
   void set_autostart(bool a) { autostart_ = a; }
   Callback callback() const { return callback_; }
-  void set_callback(Callback c) { callback_ = c; }
+  // Counted in one kind of step only: the other kind's list leaves the timer out.
+  void set_callback(Callback c) {
+    callback_ = c;
+    set_hook_unused(false, c != Callback::kIdle);
+    set_hook_unused(true, c != Callback::kPhysics);
+  }
 
   // Starts (or restarts) with `seconds`, or with wait_time when not given.
   void start(double seconds = -1.0);

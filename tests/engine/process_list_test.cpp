@@ -6,6 +6,7 @@
 
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/timer.h"
 #include "tests/engine/tree_fixture.h"
 
 namespace zk {
@@ -134,6 +135,38 @@ TEST(ProcessListTest, PlainNodesAreLeftOutAndTheirChildrenStillRun) {
   std::string s;
   for (auto& e : log) s += e + " ";
   EXPECT_EQ(s, "After:p Under:p After:f Under:f ");
+}
+
+// A timer sits in the list of the one kind of step it counts in; switched in the tree, it counts
+// in the other kind from the next pass on, still in tree order among the nodes around it.
+TEST(ProcessListTest, TimersCountInTheirOwnKindOfStepOnly) {
+  TreeFixture f;
+  std::vector<std::string> log;
+  Node* scene = f.scene();
+  scene->add<Logger>("A", &log);
+  auto* physics = scene->add<Timer>("Physics");
+  auto* idle = scene->add<Timer>("Idle");
+  idle->set_callback(Timer::Callback::kIdle);
+  scene->add<Logger>("B", &log);
+  for (Timer* t : {physics, idle}) {
+    t->timeout.connect([&log, t] { log.push_back(t->name() + ":t"); });
+    t->start(SceneTree::kPhysicsDelta * 0.5);  // due at every step
+  }
+  auto step = [&] {
+    log.clear();
+    f.tree.step();
+    std::string s;
+    for (auto& e : log) s += e + " ";
+    return s;
+  };
+  EXPECT_EQ(step(), "A:p Physics:t B:p A:f Idle:t B:f ");
+  physics->set_callback(Timer::Callback::kIdle);
+  idle->set_callback(Timer::Callback::kPhysics);
+  EXPECT_EQ(step(), "A:p Idle:t B:p A:f Physics:t B:f ");
+  // Switched during a pass: that pass is as it was, the next one follows the switch.
+  physics->timeout.connect([&] { idle->set_callback(Timer::Callback::kIdle); });
+  EXPECT_EQ(step(), "A:p Idle:t B:p A:f Physics:t B:f ");
+  EXPECT_EQ(step(), "A:p B:p A:f Physics:t Idle:t B:f ");
 }
 
 // Whether a node shows is kept between questions, and must follow every show, hide, move to

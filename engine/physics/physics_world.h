@@ -50,8 +50,8 @@ class PhysicsWorld {
   std::vector<CollisionObject*> intersect_point(Vec2 point, uint32_t mask = 0xffffffffu,
                                                 bool bodies = true, bool areas = true) const;
 
-  // Static geometry is kept filed until a static body comes, goes, changes a shape or moves (it
-  // or an ancestor). Calling this files it again before the next query.
+  // Static geometry is kept filed until a static body comes, goes, changes or switches a shape, or
+  // moves (it or an ancestor). Calling this files it again before the next query.
   void invalidate_static() { static_dirty_ = true; }
 
   // --- used by the physics nodes --------------------------------------------------------

@@ -143,11 +143,10 @@ void Node::_physics_process(double) {
   if (tree_) tree_->note_structure_changed();
 }
 
-void Node::set_hook_unused(bool physics, bool unused) {
-  bool& plain = physics ? plain_physics_process_ : plain_process_;
-  if (plain == unused) return;
-  plain = unused;
-  if (tree_) tree_->note_structure_changed();
+void Node::set_hook_asleep(bool physics, bool asleep) {
+  if (hook_asleep_[physics] == asleep) return;
+  hook_asleep_[physics] = asleep;
+  if (tree_) tree_->note_asleep(this, physics, asleep);
 }
 
 bool Node::can_process() const {

@@ -103,7 +103,7 @@ bool typeOf(od::value& v, od::json_type& t, Walk& w) {
 }
 
 // Reads a value that no record takes, checking it as fully as one that is taken.
-bool skip(od::value v, Walk& w, int depth) {
+bool skip(od::value& v, Walk& w, int depth) {
   od::json_type t;
   if (!typeOf(v, t, w)) return false;
   switch (t) {
@@ -189,7 +189,7 @@ bool realNumber(od::value& v, double& out, Walk& w) {
 }
 
 template <class V>
-bool readValue(od::value v, V& out, int64_t lo, int64_t hi, Trail& c, Walk& w, int depth);
+bool readValue(od::value& v, V& out, int64_t lo, int64_t hi, Trail& c, Walk& w, int depth);
 
 template <class R>
 inline constexpr auto kFieldsOf = net_record::RecordFields<R>::fields();
@@ -223,7 +223,7 @@ bool withField(std::string_view key, size_t& hint, Fn&& fn) {
 }
 
 template <net_record::Record R>
-bool readRecord(od::value v, R& r, Trail& c, Walk& w, int depth, size_t* key_count = nullptr) {
+bool readRecord(od::value& v, R& r, Trail& c, Walk& w, int depth, size_t* key_count = nullptr) {
   od::json_type t;
   if (!typeOf(v, t, w)) return false;
   if (t != od::json_type::object) {
@@ -315,7 +315,7 @@ bool readRecord(od::value v, R& r, Trail& c, Walk& w, int depth, size_t* key_cou
   return true;
 }
 
-bool readVector(od::value v, Vec2& out, int64_t lo, int64_t hi, Trail& c, Walk& w, int depth) {
+bool readVector(od::value& v, Vec2& out, int64_t lo, int64_t hi, Trail& c, Walk& w, int depth) {
   od::json_type t;
   if (!typeOf(v, t, w)) return false;
   if (t != od::json_type::object) {
@@ -345,7 +345,7 @@ bool readVector(od::value v, Vec2& out, int64_t lo, int64_t hi, Trail& c, Walk& 
     }
     if (seen[axis]) return w.fail("a key repeats in one object");
     seen[axis] = true;
-    od::value x = fd.value();
+    od::value& x = fd.value();
     od::json_type xt;
     if (!typeOf(x, xt, w)) return false;
     if (xt != od::json_type::number) {
@@ -367,7 +367,7 @@ bool readVector(od::value v, Vec2& out, int64_t lo, int64_t hi, Trail& c, Walk& 
 }
 
 template <class V>
-bool readMap(od::value v, V& out, int64_t hi, Trail& c, Walk& w, int depth) {
+bool readMap(od::value& v, V& out, int64_t hi, Trail& c, Walk& w, int depth) {
   od::json_type t;
   if (!typeOf(v, t, w)) return false;
   if (t != od::json_type::object) {
@@ -420,7 +420,7 @@ bool readMap(od::value v, V& out, int64_t hi, Trail& c, Walk& w, int depth) {
 }
 
 template <class V>
-bool readValue(od::value v, V& out, int64_t lo, int64_t hi, Trail& c, Walk& w, int depth) {
+bool readValue(od::value& v, V& out, int64_t lo, int64_t hi, Trail& c, Walk& w, int depth) {
   if constexpr (net_record::Record<V>) {
     (void)lo;
     (void)hi;

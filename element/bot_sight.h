@@ -57,10 +57,20 @@ struct BotSight {
   // Places that kill or burst: the guard's reach, ice slabs about to fall, the boss's attacks and
   // what it has warned of.
   std::vector<Rect> dangers;
+  // Places that throw a body touching them away from their middle at a bounce's speed, as the
+  // snow cliffs' slabs do while whole (they are dangers as well).
+  std::vector<Rect> bouncers;
   // Where teammates who are gone will come back: their balloons appear there at once.
   std::vector<Vec2> births;
+  // Every other seat's place to come back at, whether or not someone is due there: no feet linger
+  // where a teammate's balloons may appear at any moment.
+  std::vector<Vec2> spawns;
   // The clue is caught and the level only waits for the medal: nothing is left to do.
   bool settled = false;
+  // What bodies cannot pass: the floor, the platforms (their tops to stand on, their undersides
+  // stopping a climb), walls and the sky's lid, each box as it stands now, with its copies one
+  // view width to each side where the field wraps.
+  std::vector<Rect> solids;
   // The stretches of the bottom floor; elsewhere below lies water or nothing.
   std::vector<std::pair<double, double>> ground;
   double ground_top = kViewSize.y;

@@ -52,15 +52,17 @@ constexpr double kMonsterGravity = 3.0;
 constexpr double kMonsterSink = 80.0;
 constexpr double kMonsterBrisk = 0.02;
 constexpr double kMonsterSlow = 0.005;
-// A monster's attack box around its body and its balloon's radius; my feet's box; how far above
-// the floor's top a standing body's origin is.
+// A monster's attack box around its body and its balloon's radius; my feet's box.
 constexpr Rect kMonsterAttack{-48.0, -34.0, 96.0, 72.0};
+// The solid boxes of a player's body and of a monster's around their origins: a player's body
+// stops at the level's solids and at monsters' bodies (a monster rising under it carries it up, one
+// coming from the side pushes it along); a monster's body stops at the level's solids only.
+constexpr Rect kBodyBox{-36.0, -50.0, 72.0, 112.0};
+constexpr Rect kMonsterBox{-45.0, -31.0, 90.0, 66.0};
 constexpr double kMonsterBalloon = 32.0;
 constexpr Rect kTrample{-28.0, 53.0, 56.0, 14.0};
-constexpr double kStandHeight = 62.0;
-// The highest a body's origin gets: the field's top holds it there.
+// Higher than this a body hardly gets over a target to come down on it: the sky's lid is near.
 constexpr double kCeiling = 116.0;
-constexpr double kMonsterStand = 35.0;
 // How fast a body leaves a balloon its feet burst.
 constexpr double kBounce = 200.0;
 // A mate's vertical speed is followed up to this: two that follow each other never speed up
@@ -100,6 +102,52 @@ Rect reach_at(Vec2 p) {
           PartnerBrain::kReach.h};
 }
 
+// Moves a body whose box around its origin is `box` out of `solid` the shallowest way, as the
+// physics does at the start of each motion, and stops its velocity into it. Whether it had to.
+bool push_out(Vec2& at, Vec2& v, Rect box, const Rect& solid) {
+  const Rect b = moved(box, at);
+  if (!b.intersects(solid)) return false;
+  const double sx = b.center().x >= solid.center().x ? solid.right() - b.left() : -(b.right() - solid.left());
+  const double sy = b.center().y > solid.center().y ? solid.bottom() - b.top() : -(b.bottom() - solid.top());
+  if (std::abs(sy) <= std::abs(sx)) {
+    at.y += sy;
+    v.y = sy < 0.0 ? std::min(v.y, 0.0) : std::max(v.y, 0.0);
+  } else {
+    at.x += sx;
+    v.x = sx < 0.0 ? std::min(v.x, 0.0) : std::max(v.x, 0.0);
+  }
+  return true;
+}
+
+void settle(Vec2& at, Vec2& v, Rect box, const std::vector<Rect>& solids) {
+  for (int pass = 0; pass < 2; ++pass) {
+    bool moved_out = false;
+    for (const Rect& r : solids) moved_out = push_out(at, v, box, r) || moved_out;
+    if (!moved_out) return;
+  }
+}
+
+// The level's solids a look-ahead from `p` can meet.
+std::vector<Rect> solids_near(Vec2 p, const BotSight& sight) {
+  const Rect around{p.x - 1000.0, p.y - 1000.0, 2000.0, 2000.0};
+  std::vector<Rect> out;
+  for (const Rect& r : sight.solids)
+    if (r.intersects(around)) out.push_back(r);
+  return out;
+}
+
+// How far the body at `p` can rise (`up`) or sink before something solid stops it, up to `limit`.
+double room(Vec2 p, bool up, const BotSight& sight, double limit) {
+  const Rect b = moved(kBodyBox, p);
+  double free = limit;
+  for (const Rect& r : sight.solids) {
+    if (r.right() <= b.left() || r.left() >= b.right()) continue;
+    if (up && r.bottom() <= b.top() + 1.0) free = std::min(free, b.top() - r.bottom());
+    if (!up && r.top() >= b.bottom() - 1.0) free = std::min(free, r.top() - b.bottom());
+  }
+  return std::max(free, 0.0);
+}
+
 bool over_ground(double x, const BotSight& sight) {
   for (const auto& [left, right] : sight.ground) {
     // The stretch as the copy nearest to x.
@@ -132,13 +180,18 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
   for (const BotSight::Mate& m : sight.mates)
     if (m.alive) mates.emplace_back(p + BotSight::delta(p, m.body), m.velocity);
   for (const Vec2& b : sight.births) mates.emplace_back(p + BotSight::delta(p, b), Vec2{});
+  // The places teammates come back at, as mates at rest for my feet.
+  for (const Vec2& b : sight.spawns)
+    if (std::find(sight.births.begin(), sight.births.end(), b) == sight.births.end())
+      mates.emplace_back(p + BotSight::delta(p, b), Vec2{});
   std::vector<Rect> dangers;
   dangers.reserve(sight.dangers.size());
   for (const Rect& d : sight.dangers) dangers.push_back(nearest_copy(d, p));
   const double target = keys.right ? self.speed : (keys.left ? -self.speed : 0.0);
   const Vec2 left = kLeftBalloon, right = kRightBalloon;
-  // A body pushed up past the top stays where it is seen, not where the top would hold it.
-  const double ceiling = std::min(kCeiling, p.y);
+  const std::vector<Rect> solids = solids_near(p, sight);
+  std::vector<Rect> bouncers;
+  for (const Rect& r : sight.bouncers) bouncers.push_back(nearest_copy(r, p));
   for (int f = 1; f * kFrame <= horizon + 1e-9; ++f) {
     const double t = f * kFrame;
     if (target != 0.0)
@@ -148,24 +201,11 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
     if (keys.fly) v.y -= kFlapForce;
     v.y += kGravity;
     p = p + v * kFrame;
-    if (p.y > sight.ground_top - kStandHeight && over_ground(p.x, sight)) {
-      p.y = sight.ground_top - kStandHeight;
-      v.y = std::min(v.y, 0.0);
-    }
-    if (p.y < ceiling) {
-      p.y = ceiling;
-      v.y = std::max(v.y, 0.0);
-    }
-    const Rect feet = moved(kTrample, p);
-    const Vec2 balloons[2] = {p + left, p + right};
-    auto touches = [&](Rect r, double margin) {
-      const Rect g = grown(r, margin);
-      return meets(g, balloons[0], kBalloonRadius) || meets(g, balloons[1], kBalloonRadius);
-    };
+    settle(p, v, kBodyBox, solids);
     for (Body& b : foes) {
-      if (b.done) continue;
       const BotSight::Attacker& a = *b.seen;
-      if (a.injured) {
+      // Burst, it sinks under its parachute.
+      if (a.injured || b.done) {
         b.v.x -= b.v.x * kMonsterBrisk;
         b.v.y = kMonsterSink;
       } else {
@@ -183,10 +223,30 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
         b.v.y += kMonsterGravity;
       }
       b.at = b.at + b.v * kFrame;
-      if (b.at.y > sight.ground_top - kMonsterStand && over_ground(b.at.x, sight)) {
-        b.at.y = sight.ground_top - kMonsterStand;
-        b.v.y = std::min(b.v.y, 0.0);
+      settle(b.at, b.v, kMonsterBox, solids);
+    }
+    // A monster's body moving into mine carries or pushes it (the solids still hold it).
+    bool pushed = false;
+    for (const Body& b : foes) pushed = push_out(p, v, kBodyBox, moved(kMonsterBox, b.at)) || pushed;
+    if (pushed) settle(p, v, kBodyBox, solids);
+    // A slab my body touches throws it back, away from the slab's middle, once.
+    for (auto it = bouncers.begin(); it != bouncers.end(); ++it)
+      if (moved(kBodyBox, p).intersects(*it)) {
+        const Vec2 c = it->center();
+        if (c.y != p.y) v.y = c.y > p.y ? -kBounce : kBounce;
+        if (c.x != p.x) v.x = c.x > p.x ? -kBounce : kBounce;
+        bouncers.erase(it);
+        break;
       }
+    const Rect feet = moved(kTrample, p);
+    const Vec2 balloons[2] = {p + left, p + right};
+    auto touches = [&](Rect r, double margin) {
+      const Rect g = grown(r, margin);
+      return meets(g, balloons[0], kBalloonRadius) || meets(g, balloons[1], kBalloonRadius);
+    };
+    for (Body& b : foes) {
+      if (b.done) continue;
+      const BotSight::Attacker& a = *b.seen;
       // My feet on its balloon first: it is burst and sinks away.
       if (a.balloon && meets(feet, b.at + (*a.balloon - a.body), kMonsterBalloon)) {
         b.done = true;
@@ -205,6 +265,7 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
     if (out.mate >= kNever)
       for (auto& [at, mv] : mates) {
         at = at + mv * kFrame;
+        settle(at, mv, kBodyBox, solids);
         const Rect their_feet = grown(moved(kTrample, at), kForesightMargin);
         if (touches(their_feet, 0.0) || meets(grown(feet, kForesightMargin), at + left, kBalloonRadius) ||
             meets(grown(feet, kForesightMargin), at + right, kBalloonRadius))
@@ -458,7 +519,9 @@ BotPresses PartnerBrain::decide(const Self& body, const BotSight& shown, Random&
     Vec2 c = r.center();
     double out_x = me.x < c.x ? now.right() - r.left() : r.right() - now.left();
     double out_y = me.y < c.y ? now.bottom() - r.top() : r.bottom() - now.top();
-    if (out_x <= out_y) {
+    // Up or down only where the body has room to get out that way: under a platform, out sideways.
+    const bool vertical_open = room(me, me.y < c.y, sight, out_y) >= out_y;
+    if (out_x <= out_y || !vertical_open) {
       want_vx = (me.x < c.x ? -1.0 : 1.0) * top_speed;
     } else if (me.y < c.y) {
       want_vy = std::min(want_vy, -220.0);
@@ -514,8 +577,17 @@ BotPresses PartnerBrain::decide(const Self& body, const BotSight& shown, Random&
       keep = std::min(gap, kBandLow - 50.0);
     else if (gap > kBandHigh)
       keep = std::max(gap, kBandHigh + 50.0);
-    else
-      keep = gap - kBandLow < kBandHigh - gap ? kBandLow - 50.0 : kBandHigh + 50.0;
+    else {
+      // Out by the nearer edge, unless the body has no room to move that way (under a platform or
+      // standing on one): then by the other.
+      const double nearer = gap - kBandLow < kBandHigh - gap ? kBandLow - 50.0 : kBandHigh + 50.0;
+      const double other = nearer < gap ? kBandHigh + 50.0 : kBandLow - 50.0;
+      auto open = [&](double to) {
+        const double change = up * (gap - to);  // my own move toward it, down positive
+        return room(me, change < 0.0, sight, std::abs(change)) >= std::abs(change) - 1.0;
+      };
+      keep = open(nearer) || !open(other) ? nearer : other;
+    }
     // The mate's vertical speed, plus what brings the gap to `keep` (y grows down; above is less).
     want_vy = std::clamp(m.velocity.y, -kFollowSpeed, kFollowSpeed) -
               up * approach(keep - gap, kVerticalBrake, 260.0);

@@ -146,6 +146,8 @@ void Level3::addBotSight(BotSight& sight) const {
     for (const CollisionShape* shape : c.trap->shapes()) {
       Rect b = shape->global_bounds();
       sight.dangers.push_back(b);
+      // Whole, the slab throws back whatever touches it (and breaks); breaking, it falls.
+      if (*c.recovered) sight.bouncers.push_back(b);
       if (!*c.recovered) sight.dangers.push_back({b.x, b.y, b.w, kViewSize.y - b.y});
     }
   }

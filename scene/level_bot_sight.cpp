@@ -11,6 +11,7 @@
 #include "element/prop.h"
 #include "engine/physics/area.h"
 #include "engine/physics/collision_shape.h"
+#include "engine/physics/static_body.h"
 #include "global/game_workflow.h"
 #include "scene/base_level.h"
 
@@ -99,12 +100,20 @@ void LevelBotSight::fill(const BaseLevel& level, const std::string& player_id, d
       }
     if (own) continue;
     if (coming_back) sight.births.push_back(born->position());
+    sight.spawns.push_back(born->position());
     sight.dangers.push_back({born->position().x + PartnerBrain::kLeftBalloon.x - PartnerBrain::kBalloonRadius,
                              born->position().y + PartnerBrain::kLeftBalloon.y - PartnerBrain::kBalloonRadius,
                              PartnerBrain::kRightBalloon.x - PartnerBrain::kLeftBalloon.x +
                                  2.0 * PartnerBrain::kBalloonRadius,
                              2.0 * PartnerBrain::kBalloonRadius});
   }
+  // Whatever stands solid in the level now: the stage's boxes and anything else that stops a body
+  // (the endless level's moving bars), on the layer a player's body stops at.
+  for (const auto& child : level.children())
+    if (const auto* body = dynamic_cast<const StaticBody*>(child.get());
+        body && (body->collision_layer() & kCollisionLayer1))
+      for (const CollisionShape* s : body->shapes())
+        if (!s->disabled()) sight.solids.push_back(s->global_bounds());
   for (const LevelLayout::Platform& p : level.layout().platforms)
     if (p.style == LevelLayout::Style::kGround) {
       sight.ground.emplace_back(p.rect.left(), p.rect.right());

@@ -18,10 +18,12 @@ PartnerBrain::Self hovering(Vec2 at = {1000.0, 600.0}) {
   return self;
 }
 
+// The floor along the whole field (and its copies to each side) and the sky's lid above it.
 BotSight field() {
   BotSight sight;
   sight.ground = {{0.0, 2560.0}};
   sight.ground_top = 1300.0;
+  sight.solids = {{-2560.0, 1300.0, 7680.0, 160.0}, {-2560.0, -120.0, 7680.0, 120.0}};
   return sight;
 }
 
@@ -112,6 +114,12 @@ TEST(PartnerBrain, ForeseesWhatReachesItsBalloonsAndWhatItsFeetBurstFirst) {
   BotSight sight = field();
   sight.mates.push_back(mate({1070.0, 850.0}));
   EXPECT_LT(PartnerBrain::foresee(hovering(), sight, {}, PartnerBrain::kForesight).mate, PartnerBrain::kNever);
+  // A seat's place to come back at, under my feet: a teammate's balloons may appear there at any
+  // moment, so my feet coming down there count as meeting them, whether or not one is due.
+  BotSight spawn = field();
+  EXPECT_GE(PartnerBrain::foresee(hovering(), spawn, {}, PartnerBrain::kForesight).mate, PartnerBrain::kNever);
+  spawn.spawns.push_back({1070.0, 850.0});
+  EXPECT_LT(PartnerBrain::foresee(hovering(), spawn, {}, PartnerBrain::kForesight).mate, PartnerBrain::kNever);
   // A mate beside me, its balloons a little below my feet: coming down on a monster's balloon just
   // under my feet, I bounce up off it, and my feet rise into the mate's balloons.
   BotSight beside = field();
@@ -126,6 +134,107 @@ TEST(PartnerBrain, ForeseesWhatReachesItsBalloonsAndWhatItsFeetBurstFirst) {
   BotSight under = field();
   under.mates.push_back(mate({1060.0, 260.0}));
   EXPECT_LT(PartnerBrain::foresee(hovering({1000.0, 80.0}), under, {}, PartnerBrain::kForesight).mate, 0.05);
+}
+
+// The look-ahead moves bodies as the level's solids and the monsters' bodies let them: a platform
+// holds up whoever stands on it and stops a climb under it, a monster rising under a body carries
+// it up, and a whole snow slab throws back the body that touches it. Each case foresees one thing
+// with that part of the world in sight and another without it (a monster's body is always seen:
+// without its push, it would rise through mine into my balloons).
+TEST(PartnerBrain, ForeseesPlatformsMonstersPushesAndSlabsThrowingBack) {
+  const Rect platform{800.0, 400.0, 400.0, 64.0};
+  struct Case {
+    const char* name;
+    Vec2 me;
+    bool fly;
+    std::optional<Rect> solid;     // a platform in the field besides the floor and the lid
+    std::optional<Vec2> monster;   // a monster at rest there, or rising under me when `rising`
+    bool rising;
+    std::optional<Vec2> mate;
+    std::optional<Rect> bouncer;
+    bool harm, meets;              // with the thing in sight
+    bool harm_without, meets_without;
+  } cases[] = {
+      {"standing on a platform over a mate's balloons: the top holds the feet off them", {1000.0, 338.0}, false,
+       platform, {}, false, Vec2{1050.0, 650.0}, {}, false, false, false, true},
+      {"climbing under a platform toward a monster above it: the underside stops the balloons short",
+       {1000.0, 600.0}, true, platform, Vec2{1000.0, 200.0}, false, {}, {}, false, false, true, false},
+      {"a monster rising under my body carries me up into a mate's feet, not into my balloons", {1000.0, 600.0},
+       false, {}, Vec2{1060.0, 698.0}, true, Vec2{1090.0, 300.0}, {}, false, true, false, false},
+      {"drifting into a whole slab throws me back into the mate beside me", {1000.0, 600.0}, false, {}, {}, false,
+       Vec2{850.0, 900.0}, Rect{1040.0, 560.0, 200.0, 70.0}, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A monster's body is always in sight: the case shows the push alone.
+    for (bool in_sight : {true, false}) {
+      if (c.rising && !in_sight) continue;
+      BotSight sight = field();
+      if (c.solid && in_sight) sight.solids.push_back(*c.solid);
+      if (c.monster) {
+        add_monster(sight, *c.monster);
+        if (c.rising) {
+          // Its balloon high above its body and clear of my feet, as a marmot's hangs.
+          sight.attackers.back().balloon = *c.monster + Vec2{0.0, -104.0};
+          sight.targets.back().point = *c.monster + Vec2{0.0, -104.0};
+          sight.attackers.back().velocity = {0.0, -300.0};
+          sight.attackers.back().chases_me = true;
+        }
+      }
+      if (c.mate) sight.mates.push_back(mate(*c.mate));
+      if (c.bouncer && in_sight) sight.bouncers.push_back(*c.bouncer);
+      PartnerBrain::Self self = hovering(c.me);
+      if (c.bouncer) self.velocity = {150.0, 0.0};
+      BotPresses keys;
+      keys.fly = c.fly;
+      const PartnerBrain::Outlook o = PartnerBrain::foresee(self, sight, keys, PartnerBrain::kForesight);
+      EXPECT_EQ(o.harm < PartnerBrain::kNever, in_sight ? c.harm : c.harm_without) << (in_sight ? "in sight" : "not");
+      EXPECT_EQ(o.mate < PartnerBrain::kNever, in_sight ? c.meets : c.meets_without) << (in_sight ? "in sight" : "not");
+    }
+  }
+}
+
+// A way out that something solid blocks is not taken: pinned under a platform, a partner leaves a
+// teammate's band and a danger downward or sideways, not by pressing up into the underside.
+TEST(PartnerBrain, LeavesByAWayThatIsOpen) {
+  struct Case {
+    const char* name;
+    std::optional<Vec2> mate;
+    std::optional<Rect> danger;
+    // Under the platform: whether it still flies (not asked where the look-ahead decides it), and
+    // whether it steers left.
+    std::optional<bool> fly_under;
+    bool left_under;
+  } cases[] = {
+      // The mate stands on the platform, 176 px above: the near edge of the band is up. Under the
+      // platform it drops out of the band instead (and parts from the mate to the left).
+      {"a mate standing on the platform above", Vec2{1150.0, 338.0}, {}, false, true},
+      // Where a teammate's balloons come back, about my feet: the short way out is up. Under the
+      // platform it leaves sideways.
+      {"a danger about the feet", {}, Rect{960.0, 530.0, 200.0, 72.0}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool platform : {true, false}) {
+      SCOPED_TRACE(platform ? "under a platform" : "in the open");
+      Random rng(7);
+      BotSight sight = field();
+      if (platform) sight.solids.push_back({800.0, 400.0, 400.0, 64.0});
+      if (c.mate) sight.mates.push_back(mate(*c.mate));
+      if (c.danger) sight.dangers.push_back(*c.danger);
+      sight.props.push_back({{1000.0, 200.0}, PropType::BONUS});  // it means to go up
+      PartnerBrain brain;
+      const BotPresses keys = brain.decide(hovering({1000.0, 514.0}), sight, rng);
+      if (!platform) {
+        EXPECT_TRUE(keys.fly);
+      } else {
+        if (c.fly_under) {
+          EXPECT_EQ(keys.fly, *c.fly_under);
+        }
+        EXPECT_EQ(keys.left, c.left_under);
+      }
+    }
+  }
 }
 
 TEST(PartnerBrain, KeepsClearOfAMonsterThatWouldReachItsBalloonsWhateverItMeantToDo) {
@@ -151,8 +260,10 @@ TEST(PartnerBrain, KeepsClearOfAMonsterThatWouldReachItsBalloonsWhateverItMeantT
     PartnerBrain brain;
     const BotPresses keys = brain.decide(hovering(), sight, rng);
     EXPECT_EQ(brain.aim(), PartnerBrain::Aim::kClue);
-    EXPECT_TRUE(keys.fly);
-    EXPECT_GE(PartnerBrain::foresee(hovering(), sight, keys, PartnerBrain::kForesight).harm, PartnerBrain::kNever);
+    // It climbs away, or steers onto the monster's balloon to come down on it first.
+    const PartnerBrain::Outlook o = PartnerBrain::foresee(hovering(), sight, keys, PartnerBrain::kForesight);
+    EXPECT_TRUE(keys.fly || o.tramples);
+    EXPECT_GE(o.harm, PartnerBrain::kNever);
   }
 }
 
@@ -492,6 +603,37 @@ TEST(ClassicBot, DecidesByTheThreeDrawsOfItsPeriod) {
   }
 }
 
+
+// The look-ahead's world comes from what the level holds solid now: the stage's boxes with their
+// copies to each side and the sky's lid, the endless level's moving bars, and on the snow cliffs
+// the whole slabs that throw a body back.
+TEST(LevelBotSight, SeesWhatIsSolidAndTheSlabsThatThrowBack) {
+  struct Case {
+    const char* scene;
+    int bars;      // boxes of the endless level's bars, their copies included
+    int bouncers;  // whole slabs
+  } cases[] = {{"level1_1", 0, 0}, {"level3_1", 0, 2}, {"level_endless", 12, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    LevelGame g(c.scene, 1, 3);
+    ASSERT_TRUE(g.start());
+    BotSight sight;
+    ASSERT_TRUE(g.level()->botSight(LevelGame::id(1), sight));
+    auto has = [&](Rect r) { return std::count(sight.solids.begin(), sight.solids.end(), r) == 1; };
+    for (const LevelLayout::Platform& p : g.level()->layout().platforms)
+      for (double shift : {-kViewSize.x, 0.0, kViewSize.x}) {
+        EXPECT_TRUE(has({p.rect.x + shift, p.rect.y, p.rect.w, p.rect.h}));
+      }
+    // The lid over the sky: the whole width of the three copies, just above the view.
+    EXPECT_EQ(std::count_if(sight.solids.begin(), sight.solids.end(),
+                            [](const Rect& r) { return r.bottom() == 0.0 && r.w >= 3.0 * kViewSize.x; }),
+              1);
+    EXPECT_EQ(std::count_if(sight.solids.begin(), sight.solids.end(),
+                            [](const Rect& r) { return r.w == 500.0 && r.h == 40.0; }),
+              c.bars);
+    EXPECT_EQ(static_cast<int>(sight.bouncers.size()), c.bouncers);
+  }
+}
 
 // A bot out of lives comes back at its seat's place once a borrow interval has passed since the last
 // bot fell out (a local game brings one back at a time): a partner's throws and feet keep off that

@@ -520,7 +520,7 @@ void RoomCell::onFrameUpdate() {
   const size_t max_bytes = wf_.build.network_type == NetworkType::UDP ? net_limits::kMaxDatagramBytes : 0;
   for (const auto& [channel, id] : hub_.client_session_map)
     if (hub_.net_connection_map.contains(channel))
-      for (const std::string& text : level_state_out_.textsFor(channel, ordered, max_bytes))
+      for (const std::string& text : level_state_out_.textsFor(channel, ordered, max_bytes, id))
         hub_.sendServerText(channel, frame_msg_, text);
   ++frames_published_;
 }

@@ -27,10 +27,11 @@ namespace zk {
 class LevelStateSender {
  public:
   using ChannelId = int;
-  // Frames between whole states to a channel whose device says what it holds: that is known to
-  // the bit, so a whole state only puts right what nothing else would (a fault). A device that
-  // has not said yet gets nothing but whole states.
-  static constexpr int64_t kWholeEvery = 600;
+  // Frames between whole states to a channel whose device says what it holds: once a second.
+  // What the device holds is known to the bit, so a whole state only puts right what nothing
+  // else would (a fault), and bounds how long that can last. A device that has not said yet gets
+  // nothing but whole states.
+  static constexpr int64_t kWholeEvery = 60;
   // Frames between whole states sent because a device asked (its asks keep coming until the
   // whole state reaches it).
   static constexpr int64_t kAskedWholeEvery = 6;

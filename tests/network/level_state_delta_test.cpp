@@ -521,7 +521,7 @@ TEST(LevelStateDelta, TheSenderWritesAgainstWhatEachChannelHolds) {
   out.acknowledged(kLossy, 0);
   publish(11);
   EXPECT_EQ(baseOf(out.textsFor(kLossy, false, 0)), first);
-  // Once said, a whole state every ten seconds.
+  // Once said, a whole state every second.
   int wholes = 0;
   for (int f = 12; f < 12 + LevelStateSender::kWholeEvery; ++f) {
     int64_t n = publish(f);

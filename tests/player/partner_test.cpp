@@ -663,5 +663,40 @@ TEST(LevelBotSight, ABotDueBackCountsAsComingBackAtItsPlace) {
   }
 }
 
+// Only a seat whose teammate is gone and may come back is a place to keep the feet off: one with
+// lives left, or a bot (a local game brings bots back); not a teammate in play, nor a person out
+// for good.
+TEST(LevelBotSight, OnlyASeatWhoseTeammateMayComeBackIsAPlaceToKeepOff) {
+  struct Case {
+    const char* name;
+    int seat;
+    bool gone;
+    int lives;   // left once gone
+    bool spawn;  // its place is among the partner's spawns
+  } cases[] = {
+      {"a bot in play", 2, false, 3, false},
+      {"the person in play", 0, false, 3, false},
+      {"a bot gone with lives left", 2, true, 2, true},
+      {"a bot out of lives", 2, true, 0, true},
+      {"the person gone with lives left", 0, true, 2, true},
+      {"the person out for good", 0, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelGame g("level1_1", 1, 3);
+    ASSERT_TRUE(g.start());
+    if (c.gone && c.lives == 0) g.loseLastLife(c.seat);
+    if (c.gone && c.lives > 0) {
+      // Burst and falling: it comes back at its place once it is down.
+      g.record(c.seat).lives = c.lives;
+      g.level()->player_node_map.get(LevelGame::id(c.seat))->getPlayer()->action = PlayerAction::DIE;
+    }
+    const Vec2 place = g.level()->bornPlace(static_cast<PlayerType>(c.seat))->position();
+    BotSight sight;
+    ASSERT_TRUE(g.level()->botSight(LevelGame::id(1), sight));
+    EXPECT_EQ(std::count(sight.spawns.begin(), sight.spawns.end(), place), c.spawn ? 1 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace zk::test

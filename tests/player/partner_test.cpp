@@ -129,6 +129,18 @@ TEST(PartnerBrain, ForeseesWhatReachesItsBalloonsAndWhatItsFeetBurstFirst) {
   const PartnerBrain::Outlook bounced = PartnerBrain::foresee(hovering(), beside, {}, PartnerBrain::kForesight);
   EXPECT_TRUE(bounced.tramples);
   EXPECT_LT(bounced.mate, PartnerBrain::kNever);
+  // The farther ahead, the wider the berth: standing on a platform, my feet would pass 12 px over
+  // the balloons of a mate drifting in under it in about half a second, nearer than the look-ahead
+  // trusts so far ahead (a gap of 12 px now would be clear).
+  BotSight ledge = field();
+  ledge.solids.push_back({700.0, 400.0, 600.0, 64.0});
+  BotSight::Mate drifting = mate({1300.0, 338.0 + 252.0 + 12.0});
+  drifting.velocity = {-400.0, 0.0};
+  ledge.mates.push_back(drifting);
+  const double passes =
+      PartnerBrain::foresee(hovering({1000.0, 338.0}), ledge, {}, PartnerBrain::kForesight).mate;
+  EXPECT_GT(passes, 0.4);
+  EXPECT_LT(passes, PartnerBrain::kNever);
   // Pushed up past the field's top by a monster, the body is foreseen from where it is: my feet
   // are on the balloons of a mate below already.
   BotSight under = field();
@@ -338,9 +350,9 @@ TEST(PartnerBrain, KeysThatWouldMeetAMateGiveWayToTheOnesThatKeepClearLongest) {
   } cases[] = {
       {"climbing past a mate below that comes closer sideways", {1000.0, 600.0}, {200.0, -200.0},
        {1200.0, 800.0}, {-150.0, 0.0}},
-      {"a mate above rising and coming closer sideways", {1000.0, 600.0}, {}, {1150.0, 400.0},
+      {"a mate above rising and coming closer sideways", {1000.0, 600.0}, {}, {1170.0, 400.0},
        {-150.0, -250.0}},
-      {"a mate below falling and coming closer sideways", {1000.0, 600.0}, {}, {850.0, 800.0}, {150.0, 250.0}},
+      {"a mate below falling and coming closer sideways", {1000.0, 600.0}, {}, {830.0, 800.0}, {150.0, 250.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -689,7 +701,8 @@ TEST(LevelBotSight, OnlyASeatWhoseTeammateMayComeBackIsAPlaceToKeepOff) {
     if (c.gone && c.lives > 0) {
       // Burst and falling: it comes back at its place once it is down.
       g.record(c.seat).lives = c.lives;
-      g.level()->player_node_map.get(LevelGame::id(c.seat))->getPlayer()->action = PlayerAction::DIE;
+      Player* body = g.level()->player_node_map.get(LevelGame::id(c.seat))->getPlayer();
+      body->action = PlayerAction::DIE;
     }
     const Vec2 place = g.level()->bornPlace(static_cast<PlayerType>(c.seat))->position();
     BotSight sight;

@@ -45,6 +45,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--monsters", "N", "the crowd of the arena scene"},
     {"--audio-out", "FILE", "render the session's sound to a WAV file, in game time, without a sound card"},
     {"--record-out", "FILE", "write each level's end and every player's record to FILE (JSON)"},
+    {"--trace-places", "FILE", "append where every player shows, each frame of a level, to FILE (lag figures)"},
     {"--host", "", "open a network room for the game of --scene and sit in seat P1"},
     {"--join", "ADDRESS[:PORT]", "join the network room at that address (port 7768 when not given)"},
     {"--wait-guests", "N", "as host, start the level once N guests sit (0 to 3)"},
@@ -171,6 +172,8 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
       if (!value(cl.audio_out)) return std::nullopt;
     } else if (a == "--record-out") {
       if (!value(cl.record_out)) return std::nullopt;
+    } else if (a == "--trace-places") {
+      if (!value(cl.trace_places)) return std::nullopt;
     } else if (a == "--bench") {
       if (!value(cl.bench)) return std::nullopt;
       if (cl.bench != "sim" && cl.bench != "startup" && cl.bench != "render") {

@@ -26,6 +26,7 @@ struct CommandLine {
   std::string bench;                  // a built-in benchmark mode: sim | startup | render
   std::string audio_out;              // render the sound to this WAV file
   std::string record_out;             // write the players' records and the level's end here
+  std::string trace_places;           // append every player's place each frame here
   bool host = false;                  // open a network room for --scene and take seat P1
   std::string join;                   // join the room at ADDRESS[:PORT]
   std::optional<int> wait_guests;     // the host starts once this many guests sit

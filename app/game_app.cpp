@@ -5,6 +5,7 @@
 #endif
 
 #include "app/game_boot.h"
+#include "app/place_trace.h"
 #include "app/record_out.h"
 #include "app/sim_bench.h"
 #include "engine/audio/music_player.h"
@@ -174,6 +175,7 @@ void GameApp::boot() {
   connect_input();
   if (options_.debug_shapes) tree_->add_persistent_node<PhysicsDebugDraw>();
   if (!options_.record_out.empty()) record_out_ = tree_->add_persistent_node<RecordOut>(options_.record_out);
+  if (!options_.trace_places.empty()) tree_->add_persistent_node<PlaceTrace>(options_.trace_places);
 }
 
 std::unique_ptr<Node> GameApp::make_first_scene() {

@@ -21,6 +21,7 @@
 #include "network/net_json_reader.h"
 #include "network/level_state_delta.h"
 #include "network/level_state_receiver.h"
+#include "network/level_state_sender.h"
 #include "network/net_message.h"
 
 #if __has_include(<simdjson.h>) && defined(ZK_HAVE_SIMDJSON)
@@ -180,21 +181,20 @@ void BM_GuestBytesPerSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_GuestBytesPerSecond)->Iterations(3);
 
-// The same second sent as changes, each against the state before it (as on WebSocket), with the
-// whole state once; `datagrams` counts the texts under UDP's limit.
+// The same second sent as changes by the room's sender, each against the state the guest holds
+// (as on WebSocket), with the whole state once; `datagrams` counts the texts under UDP's limit.
 void BM_GuestBytesPerSecondAsChanges(benchmark::State& state) {
   double plain = 0;
   double datagrams = 0;
   for (auto _ : state) {
     plain = datagrams = 0;
-    std::vector<std::string> texts;
-    LevelStateData before = busyLevel(0);
+    LevelStateSender out;
     for (int f = 0; f < 60; ++f) {
-      LevelStateData now = busyLevel(f);
-      level_state_delta::write(texts, now, f + 1, f ? &before : nullptr, f, net_limits::kMaxDatagramBytes);
-      for (const auto& t : texts) plain += static_cast<double>(t.size());
-      datagrams += static_cast<double>(texts.size());
-      before = std::move(now);
+      const int64_t seq = out.publish(std::make_shared<const LevelStateData>(busyLevel(f)));
+      for (const auto& t : out.textsFor(1, true, 0)) plain += static_cast<double>(t.size());
+      datagrams += static_cast<double>(out.textsFor(2, false, net_limits::kMaxDatagramBytes).size());
+      out.acknowledged(1, seq);
+      out.acknowledged(2, seq);
     }
   }
   state.counters["plain_bytes_per_s"] = plain;

@@ -89,8 +89,13 @@ class ActorPivot : public Node2D {
   // A remote actor is drawn gliding between its snapshots.
   SmoothedDrawing drawing_;
   std::vector<ScopedConnection> tree_connections_;
+  // The copy on screen becomes the lead.
+  void takeLead();
+
   // A rendered frame kept the copies in step after the last physics frame.
   bool synced_since_physics_ = false;
+  // The mirror was placed as the last frame ended.
+  bool placed_at_frame_end_ = false;
 };
 
 template <class Actor>
@@ -106,6 +111,7 @@ ActorPivot<Actor>::ActorPivot(std::string name, const char* body_name, const cha
 template <class Actor>
 void ActorPivot<Actor>::_enter_tree() {
   tree_connections_.clear();
+  placed_at_frame_end_ = false;
   SceneTree* t = tree();
   if (!t) return;
   // Rendered frames keep the copies in step just before drawing; a physics step with no frame
@@ -118,14 +124,23 @@ void ActorPivot<Actor>::_enter_tree() {
   }));
   tree_connections_.emplace_back(t->physics_step_started.connect(this, [this](double) {
     drawing_.undo(*this);
-    if (!synced_since_physics_) keepInStep();
+    // Placed as the last frame ended, with nothing run since but the network's poll (whose
+    // events place the mirror themselves): only the lead is looked at again.
+    if (placed_at_frame_end_ && !synced_since_physics_)
+      takeLead();
+    else if (!synced_since_physics_)
+      keepInStep();
     synced_since_physics_ = false;
+    placed_at_frame_end_ = false;
   }));
   // Hits are taken when the overlaps of a step are resolved, and timers and waits run in the
   // process step: the mirror takes what they changed before anyone looks at it.
   tree_connections_.emplace_back(
       t->physics_step_finished.connect(this, [this](double) { placeMirror(); }));
-  tree_connections_.emplace_back(t->frame_finished.connect(this, [this] { placeMirror(); }));
+  tree_connections_.emplace_back(t->frame_finished.connect(this, [this] {
+    placeMirror();
+    placed_at_frame_end_ = true;
+  }));
 }
 
 template <class Actor>
@@ -141,6 +156,11 @@ void ActorPivot<Actor>::_ready() {
 template <class Actor>
 void ActorPivot<Actor>::keepInStep() {
   placeMirror();
+  takeLead();
+}
+
+template <class Actor>
+void ActorPivot<Actor>::takeLead() {
   if (actor_wrap::take_lead(lead_, mirror(), [this](const Actor& c) { return levelX(c); }))
     leadHandedOver(*mirror());
 }

@@ -630,7 +630,7 @@ void NetHub::on_udp_net_server_message(const std::string& text, const UdpSender&
     channel_id = found->second;
   }
   std::vector<std::string> bodies;
-  udp_links_.receive(*udp_net_server, channel_id, from, text, bodies);
+  udp_links_.receive(*udp_net_server, channel_id, from, text, bodies, /*follow_restarts=*/true);
   // Each body is read as a WebSocket message is; the join (which carries a seat token) is never
   // written to the log.
   for (const std::string& body : bodies) {

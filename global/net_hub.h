@@ -108,6 +108,8 @@ class NetHub : public Node, public NetSender {
   void setUdpClientTarget(const std::string& ip, int port);
   bool sendClientMessage(const NetMessage& net_msg);
   void dispatchClientMessage(const NetMessage& net_msg);
+  // Seconds since the room server was last heard (its last message, or the connection made).
+  double clientSilentSeconds() const { return clockSeconds() - client_last_heard_; }
 
   // --- Server side ---------------------------------------------------------------------------
   bool startServer(int port);

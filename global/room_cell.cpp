@@ -279,8 +279,10 @@ void RoomCell::onRequestServerJoinRoom(ChannelId channel_id, const NetMessage& m
       refuseJoin(channel_id, msg, *request, kRetDescGameInProgress);
       return;
     }
-    // A device back in the level it played, when that level is over: nothing to return to.
-    if (returning && request->session && *request->session != session_) {
+    // A device back for the level it played, when this room does not play it (it is over, or the
+    // host's game was started again and this is a new room): nothing to return to, and no seat
+    // to take, so that the room's next game is its own.
+    if (request->session && (*request->session != session_ || !levelInPlay())) {
       log("RoomCell join refused, client_id: {} plays session {}, the room is at {}", id, *request->session, session_);
       refuseJoin(channel_id, msg, *request, kRetDescSessionOver);
       return;
@@ -518,7 +520,7 @@ void RoomCell::onFrameUpdate() {
   const size_t max_bytes = wf_.build.network_type == NetworkType::UDP ? net_limits::kMaxDatagramBytes : 0;
   for (const auto& [channel, id] : hub_.client_session_map)
     if (hub_.net_connection_map.contains(channel))
-      for (const std::string& text : level_state_out_.textsFor(channel, ordered, max_bytes))
+      for (const std::string& text : level_state_out_.textsFor(channel, ordered, max_bytes, id))
         hub_.sendServerText(channel, frame_msg_, text);
   ++frames_published_;
 }

@@ -74,7 +74,8 @@ bool HostProbe::refused(double now) {
     next_ask_ = now + kAskAfterListenerSeconds;
   }
   if (!refused_ && now >= next_ask_) {
-    next_ask_ = now + kAskSeconds;
+    next_ask_ = now + (stream_ ? kAskSeconds : kAskDatagramSeconds);
+    asked_at_ = now;
     ask();
   }
   return refused_;

@@ -12,6 +12,12 @@ namespace zk {
 //
 // A stream transport (WebSocket) is asked with a TCP connection that is closed as soon as it is
 // made; a datagram transport (ENet, UDP) with an empty datagram, which every room server drops.
+//
+// A page (the browser build) cannot see a refusal: it opens a WebSocket to the room and times how
+// it ends. A quit host's machine refuses at once and the browser closes the socket within
+// moments; a host out of reach leaves it connecting until the browser gives up, tens of seconds
+// later. So a socket closed unopened within kPageRefusedWithinSeconds counts as refused, and one
+// still connecting after kPageAskTimeoutSeconds is given up with the question still open.
 class HostProbe {
  public:
   HostProbe() = default;
@@ -31,9 +37,16 @@ class HostProbe {
   // Time between two questions, and after a stream's connection was taken (a room server that
   // listens is not asked twice a second).
   static constexpr double kAskSeconds = 0.5;
+  // A datagram is asked about more often: a host's machine answers at most about one datagram a
+  // second from one address with a refusal (the kernel's limit on such answers), and the guest's
+  // own reconnect datagrams compete for it.
+  static constexpr double kAskDatagramSeconds = 0.1;
   static constexpr double kAskAfterListenerSeconds = 5.0;
+  static constexpr double kPageRefusedWithinSeconds = 1.0;
+  static constexpr double kPageAskTimeoutSeconds = 5.0;
 
  private:
+  friend struct HostProbeAnswers;  // the page's socket callbacks
   void ask();
   void closeSocket();
   bool checkAnswer();
@@ -45,6 +58,7 @@ class HostProbe {
   int fd_ = -1;
   bool connecting_ = false;
   double next_ask_ = 0.0;
+  double asked_at_ = 0.0;  // when the pending question went out
   std::string ip_;
   int port_ = 0;
 };

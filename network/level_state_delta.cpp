@@ -31,18 +31,76 @@ bool sameOnWire(const M& a, const M& b, unsigned flags) {
     return a == b;
 }
 
-// Appends `{"key":value,...}` with the fields of `cur` that differ from `base`; false (and nothing
-// appended) when none does.
+// A field's value as the device reads it back.
+template <class M>
+M asRead(const M& v, unsigned flags) {
+  if constexpr (std::is_same_v<M, Vec2>)
+    return {on_wire(v.x, flags), on_wire(v.y, flags)};
+  else if constexpr (std::is_same_v<M, double>)
+    return on_wire(v, flags);
+  else
+    return v;
+}
+
 template <net_record::Record R>
-bool appendChanges(std::string& out, const R& base, const R& cur) {
+R asRead(const R& r) {
+  R out = r;
+  std::apply([&](const auto&... fd) { ((out.*(fd.member) = asRead(r.*(fd.member), fd.flags)), ...); },
+             RecordFields<R>::fields());
+  return out;
+}
+
+std::optional<int64_t> tenths(double d);
+double movedOn(double place, double speed, int64_t frames, int64_t per);
+
+// Whether `a` lies more than `tolerance` tenths from `b` on either axis (a place or speed too large
+// to count in tenths always does).
+bool beyond(const Vec2& a, const Vec2& b, int64_t tolerance) {
+  auto ax = tenths(a.x), ay = tenths(a.y), bx = tenths(b.x), by = tenths(b.y);
+  if (!ax || !ay || !bx || !by) return !(sameOnWire(a, b, net_record::kTenths));
+  return std::abs(*ax - *bx) > tolerance || std::abs(*ay - *by) > tolerance;
+}
+
+// Appends `{"key":value,...}` with what a device holding `held` (as in the base) needs to come
+// near enough to `cur`, and moves `held` on to what the device then holds; false (and nothing
+// appended) when nothing is written. The speed goes when it is beyond its tolerance; the place
+// when the device's own move (by the speed it then holds) leaves it beyond the place's, and then
+// the speed with it.
+template <net_record::Record R>
+bool writeEntry(std::string& out, R& held, const R& cur, int64_t frames, int64_t per, int64_t place_tolerance,
+                int64_t speed_tolerance) {
+  const R was = held;
+  const bool speed_differs = !sameOnWire(cur.velocity, was.velocity, net_record::kTenths);
+  bool send_speed = speed_differs && beyond(cur.velocity, was.velocity, speed_tolerance);
+  Vec2 speed = send_speed ? asRead(cur.velocity, net_record::kTenths) : was.velocity;
+  const Vec2 moved{movedOn(was.location.x, speed.x, frames, per), movedOn(was.location.y, speed.y, frames, per)};
+  const bool send_place = beyond(cur.location, moved, place_tolerance);
+  if (send_place && speed_differs) send_speed = true;
   size_t mark = out.size();
   bool first = true;
   std::apply(
       [&](const auto&... f) {
         auto one = [&](const auto& fd) {
-          const auto& a = base.*(fd.member);
-          const auto& b = cur.*(fd.member);
-          if (sameOnWire(a, b, fd.flags)) return;
+          using M = std::decay_t<decltype(cur.*(fd.member))>;
+          const M& b = cur.*(fd.member);
+          M& h = held.*(fd.member);
+          bool send;
+          if constexpr (std::is_same_v<M, Vec2>) {
+            if (&(held.*(fd.member)) == &held.velocity) {
+              send = send_speed;
+              h = send ? asRead(b, fd.flags) : was.velocity;
+            } else if (&(held.*(fd.member)) == &held.location) {
+              send = send_place;
+              h = send ? asRead(b, fd.flags) : moved;
+            } else {
+              send = !sameOnWire(h, b, fd.flags);
+              h = asRead(b, fd.flags);
+            }
+          } else {
+            send = !sameOnWire(h, b, fd.flags);
+            h = asRead(b, fd.flags);
+          }
+          if (!send) return;
           out += first ? '{' : ',';
           first = false;
           net_record::append_json_string(out, fd.key);
@@ -93,37 +151,57 @@ struct Piece {
 constexpr std::string_view kMapKeys[] = {"players", "monsters", "guard", "throwables", "props"};
 constexpr int kGuard = 2;
 
+// The entries of `cur` against what the device holds (`held`, moved on to what it will hold);
+// without a held map, every entry whole.
 template <class Map>
-void diffMap(std::vector<Piece>& pieces, int map, const Map& cur, const Map* base) {
+void diffMap(std::vector<Piece>& pieces, int map, const Map& cur, Map* held, int64_t frames, int64_t per,
+             int64_t place_tolerance, int64_t speed_tolerance, std::string_view own = {}) {
+  // The device's own entry is never written: it moves on as any entry a change leaves out.
+  if (held && !own.empty()) {
+    if (auto it = held->find(own); it != held->end()) {
+      Vec2& at = it->second.location;
+      const Vec2& v = it->second.velocity;
+      at = {movedOn(at.x, v.x, frames, per), movedOn(at.y, v.y, frames, per)};
+    }
+  }
   size_t i = 0;
   for (const auto& [id, entry] : cur) {
+    if (held && !own.empty() && id == own) {
+      ++i;
+      continue;
+    }
     Piece p{map, {}};
     net_record::append_json_string(p.text, id);
     p.text += ':';
-    const typename Map::value_type::second_type* was = nullptr;
-    if (base) {
+    typename Map::value_type::second_type* was = nullptr;
+    if (held) {
       // Entries mostly keep their order from frame to frame.
-      auto hint = base->begin() + static_cast<std::ptrdiff_t>(std::min(i, base->size()));
-      if (hint != base->end() && hint->first == id)
+      auto hint = held->begin() + static_cast<std::ptrdiff_t>(std::min(i, held->size()));
+      if (hint != held->end() && hint->first == id)
         was = &hint->second;
-      else if (auto it = base->find(id); it != base->end())
+      else if (auto it = held->find(id); it != held->end())
         was = &it->second;
     }
     ++i;
-    if (!was)
+    if (!was) {
       net_record::append_record(p.text, entry);
-    else if (!appendChanges(p.text, *was, entry))
+      if (held) held->insert_or_assign(id, asRead(entry));
+    } else if (!writeEntry(p.text, *was, entry, frames, per, place_tolerance, speed_tolerance)) {
       continue;
+    }
     pieces.push_back(std::move(p));
   }
-  if (!base) return;
-  for (const auto& [id, entry] : *base) {
-    if (cur.contains(id)) continue;
+  if (!held) return;
+  std::vector<std::string> gone;
+  for (const auto& [id, entry] : *held) {
+    if (cur.contains(id) || (!own.empty() && id == own)) continue;
     Piece p{map, {}};
     net_record::append_json_string(p.text, id);
     p.text += ":null";
     pieces.push_back(std::move(p));
+    gone.push_back(id);
   }
+  for (const auto& id : gone) held->erase(id);
 }
 
 void appendGuard(std::string& out, const std::optional<GuardStateData>& g) {
@@ -286,32 +364,49 @@ void predict(LevelStateData& state, const LevelStateData& written, int64_t frame
 }
 
 void write(std::vector<std::string>& out, const LevelStateData& state, int64_t seq, const LevelStateData* base,
-           int64_t base_seq, size_t max_bytes) {
+           int64_t base_seq, size_t max_bytes, LevelStateData* held, const Tolerance& tolerance,
+           std::string_view own) {
   if (!base) base_seq = 0;
-  // Changes are written against the base as the device will have moved it on.
-  std::optional<LevelStateData> expected;
-  if (base) {
-    expected = *base;
-    predict(*expected, state, seq - base_seq);
-    base = &*expected;
-  }
+  // What the device will hold, from what it holds now (the base, moved on by its own rules).
+  LevelStateData holds = base ? *base : LevelStateData{};
+  LevelStateData* h = base ? &holds : nullptr;
+  const int64_t frames = frameCount(seq - base_seq);
+  const int64_t place = tolerance.place;
+  const int64_t per_second = tolerance.speed_per_second;
+  const int64_t per_frame = tolerance.speed_per_frame;
   std::vector<Piece> pieces;
   pieces.reserve(state.players.size() + state.monsters.size() + state.throwables.size() + state.props.size() + 1);
-  diffMap(pieces, 0, state.players, base ? &base->players : nullptr);
-  diffMap(pieces, 1, state.monsters, base ? &base->monsters : nullptr);
+  diffMap(pieces, 0, state.players, h ? &h->players : nullptr, frames, kPer[0], place, per_second, own);
+  diffMap(pieces, 1, state.monsters, h ? &h->monsters : nullptr, frames, kPer[1], place, per_second);
   // The guard: whole when new or when the state is whole, its changed fields when it moved, {}
   // when gone.
-  if (!base || base->guard != state.guard) {
+  {
     Piece g{kGuard, {}};
-    if (base && base->guard && state.guard) {
-      if (appendChanges(g.text, *base->guard, *state.guard)) pieces.push_back(std::move(g));
-    } else {
+    if (h && h->guard && state.guard) {
+      if (writeEntry(g.text, *h->guard, *state.guard, frames, kPer[kGuard], place, per_second))
+        pieces.push_back(std::move(g));
+    } else if (!h || h->guard || state.guard) {
       appendGuard(g.text, state.guard);
-      if (base || state.guard) pieces.push_back(std::move(g));
+      if (h || state.guard) pieces.push_back(std::move(g));
+      if (h) h->guard = state.guard ? std::optional(asRead(*state.guard)) : std::nullopt;
     }
   }
-  diffMap(pieces, 3, state.throwables, base ? &base->throwables : nullptr);
-  diffMap(pieces, 4, state.props, base ? &base->props : nullptr);
+  diffMap(pieces, 3, state.throwables, h ? &h->throwables : nullptr, frames, kPer[3], place, per_frame);
+  diffMap(pieces, 4, state.props, h ? &h->props : nullptr, frames, kPer[4], place, per_frame);
+  if (held) {
+    if (h) {
+      *held = std::move(holds);
+    } else {
+      *held = state;
+      for (auto& [id, e] : held->players) e = asRead(e);
+      for (auto& [id, e] : held->monsters) e = asRead(e);
+      if (held->guard) held->guard = asRead(*held->guard);
+      for (auto& [id, e] : held->throwables) e = asRead(e);
+      for (auto& [id, e] : held->props) e = asRead(e);
+    }
+    held->seq = seq;
+    held->ack.reset();
+  }
 
   // Pieces packed in order into parts under the limit.
   std::vector<size_t> starts{0};

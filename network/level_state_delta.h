@@ -24,11 +24,25 @@
 
 namespace zk::level_state_delta {
 
+// How far, in tenths, what a device holds may be from the true state before a change carries the
+// field: a place from where the device moves it on, a speed from the one it holds. All zero (the
+// default): every difference the wire can write goes. A place that is sent takes its speed along
+// when that differs at all, so the device moves on from there by the true speed.
+struct Tolerance {
+  int64_t place = 0;
+  int64_t speed_per_second = 0;  // players, monsters, the guard
+  int64_t speed_per_frame = 0;   // throwables, props
+};
+
 // Writes into `out` (cleared first) the texts that carry `state`, numbered `seq`, to a device that
 // holds `base` numbered `base_seq`, or the whole state when `base` is null. Each text is at most
-// `max_bytes` long (0: one text, whatever its length); no entry is ever split.
+// `max_bytes` long (0: one text, whatever its length); no entry is ever split. `held`, when given,
+// receives the state the device holds once it has applied every text: the writer follows the
+// device's own rules, so the two agree to the bit, whatever the tolerance leaves out. Changes
+// leave out the player `own` (the device's own, which it never takes from the room).
 void write(std::vector<std::string>& out, const LevelStateData& state, int64_t seq, const LevelStateData* base,
-           int64_t base_seq, size_t max_bytes);
+           int64_t base_seq, size_t max_bytes, LevelStateData* held = nullptr, const Tolerance& tolerance = {},
+           std::string_view own = {});
 
 // Moves every place in `state` (as the wire writes it) on over `frames` frames by the speed its
 // entry holds, the way both the room and the device expect it: in whole tenths, the speed of

@@ -31,7 +31,7 @@ void LevelStateReceiver::reset() {
   want_whole_ = false;
 }
 
-const LevelStateData* LevelStateReceiver::held(int64_t seq) const {
+const LevelStateData* LevelStateReceiver::holds(int64_t seq) const {
   for (const auto& [n, state] : kept_)
     if (n == seq) return state.get();
   return nullptr;
@@ -119,7 +119,7 @@ NetRead LevelStateReceiver::readPart(std::string_view text, int64_t seq) {
   auto assembly = std::find_if(building_.begin(), building_.end(), [&](const Assembly& a) { return a.seq == h->seq; });
   const LevelStateData* base = nullptr;
   if (h->base) {
-    base = held(h->base);
+    base = holds(h->base);
     if (!base) {
       ask(h->seq, h->base);
       r.result = NetReadResult::kNotDispatched;
@@ -168,7 +168,7 @@ NetRead LevelStateReceiver::readPart(std::string_view text, int64_t seq) {
   }
   auto touched = std::make_shared<LevelStateData>();
   touched->guard.reset();
-  if (!level_state_delta::apply(*data, a.state, touched.get(), problem, held(a.base), h->seq - h->base)) {
+  if (!level_state_delta::apply(*data, a.state, touched.get(), problem, holds(a.base), h->seq - h->base)) {
     building_.erase(assembly);
     return refuse(NetReadResult::kBadField, problem);
   }

@@ -37,6 +37,9 @@ class LevelStateReceiver {
   // `share` with its "ack" when it is a level state without one; nothing otherwise.
   std::optional<NetMessage> stamped(const NetMessage& share) const;
   void reset();
+  // The whole state numbered `seq` as this device holds it (the room's copy of it must be the
+  // same); null when not held.
+  const LevelStateData* holds(int64_t seq) const;
 
   size_t refused() const { return refused_; }
   size_t asked() const { return asked_; }
@@ -51,7 +54,6 @@ class LevelStateReceiver {
     LevelStateData handed;  // the entries already handed on, by key
   };
 
-  const LevelStateData* held(int64_t seq) const;
   void keep(int64_t seq, std::shared_ptr<const LevelStateData> state);
   NetRead readPart(std::string_view text, int64_t seq);
   // Whether a state numbered `seq` came too late; a whole one far behind starts anew instead.

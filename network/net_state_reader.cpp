@@ -103,7 +103,7 @@ bool typeOf(od::value& v, od::json_type& t, Walk& w) {
 }
 
 // Reads a value that no record takes, checking it as fully as one that is taken.
-bool skip(od::value v, Walk& w, int depth) {
+bool skip(od::value& v, Walk& w, int depth) {
   od::json_type t;
   if (!typeOf(v, t, w)) return false;
   switch (t) {
@@ -114,7 +114,7 @@ bool skip(od::value v, Walk& w, int depth) {
       std::vector<std::string_view> keys;
       for (auto f : o) {
         if (auto e = f.error()) return w.error(e);
-        od::field fd = std::move(f).value_unsafe();
+        od::field& fd = f.value_unsafe();
         std::string_view k;
         if (auto e = fd.unescaped_key().get(k)) return w.error(e);
         if (keys.size() >= w.limits.max_keys_per_object) return w.fail("too many keys in one object");
@@ -130,7 +130,7 @@ bool skip(od::value v, Walk& w, int depth) {
       size_t n = 0;
       for (auto item : a) {
         if (auto e = item.error()) return w.error(e);
-        od::value x = std::move(item).value_unsafe();
+        od::value& x = item.value_unsafe();
         if (n++ >= w.limits.max_array_items) return w.fail("too many items in one array");
         if (!skip(x, w, depth + 1)) return false;
       }
@@ -189,7 +189,7 @@ bool realNumber(od::value& v, double& out, Walk& w) {
 }
 
 template <class V>
-bool readValue(od::value v, V& out, int64_t lo, int64_t hi, Trail& c, Walk& w, int depth);
+bool readValue(od::value& v, V& out, int64_t lo, int64_t hi, Trail& c, Walk& w, int depth);
 
 template <class R>
 inline constexpr auto kFieldsOf = net_record::RecordFields<R>::fields();
@@ -223,7 +223,7 @@ bool withField(std::string_view key, size_t& hint, Fn&& fn) {
 }
 
 template <net_record::Record R>
-bool readRecord(od::value v, R& r, Trail& c, Walk& w, int depth, size_t* key_count = nullptr) {
+bool readRecord(od::value& v, R& r, Trail& c, Walk& w, int depth, size_t* key_count = nullptr) {
   od::json_type t;
   if (!typeOf(v, t, w)) return false;
   if (t != od::json_type::object) {
@@ -241,7 +241,7 @@ bool readRecord(od::value v, R& r, Trail& c, Walk& w, int depth, size_t* key_cou
   size_t keys = 0;
   for (auto f : o) {
     if (auto e = f.error()) return w.error(e);
-    od::field fd = std::move(f).value_unsafe();
+    od::field& fd = f.value_unsafe();
     std::string_view k;
     if (auto e = fd.unescaped_key().get(k)) return w.error(e);
     if (keys++ >= w.limits.max_keys_per_object) return w.fail("too many keys in one object");
@@ -315,7 +315,7 @@ bool readRecord(od::value v, R& r, Trail& c, Walk& w, int depth, size_t* key_cou
   return true;
 }
 
-bool readVector(od::value v, Vec2& out, int64_t lo, int64_t hi, Trail& c, Walk& w, int depth) {
+bool readVector(od::value& v, Vec2& out, int64_t lo, int64_t hi, Trail& c, Walk& w, int depth) {
   od::json_type t;
   if (!typeOf(v, t, w)) return false;
   if (t != od::json_type::object) {
@@ -331,7 +331,7 @@ bool readVector(od::value v, Vec2& out, int64_t lo, int64_t hi, Trail& c, Walk& 
   size_t keys = 0;
   for (auto f : o) {
     if (auto e = f.error()) return w.error(e);
-    od::field fd = std::move(f).value_unsafe();
+    od::field& fd = f.value_unsafe();
     std::string_view k;
     if (auto e = fd.unescaped_key().get(k)) return w.error(e);
     if (keys++ >= w.limits.max_keys_per_object) return w.fail("too many keys in one object");
@@ -345,7 +345,7 @@ bool readVector(od::value v, Vec2& out, int64_t lo, int64_t hi, Trail& c, Walk& 
     }
     if (seen[axis]) return w.fail("a key repeats in one object");
     seen[axis] = true;
-    od::value x = fd.value();
+    od::value& x = fd.value();
     od::json_type xt;
     if (!typeOf(x, xt, w)) return false;
     if (xt != od::json_type::number) {
@@ -367,7 +367,7 @@ bool readVector(od::value v, Vec2& out, int64_t lo, int64_t hi, Trail& c, Walk& 
 }
 
 template <class V>
-bool readMap(od::value v, V& out, int64_t hi, Trail& c, Walk& w, int depth) {
+bool readMap(od::value& v, V& out, int64_t hi, Trail& c, Walk& w, int depth) {
   od::json_type t;
   if (!typeOf(v, t, w)) return false;
   if (t != od::json_type::object) {
@@ -381,14 +381,22 @@ bool readMap(od::value v, V& out, int64_t hi, Trail& c, Walk& w, int depth) {
   const size_t most = static_cast<size_t>(std::min(hi, kMaxNetMapEntries));
   size_t n = 0;
   std::string entry_problem;
+  // The keys' hashes in the map's order: a repeat is looked for among equal hashes only.
+  std::vector<size_t> hashes;
+  hashes.reserve(out.size() + 32);
+  for (const auto& [key, item] : out) hashes.push_back(std::hash<std::string_view>{}(key));
   for (auto f : o) {
     if (auto e = f.error()) return w.error(e);
-    od::field fd = std::move(f).value_unsafe();
+    od::field& fd = f.value_unsafe();
     std::string_view k;
     if (auto e = fd.unescaped_key().get(k)) return w.error(e);
     if (n++ >= w.limits.max_keys_per_object) return w.fail("too many keys in one object");
-    if (out.contains(k)) return w.fail("a key repeats in one object");
-    Item& item = out[std::string(k)];
+    const size_t h = std::hash<std::string_view>{}(k);
+    for (size_t i = 0; i < hashes.size(); ++i)
+      if (hashes[i] == h && (out.begin() + static_cast<std::ptrdiff_t>(i))->first == k)
+        return w.fail("a key repeats in one object");
+    hashes.push_back(h);
+    Item& item = out.append(std::string(k));
     if (n > most || static_cast<int64_t>(k.size()) > kMaxNetTextBytes) {
       if (n <= most && entry_problem.empty()) entry_problem = (c.depth == 0 ? "data" : c.path()) + ": key too long";
       if (!skip(fd.value(), w, depth + 1)) return false;
@@ -412,7 +420,7 @@ bool readMap(od::value v, V& out, int64_t hi, Trail& c, Walk& w, int depth) {
 }
 
 template <class V>
-bool readValue(od::value v, V& out, int64_t lo, int64_t hi, Trail& c, Walk& w, int depth) {
+bool readValue(od::value& v, V& out, int64_t lo, int64_t hi, Trail& c, Walk& w, int depth) {
   if constexpr (net_record::Record<V>) {
     (void)lo;
     (void)hi;
@@ -497,11 +505,12 @@ struct EnvelopeExtras {
 bool read_level_state_message(std::string_view bytes, NetSide side, NetRead& out) {
   if (side == NetSide::kDiscovery || bytes.size() > kMaxNetMessageBytes || bytes.substr(0, kHead.size()) != kHead)
     return false;
-  // The parser reads a little past the end of the text.
-  std::string padded;
+  // The parser reads a little past the end of the text. Each thread keeps its parser and copy of
+  // the text, so a read allocates only the record.
+  thread_local std::string padded;
+  thread_local od::parser parser;
   padded.reserve(bytes.size() + simdjson::SIMDJSON_PADDING);
   padded.assign(bytes);
-  od::parser parser;
   Walk w;
   Trail data;
   Trail envelope;
@@ -521,7 +530,7 @@ bool read_level_state_message(std::string_view bytes, NetSide side, NetRead& out
     size_t keys = 0;
     for (auto f : root) {
       if (auto e = f.error()) return w.error(e);
-      od::field fd = std::move(f).value_unsafe();
+      od::field& fd = f.value_unsafe();
       std::string_view k;
       if (auto e = fd.unescaped_key().get(k)) return w.error(e);
       if (keys++ >= w.limits.max_keys_per_object) return w.fail("too many keys in one object");

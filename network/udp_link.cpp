@@ -65,7 +65,7 @@ bool UdpLinks::sendText(UdpPeer& peer, int link, const std::string& ip, int port
 }
 
 void UdpLinks::receive(UdpPeer& peer, int link, const UdpSender& from, const std::string& datagram,
-                       std::vector<std::string>& bodies) {
+                       std::vector<std::string>& bodies, bool follow_restarts) {
   if (datagram.empty()) return;
   Link& l = this->link(link);
   if (!l.peer) {
@@ -94,6 +94,7 @@ void UdpLinks::receive(UdpPeer& peer, int link, const UdpSender& from, const std
     // A new numbering from the far end (it started again, or began this link anew). A numbering
     // that begins here starts at 1: what came first may only have been lost on the way, and is
     // waited for. One far into its count was begun before this end listened: it goes on from here.
+    if (follow_restarts && l.their_session != 0 && n <= kFreshSessionCount) renumber(l);
     l.their_session = session;
     l.delivered = n <= kFreshSessionCount ? 0 : n - 1;
     l.held_back.clear();
@@ -110,6 +111,22 @@ void UdpLinks::receive(UdpPeer& peer, int link, const UdpSender& from, const std
     l.delivered = it->first;
     it = l.held_back.erase(it);
   }
+}
+
+void UdpLinks::renumber(Link& l) {
+  // The far end would take this end's next number, far into the old count, as following events it
+  // never heard, and wait for them for good.
+  l.out_session = nextSession();
+  l.next_out = 0;
+  std::map<uint64_t, Pending> renumbered;
+  for (auto& [n, p] : l.unacked) {
+    const size_t bar = p.frame.find('|');
+    uint64_t m = ++l.next_out;
+    Pending q{"R" + std::to_string(l.out_session) + ":" + std::to_string(m) + p.frame.substr(bar), 0.0, 1};
+    renumbered.emplace(m, std::move(q));
+  }
+  l.unacked = std::move(renumbered);
+  log("UdpLinks the far end began its link anew: this end's {} unanswered events numbered anew", l.unacked.size());
 }
 
 void UdpLinks::resend(double now) {

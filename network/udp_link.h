@@ -33,8 +33,11 @@ class UdpLinks {
   bool sendText(UdpPeer& peer, int link, const std::string& ip, int port, const NetMessage& msg,
                 const std::string& text, double now);
   // Takes one received datagram of `link`; fills `bodies` with the JSON texts now due, in order.
+  // With `follow_restarts` (a room server's side of its channels), a far end heard beginning a
+  // fresh numbering after an earlier one has begun the link anew and forgotten this end's count:
+  // this end's numbering begins anew too, its unanswered events numbered from 1 in their order.
   void receive(UdpPeer& peer, int link, const UdpSender& from, const std::string& datagram,
-               std::vector<std::string>& bodies);
+               std::vector<std::string>& bodies, bool follow_restarts = false);
   // Sends again what has waited too long for its acknowledgement.
   void resend(double now);
   void forget(int link);
@@ -62,6 +65,7 @@ class UdpLinks {
 
   Link& link(int id);
   uint64_t nextSession();
+  void renumber(Link& l);
 
   std::map<int, Link> links_;
   uint64_t session_;

@@ -140,6 +140,8 @@ void LevelFlow::on_pause_button_pressed() {
   HUD* hud = level_.hud();
   // No pausing before play starts, once the clue shows or after the end: the button is hidden.
   if (!hud->pauseButton()->visible() || hud->pauseDialog()->visible()) return;
+  // The host-lost dialog has its own ways on.
+  if (level_.levelSync() && level_.levelSync()->hostLostDialog()) return;
   // A guest without its room pauses by itself, so that it can leave.
   level_.actHereOrSend(BaseLevel::CutOff::kActsAlone, API_PAUSE, [this] { level_.pause(); });
 }

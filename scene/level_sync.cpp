@@ -27,6 +27,7 @@
 #include "network/net_catalogue.h"
 #include "network/net_limits.h"
 #include "scene/base_level.h"
+#include "scene/host_gone_dialog.h"
 
 namespace zk {
 
@@ -153,6 +154,9 @@ LevelStateData LevelSync::collectLevelState() const {
 void LevelSync::frameUpdate() {
   auto* wf = workflow();
   if (!wf || !wf->is_network_game || !wf->game_playing) return;
+  // Without its room a guest's share goes nowhere; over UDP it would only use up the refusals a
+  // host's machine hands out (about one a second), which tell the probe that the room is gone.
+  if (connection_lost_) return;
   send(API_SYNC_LEVEL_STATE, collectLevelState());
   ++counters_.shares_sent;
 }
@@ -381,6 +385,7 @@ void LevelSync::onNotifyClientPlayerPresence(const NetMessage& msg) {
     // Back: the host's records are the truth for every player this device missed.
     connection_lost_ = false;
     host_probe_.stop();
+    updateHostLostDialog();
     monster_catch_up_.begin(clock());
     wf->resume_level = false;
     showConnectionNotice(false);
@@ -389,11 +394,15 @@ void LevelSync::onNotifyClientPlayerPresence(const NetMessage& msg) {
       PlayerInfo& mine = wf->player_info_map[id];
       mine.lives = info.lives;
       mine.balloons = info.balloons;
-      mine.throwables = info.throwables;
+      mine.throwables = std::clamp(info.throwables, 0, kMaxThrowableNum);
       mine.score = info.score;
+      // What the player holds follows the record too (a throw is judged by both), as its row does.
+      if (PlayerPivot* p = lv->player_node_map.get(id)) p->setPlayerThrowables(mine.throwables);
       if (HUD* h = lv->hud()) {
         h->setIndicatorLives(mine.player_type, mine.lives);
         h->setIndicatorScore(mine.player_type, mine.score);
+        h->clearThrowableIcons(mine.player_type);
+        for (int i = 0; i < mine.throwables; ++i) h->addThrowableIcon(mine.player_type, lv->decideThrowableType());
       }
     }
     // Players the room has freed meanwhile are gone here too.
@@ -439,16 +448,18 @@ void LevelSync::leaveRoom() {
   wf->hub().disconnectFromServer();
 }
 
-void LevelSync::hostLeft(const char* why) {
+void LevelSync::hostLeft(const char* why, bool notice) {
   auto* wf = workflow();
   BaseLevel* lv = level();
   if (!wf || !lv || isHost() || host_left_) return;
   log("LevelSync hostLeft, {}: back to the room entry", why);
   host_left_ = true;
   host_probe_.stop();
+  // The waiting dialog says it now, until the lobby's own takes over.
+  if (lost_dialog_ && notice) lost_dialog_->turnToLeft();
   wf->keepSeat("", "", 0);
   wf->hub().disconnectFromServer();
-  wf->lobby_notice = kHostLeftKey;
+  wf->lobby_notice = notice ? kHostLeftKey : "";
   wf->player_pick_map.clear();
   wf->occupied_player_type_map.clear();
   if (tree()) tree()->set_paused(false);
@@ -470,6 +481,36 @@ void LevelSync::_process(double) {
     connectAgain();
   // A host whose game has quit leaves its port closed: no need to wait for the grace time.
   if (connection_lost_ && !host_left_ && host_probe_.refused(clock())) hostLeft("nothing listens at the room's port");
+  updateHostLostDialog();
+}
+
+HostGoneDialog* LevelSync::hostLostDialog() const {
+  return lost_dialog_ && lost_dialog_->visible() ? lost_dialog_ : nullptr;
+}
+
+void LevelSync::updateHostLostDialog() {
+  auto* wf = workflow();
+  BaseLevel* lv = level();
+  if (!wf || !lv || !lv->hud() || host_left_) return;
+  if (!connection_lost_) {
+    // Back within the grace: play goes on.
+    if (lost_dialog_) lost_dialog_->dismiss();
+    return;
+  }
+  const double left = net_limits::kSeatGraceSeconds - (clock() - lost_since_);
+  if (!hostLostDialog()) {
+    // A host silent this long is not a blink of the link (a closed connection that the probe
+    // has not yet found refused waits as long as a silent one).
+    if (wf->hub().clientSilentSeconds() < net_limits::kLostAfterSeconds) return;
+    if (lost_dialog_) lost_dialog_->queue_free();
+    lost_dialog_ = lv->hud()->add<HostGoneDialog>(HostGoneDialog::Kind::kWaiting);
+    lost_dialog_->entry_chosen.connect(this, [this] { hostLeft("the guest gave up waiting", false); });
+    lost_dialog_->home_chosen.connect(this, [this] {
+      if (tree()) tree()->set_paused(false);
+      if (BaseLevel* l = level()) l->leaveTo(GameScene::HOME);
+    });
+  }
+  lost_dialog_->setSecondsLeft(left);
 }
 
 std::string LevelSync::presenceNotice() const {

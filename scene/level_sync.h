@@ -19,6 +19,7 @@ namespace zk {
 class BaseLevel;
 class Dialogue;
 class GameWorkflow;
+class HostGoneDialog;
 
 // A level's part in a network game: what this device tells the others and how it applies what
 // they tell it. The level's rules stay in BaseLevel; this node only carries them across.
@@ -93,12 +94,16 @@ class LevelSync : public Node {
   // guests, a guest gives its seat up.
   void leaveRoom();
   // The room is gone for this guest (the host left, or did not come back in time, or the level it
-  // plays is over there): it goes back to the lobby's room entry, which says why.
-  void hostLeft(const char* why);
+  // plays is over there): it goes back to the lobby's room entry, which says why (unless the
+  // guest chose to go there, `notice` false).
+  void hostLeft(const char* why, bool notice = true);
 
   // --- The connection -----------------------------------------------------------------------
   // Whether this guest has lost its room server and plays on alone until it is back.
   bool connectionLost() const { return connection_lost_; }
+  // The dialog over the level once the host has been silent for kLostAfterSeconds (lost, waiting
+  // for it, the seat's grace counted down); nullptr while none stands.
+  HostGoneDialog* hostLostDialog() const;
 
   // What this device has sent and received in this level (tests and the soak run read them).
   struct Counters {
@@ -141,6 +146,8 @@ class LevelSync : public Node {
   template <class R, class Fn>
   void applyHostEvent(const NetMessage& msg, Fn&& apply);
   void showConnectionNotice(bool lost);
+  // Opens, counts down and closes the host-lost dialog as the connection goes.
+  void updateHostLostDialog();
   void showPresenceNotice(const char* key, PlayerType seat);
   void sendJoinAgain();
   // Starts the connection to the room over, for a join it has not answered.
@@ -160,6 +167,7 @@ class LevelSync : public Node {
   static constexpr double kRejoinAnswerSeconds = 3.0;
   // While the room is away: whether its port still has a listener (a quit host's has none).
   HostProbe host_probe_;
+  HostGoneDialog* lost_dialog_ = nullptr;  // a child of the level's HUD
   // Back in the room: the monsters born and beaten meanwhile.
   MonsterCatchUp monster_catch_up_;
   // Remote players that lost a life and may be born again.

@@ -21,6 +21,7 @@ void SoundPlayer::_exit_tree() {
   channel_ = -1;
   device_ = nullptr;
   playing_ = false;
+  rest();
 }
 
 void SoundPlayer::halt_channel() {
@@ -40,8 +41,10 @@ void SoundPlayer::play(const std::string& path) {
     device_->apply_channel_gain(channel_, volume_db_);
     playing_ = device_->start_sound(channel_, path, loop_);
     remaining_ = -1.0;
+    rest();
     return;
   }
+  rest();
   halt_channel();
   // Muted: the sound "plays" for its length.
   remaining_ = loop_ ? -1.0 : (device_ ? device_->sound_length(path) : 0.0);
@@ -50,6 +53,7 @@ void SoundPlayer::play(const std::string& path) {
 void SoundPlayer::stop() {
   halt_channel();
   playing_ = false;
+  rest();
 }
 
 void SoundPlayer::set_volume_db(double db) {
@@ -68,6 +72,7 @@ void SoundPlayer::_process(double delta) {
   }
   if (ended) {
     playing_ = false;
+    rest();
     finished.emit();
   }
 }

@@ -14,7 +14,7 @@ class AudioDevice;
 // Volume in dB. Works muted too: is_playing() follows the sound's length.
 class SoundPlayer : public Node {
  public:
-  explicit SoundPlayer(std::string name = "SoundPlayer") : Node(std::move(name)) {}
+  explicit SoundPlayer(std::string name = "SoundPlayer") : Node(std::move(name)) { rest(); }
   ~SoundPlayer() override;
 
   // `path` under asset/ ("sound/click.wav"); an empty path stops.
@@ -39,6 +39,8 @@ class SoundPlayer : public Node {
 
  private:
   void halt_channel();
+  // A player that plays nothing is stepped over by the tree's passes.
+  void rest() { set_hook_asleep(false, !playing_); }
 
   AudioDevice* device_ = nullptr;
 

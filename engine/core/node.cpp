@@ -143,6 +143,12 @@ void Node::_physics_process(double) {
   if (tree_) tree_->note_structure_changed();
 }
 
+void Node::set_hook_asleep(bool physics, bool asleep) {
+  if (hook_asleep_[physics] == asleep) return;
+  hook_asleep_[physics] = asleep;
+  if (tree_) tree_->note_asleep(this, physics, asleep);
+}
+
 bool Node::can_process() const {
   if (!tree_) return false;
   if (!tree_->paused()) return true;

@@ -164,6 +164,10 @@ class Node {
   virtual void _physics_process(double delta);
   virtual void _visibility_changed() {}
   void set_kind_tag(uint8_t tag) { kind_tag_ = tag; }
+  // A class whose hook (the physics one, or the other) would do nothing until the node's state
+  // changes says so: the tree's passes step over the node without a look at it. Waking counts at
+  // once, in the pass under way too, so the hook runs exactly where it would have done something.
+  void set_hook_asleep(bool physics, bool asleep);
 
  private:
   friend class SceneTree;
@@ -194,6 +198,9 @@ class Node {
   mutable uint64_t visible_epoch_ = 0;  // the tree's visibility epoch visible_in_tree_ holds for
   bool plain_process_ = false;          // its class keeps the empty _process
   bool plain_physics_process_ = false;  // its class keeps the empty _physics_process
+  // [0] the process hook, [1] the physics one: asleep, and the node's place in the tree's list.
+  bool hook_asleep_[2] = {false, false};
+  uint32_t list_slot_[2] = {0xffffffffu, 0xffffffffu};
 };
 
 template <class... Args>

@@ -48,6 +48,11 @@ class OrderedMap {
     items_.emplace_back(key, V{});
     return items_.back().second;
   }
+  // Appends a key the caller knows is new, without looking for it.
+  V& append(K key) {
+    items_.emplace_back(std::move(key), V{});
+    return items_.back().second;
+  }
   template <class Q>
   V& at(const Q& key) {
     return find(key)->second;

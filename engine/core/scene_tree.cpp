@@ -65,6 +65,14 @@ void SceneTree::one_frame(double delta, int physics_steps) {
   in_frame_ = false;
 }
 
+void SceneTree::note_asleep(Node* n, bool physics, bool asleep) {
+  // Only the list's own entry for the node (a list kept from before it came holds it nowhere, or
+  // holds only a stale pointer equal to it at another place).
+  ProcessList& l = physics ? physics_list_ : process_list_;
+  const uint32_t slot = n->list_slot_[physics];
+  if (slot < l.nodes.size() && l.nodes[slot] == n) l.asleep[slot] = asleep;
+}
+
 bool SceneTree::step_until(const std::function<bool()>& cond, int max_frames) {
   for (int i = 0; i < max_frames; ++i) {
     if (cond()) return true;
@@ -102,10 +110,13 @@ template <class Fn>
 void SceneTree::for_each_processing(bool physics, Fn&& fn) {
   // Each pass runs over the nodes that were to process when it began: nodes that come during
   // the pass wait for the next one, nodes that leave are skipped.
-  auto visit = [&](const std::vector<Node*>& list) {
+  // `asleep` (of the kept list) says which nodes' hooks would do nothing: those are stepped over
+  // without touching them; a pass over another list asks the nodes.
+  auto visit = [&](const std::vector<Node*>& list, const std::vector<uint8_t>* asleep) {
     ++iterating_;
     const size_t count = list.size();
     for (size_t i = 0; i < count; ++i) {
+      if (asleep && (*asleep)[i] != 0) continue;
       // The nodes lie all over the heap: ask for the next ones early (a prefetch never faults,
       // so one that is gone by then does no harm).
       if (i + 8 < count) __builtin_prefetch(list[i + 8]);
@@ -113,6 +124,7 @@ void SceneTree::for_each_processing(bool physics, Fn&& fn) {
       // A node that left the tree during this pass may be gone: skip it without touching it.
       if (!exited_.empty() && std::find(exited_.begin(), exited_.end(), n) != exited_.end())
         continue;
+      if (!asleep && n->hook_asleep_[physics]) continue;
       if (n->can_process()) fn(n);
     }
     if (--iterating_ == 0) exited_.clear();
@@ -121,7 +133,7 @@ void SceneTree::for_each_processing(bool physics, Fn&& fn) {
     // A pass inside a pass (a frame stepped from a hook): the kept list is in use.
     std::vector<Node*> list;
     collect(root_.get(), physics, list);
-    visit(list);
+    visit(list, nullptr);
     return;
   }
   ProcessList& kept = physics ? physics_list_ : process_list_;
@@ -129,8 +141,14 @@ void SceneTree::for_each_processing(bool physics, Fn&& fn) {
     kept.nodes.clear();
     collect(root_.get(), physics, kept.nodes);
     kept.version = structure_version_;
+    kept.asleep.resize(kept.nodes.size());
+    for (size_t i = 0; i < kept.nodes.size(); ++i) {
+      Node* n = kept.nodes[i];
+      n->list_slot_[physics] = static_cast<uint32_t>(i);
+      kept.asleep[i] = n->hook_asleep_[physics];
+    }
   }
-  visit(kept.nodes);
+  visit(kept.nodes, &kept.asleep);
 }
 
 void SceneTree::physics_step(double delta) {

@@ -117,6 +117,8 @@ class SceneTree {
   // siblings, was queued for freeing or switched its processing.
   void note_structure_changed() { ++structure_version_; }
   void note_visibility_changed() { ++visibility_version_; }
+  // A node in a kept list fell asleep or woke (see Node::set_hook_asleep).
+  void note_asleep(Node* n, bool physics, bool asleep);
   // Changes whenever a node shows, hides, comes or goes (both counts only grow).
   uint64_t visibility_epoch() const { return structure_version_ + visibility_version_; }
   void resume_waits(double delta);
@@ -144,6 +146,7 @@ class SceneTree {
   // The nodes to process in tree order, kept until the tree's structure changes.
   struct ProcessList {
     std::vector<Node*> nodes;
+    std::vector<uint8_t> asleep;  // of each node, kept as the nodes say
     uint64_t version = 0;
   };
   ProcessList physics_list_;

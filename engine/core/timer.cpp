@@ -10,6 +10,7 @@ void Timer::start(double seconds) {
   if (seconds > 0.0) wait_time_ = seconds;
   time_left_ = wait_time_;
   running_ = true;
+  rest();
 }
 
 void Timer::tick(double delta) {
@@ -18,6 +19,7 @@ void Timer::tick(double delta) {
   if (one_shot_) {
     running_ = false;
     time_left_ = 0.0;
+    rest();
   } else {
     time_left_ += wait_time_;
     if (time_left_ <= 1e-6) time_left_ = wait_time_;

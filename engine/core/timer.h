@@ -12,7 +12,7 @@ class Timer : public Node {
  public:
   enum class Callback { kPhysics, kIdle };
 
-  explicit Timer(std::string name = "Timer") : Node(std::move(name)) {}
+  explicit Timer(std::string name = "Timer") : Node(std::move(name)) { rest(); }
 
   double wait_time() const { return wait_time_; }
   void set_wait_time(double s) { wait_time_ = s; }
@@ -21,11 +21,18 @@ class Timer : public Node {
   bool autostart() const { return autostart_; }
   void set_autostart(bool a) { autostart_ = a; }
   Callback callback() const { return callback_; }
-  void set_callback(Callback c) { callback_ = c; }
+  void set_callback(Callback c) {
+    callback_ = c;
+    rest();
+  }
 
   // Starts (or restarts) with `seconds`, or with wait_time when not given.
   void start(double seconds = -1.0);
-  void stop() { running_ = false; time_left_ = 0.0; }
+  void stop() {
+    running_ = false;
+    time_left_ = 0.0;
+    rest();
+  }
   bool is_stopped() const { return !running_; }
   double time_left() const { return running_ ? time_left_ : 0.0; }
 
@@ -43,6 +50,12 @@ class Timer : public Node {
 
  private:
   void tick(double delta);
+  // A timer counts in one kind of step only, and only while it runs: the tree's passes step over
+  // it otherwise.
+  void rest() {
+    set_hook_asleep(false, !running_ || callback_ != Callback::kIdle);
+    set_hook_asleep(true, !running_ || callback_ != Callback::kPhysics);
+  }
 
   double wait_time_ = 1.0;
   double time_left_ = 0.0;

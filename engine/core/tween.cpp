@@ -10,6 +10,7 @@ Tween::Id Tween::interpolate(Setter setter, double from, double to, double durat
   items_.push_back(Item{id, std::make_shared<const Setter>(std::move(setter)), nullptr, from, to,
                         std::max(0.0, duration),
                         std::max(0.0, delay), 0.0, trans, ease});
+  rest();
   return id;
 }
 
@@ -17,6 +18,7 @@ Tween::Id Tween::interpolate_callback(std::function<void()> fn, double delay) {
   Id id = next_id_++;
   items_.push_back(
       Item{id, nullptr, std::move(fn), 0, 0, 0, std::max(0.0, delay), 0.0, Trans::kLinear, Ease::kIn});
+  rest();
   return id;
 }
 
@@ -24,6 +26,7 @@ bool Tween::remove(Id id) {
   auto it = std::find_if(items_.begin(), items_.end(), [id](const Item& i) { return i.id == id; });
   if (it == items_.end()) return false;
   items_.erase(it);
+  rest();
   return true;
 }
 
@@ -61,6 +64,7 @@ void Tween::advance(double delta) {
   std::erase_if(items_, [&](const Item& i) {
     return std::find(done.begin(), done.end(), i.id) != done.end();
   });
+  rest();
   auto keep = token();  // a completion handler may free this tween
   for (Id id : done) {
     if (!*keep) return;

@@ -21,7 +21,7 @@ class Tween : public Node {
   using Id = uint64_t;
   using Setter = std::function<void(double)>;
 
-  explicit Tween(std::string name = "Tween") : Node(std::move(name)) {}
+  explicit Tween(std::string name = "Tween") : Node(std::move(name)) { rest(); }
 
   Id interpolate(Setter setter, double from, double to, double duration,
                  Trans trans = Trans::kLinear, Ease ease = Ease::kInOut, double delay = 0.0);
@@ -37,10 +37,19 @@ class Tween : public Node {
   bool is_active() const { return !items_.empty() && !stopped_; }
   size_t running_count() const { return items_.size(); }
   // Pauses and resumes every interpolation without dropping them.
-  void stop_all() { stopped_ = true; }
-  void resume_all() { stopped_ = false; }
+  void stop_all() {
+    stopped_ = true;
+    rest();
+  }
+  void resume_all() {
+    stopped_ = false;
+    rest();
+  }
   // Drops every interpolation without emitting anything.
-  void remove_all() { items_.clear(); }
+  void remove_all() {
+    items_.clear();
+    rest();
+  }
   bool remove(Id id);
   double speed_scale() const { return speed_scale_; }
   void set_speed_scale(double s) { speed_scale_ = s; }
@@ -85,6 +94,9 @@ class Tween : public Node {
   }
 
  private:
+  // An idle tween (stopped, or with nothing to do) is stepped over by the tree's passes.
+  void rest() { set_hook_asleep(false, stopped_ || items_.empty()); }
+
   struct Item {
     Id id;
     // Shared so a step can hold it while it runs (it may add interpolations and move items_)

@@ -70,7 +70,8 @@ void CollisionShape::set_disabled(bool disabled) {
   if (owner_) {
     owner_->enabled_shapes_ += disabled ? -1 : 1;
     owner_->under_valid_ = false;
-    if (owner_->kind() == CollisionObject::Kind::kKinematic && owner_->world())
+    // Level geometry is filed with its switches, so the searches need not ask each shape.
+    if (owner_->kind() != CollisionObject::Kind::kArea && owner_->world())
       owner_->world()->shapes_changed(owner_);
   }
 }

@@ -419,7 +419,7 @@ void PhysicsWorld::resolve_overlaps() {
         visit_static_cells(pa.aabb, [&](uint32_t idx) {
           if (static_stamp_[idx] == static_stamp_value_) return;
           const Proxy& pb = static_proxies_[idx];
-          if (!(mask & pb.layer) || pb.shape->disabled()) return;
+          if (!(mask & pb.layer) || pb.disabled) return;
           if (!pa.aabb.intersects(pb.aabb) || !rounded_boxes_overlap(pa.box, pb.box)) return;
           if (!pb.object->is_visible_in_tree()) return;
           static_stamp_[idx] = static_stamp_value_;
@@ -475,6 +475,8 @@ void PhysicsWorld::resolve_overlaps() {
     for (uint32_t i : area_slots_) {
       auto* a = static_cast<Area*>(objects_[i]);
       if (!a) continue;
+      // Nothing came or went (the usual case): nothing to report.
+      if (a->next_ == a->overlaps_) continue;
       for (;;) {
         if (objects_[i] != a) break;
         auto it = std::find_if(a->overlaps_.begin(), a->overlaps_.end(),
@@ -599,6 +601,7 @@ void PhysicsWorld::rebuild_static() {
       p.shape = s;
       p.layer = o->layer_;
       p.detectable = true;
+      p.disabled = s->disabled();
       static_proxies_.push_back(p);
     }
   }
@@ -663,7 +666,7 @@ void PhysicsWorld::collect_obstacles(Mover& m, const Rect& region) {
     if (static_stamp_[idx] == static_stamp_value_) return;
     static_stamp_[idx] = static_stamp_value_;
     const Proxy& p = static_proxies_[idx];
-    if (!(mask & p.layer) || p.shape->disabled() || !touches(p.aabb, region)) return;
+    if (!(mask & p.layer) || p.disabled || !touches(p.aabb, region)) return;
     if (!p.object->is_visible_in_tree()) return;
     m.obstacles.push_back(p);
   });

@@ -50,8 +50,8 @@ class PhysicsWorld {
   std::vector<CollisionObject*> intersect_point(Vec2 point, uint32_t mask = 0xffffffffu,
                                                 bool bodies = true, bool areas = true) const;
 
-  // Static geometry is kept filed until a static body comes, goes, changes a shape or moves (it
-  // or an ancestor). Calling this files it again before the next query.
+  // Static geometry is kept filed until a static body comes, goes, changes or switches a shape, or
+  // moves (it or an ancestor). Calling this files it again before the next query.
   void invalidate_static() { static_dirty_ = true; }
 
   // --- used by the physics nodes --------------------------------------------------------
@@ -92,6 +92,8 @@ class PhysicsWorld {
     int c0, r0, c1, r1;  // grid cells covered
     uint32_t layer;
     bool detectable;  // a body, or an area others may detect
+    // Level geometry only: the shape's switch when filed (a switch files the geometry again).
+    bool disabled = false;
   };
   // The cells of a grid laid over `b` that the box `r` covers. Clamped before the cast, which then
   // truncates a non-negative value; a place that is not a number (a corrupt snapshot) lands in the

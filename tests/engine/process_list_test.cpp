@@ -6,6 +6,8 @@
 
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/timer.h"
+#include "engine/core/tween.h"
 #include "tests/engine/tree_fixture.h"
 
 namespace zk {
@@ -134,6 +136,53 @@ TEST(ProcessListTest, PlainNodesAreLeftOutAndTheirChildrenStillRun) {
   std::string s;
   for (auto& e : log) s += e + " ";
   EXPECT_EQ(s, "After:p Under:p After:f Under:f ");
+}
+
+// Idle timers, tweens and sound players are stepped over; each counts again from the moment it
+// has something to do, in the pass under way too when it comes later in the tree.
+TEST(ProcessListTest, IdleNodesAreSteppedOverAndWakeWithinThePass) {
+  TreeFixture f;
+  std::vector<std::string> log;
+  Node* scene = f.scene();
+  auto* a = scene->add<Logger>("A", &log);
+  auto* physics = scene->add<Timer>("Physics");
+  auto* idle = scene->add<Timer>("Idle");
+  idle->set_callback(Timer::Callback::kIdle);
+  auto* tween = scene->add<Tween>("Tween");
+  scene->add<Logger>("B", &log);
+  for (Timer* t : {physics, idle}) {
+    t->timeout.connect([&log, t] { log.push_back(t->name() + ":t"); });
+    t->start(SceneTree::kPhysicsDelta * 0.5);  // due at every step
+  }
+  auto step = [&] {
+    log.clear();
+    f.tree.step();
+    std::string s;
+    for (auto& e : log) s += e + " ";
+    return s;
+  };
+  EXPECT_EQ(step(), "A:p Physics:t B:p A:f Idle:t B:f ");
+  physics->set_callback(Timer::Callback::kIdle);
+  idle->set_callback(Timer::Callback::kPhysics);
+  EXPECT_EQ(step(), "A:p Idle:t B:p A:f Physics:t B:f ");
+  // Switched in the process pass by the timer before it: counts in that pass already.
+  Connection switching = physics->timeout.connect([&] { idle->set_callback(Timer::Callback::kIdle); });
+  EXPECT_EQ(step(), "A:p Idle:t B:p A:f Physics:t Idle:t B:f ");
+  switching.disconnect();
+  physics->stop();
+  idle->stop();
+  EXPECT_EQ(step(), "A:p B:p A:f B:f ");
+  // Started by a node before it in the physics pass: counts in the process pass that follows;
+  // a tween given work by a hook before it moves in the same pass, and sleeps once done.
+  a->hook = [&] {
+    idle->start(SceneTree::kPhysicsDelta * 0.5);
+    idle->set_one_shot(true);
+    tween->interpolate_callback([&log] { log.push_back("Tween:done"); }, 0.0);
+  };
+  EXPECT_EQ(step(), "A:p B:p A:f Idle:t Tween:done B:f ");
+  EXPECT_EQ(step(), "A:p B:p A:f B:f ");
+  EXPECT_FALSE(tween->is_active());
+  EXPECT_TRUE(idle->is_stopped());
 }
 
 // Whether a node shows is kept between questions, and must follow every show, hide, move to

@@ -10,6 +10,8 @@
 
 #include "element/UI/hud.h"
 #include "element/monster_pivot.h"
+#include "element/player.h"
+#include "element/player_pivot.h"
 #include "engine/core/clock.h"
 #include "engine/text/label.h"
 #include "engine/ui/control.h"
@@ -76,31 +78,140 @@ TEST_P(HostGone, AQuitHostIsToldWithinSecondsWithTheDialogsWaysOn) {
   EXPECT_EQ(dialogOn(g, 1), nullptr);
 }
 
-// A host out of reach (its game stands still, its port still open) is not taken for gone: the
-// guests notice within 3 s and keep their level, waiting for it; each can pause by itself and
-// leave from there.
-TEST_P(HostGone, AnUnreachableHostIsWaitedForAndAGuestCanStillLeave) {
+// The dialog over a guest's level while its host is silent; nullptr when none stands.
+HostGoneDialog* waitingOn(LoopbackGame& g, size_t device) {
+  BaseLevel* lv = g.level(device);
+  return lv ? lv->levelSync()->hostLostDialog() : nullptr;
+}
+
+// A host out of reach (its game stands still, its port still open: a lid shut, a cable pulled)
+// is not taken for gone. Within 3 s every guest shows the dialog that it waits for the host, the
+// seat's grace counted down, focus on "Room entry"; its level goes on behind it and the guest
+// cannot pause under it. The host back within the grace: the dialogs close by themselves and play
+// goes on.
+TEST_P(HostGone, AnUnreachableHostIsWaitedForUnderADialogThatClosesWhenItIsBack) {
   LoopbackGame g(3, GetParam());
   ASSERT_TRUE(g.play(GameScene::LEVEL1_1));
   g.seconds(1.0);
   const double from = clockOf(g, 1);
   g.frozen[0] = true;
-  ASSERT_TRUE(g.until([&] { return g.level(1)->levelSync()->connectionLost() && g.level(2)->levelSync()->connectionLost(); },
-                      60 * 6, 10.0));
+  ASSERT_TRUE(g.until([&] { return waitingOn(g, 1) && waitingOn(g, 2); }, 60 * 6, 10.0));
   EXPECT_LE(clockOf(g, 1) - from, net_limits::kLostAfterSeconds + 0.5);
-  g.seconds(3.0);
-  ASSERT_NE(g.level(1), nullptr);
-  ASSERT_NE(g.level(2), nullptr);
+  for (size_t i : {1u, 2u}) {
+    HostGoneDialog* d = waitingOn(g, i);
+    EXPECT_EQ(d->kind(), HostGoneDialog::Kind::kWaiting);
+    EXPECT_TRUE(d->entryButton()->has_focus());
+    EXPECT_GT(d->secondsShown(), net_limits::kSeatGraceSeconds - 2);
+    EXPECT_LE(d->secondsShown(), net_limits::kSeatGraceSeconds);
+  }
+  g.seconds(5.0);
+  ASSERT_NE(waitingOn(g, 1), nullptr);
+  EXPECT_LE(waitingOn(g, 1)->secondsShown(), net_limits::kSeatGraceSeconds - 5);
   g.level(1)->on_pause_button_pressed();
-  g.seconds(0.5);
-  EXPECT_TRUE(g.level(1)->isPaused());
-  EXPECT_FALSE(g.level(2)->isPaused());
-  g.level(1)->on_pause_home_button_pressed();
   g.seconds(0.3);
-  g.level(1)->hud()->confirmYesButton()->press();
-  ASSERT_TRUE(g.until([&] { return atHome(g, 1); }, 60 * 5, 10.0));
-  ASSERT_NE(g.level(2), nullptr);
-  EXPECT_TRUE(g.level(2)->levelSync()->connectionLost());
+  EXPECT_FALSE(g.level(1)->isPaused());
+
+  const std::string id1 = g.wf(1).client_id, id2 = g.wf(2).client_id;
+  g.frozen[0] = false;
+  ASSERT_TRUE(g.until([&] { return !waitingOn(g, 1) && !waitingOn(g, 2); }, 60 * 20, 30.0));
+  auto back = [&](size_t i) { return g.level(i) && !g.level(i)->levelSync()->connectionLost(); };
+  ASSERT_TRUE(g.until([&] { return back(1) && back(2); }, 60 * 10, 20.0));
+  g.seconds(2.0);
+  for (size_t i : {1u, 2u}) {
+    ASSERT_NE(g.level(i), nullptr);
+    EXPECT_EQ(waitingOn(g, i), nullptr);
+  }
+  EXPECT_FALSE(g.level(0)->isPlayerAway(id1));
+  EXPECT_FALSE(g.level(0)->isPlayerAway(id2));
+  EXPECT_FALSE(g.level(1)->isPlayerAway(id1));
+}
+
+// A host that never comes back: each waiting guest may go its own way on ("Home", "Room entry"
+// without the host-left dialog), and one that waits the grace out finds its dialog turned into
+// "The host has left the game" over the room entry panel.
+TEST_P(HostGone, AWaitingDialogGoesItsWaysOnAndTurnsIntoHostLeft) {
+  LoopbackGame g(4, GetParam());
+  ASSERT_TRUE(g.play(GameScene::LEVEL1_1));
+  g.seconds(1.0);
+  const double from = clockOf(g, 3);
+  g.frozen[0] = true;
+  ASSERT_TRUE(g.until([&] { return waitingOn(g, 1) && waitingOn(g, 2) && waitingOn(g, 3); }, 60 * 6, 10.0));
+  waitingOn(g, 1)->homeButton()->press();
+  waitingOn(g, 2)->entryButton()->press();
+  ASSERT_TRUE(g.until([&] { return atHome(g, 1) && lobbyOf(g, 2) && !lobbyOf(g, 2)->is_transferring(); }, 60 * 5, 10.0));
+  EXPECT_EQ(lobbyOf(g, 2)->cur_panel_stage, LobbyPanelStage::ROOM_ENTRY);
+  EXPECT_EQ(lobbyOf(g, 2)->find_as<HostGoneDialog>("UI/HostGoneDialog"), nullptr);
+  EXPECT_TRUE(g.wf(2).seat_token.empty());
+
+  ASSERT_NE(g.level(3), nullptr);
+  ASSERT_TRUE(g.until([&] { return !g.level(3); }, static_cast<int>(60 * (net_limits::kSeatGraceSeconds + 2)), 60.0));
+  EXPECT_GE(clockOf(g, 3) - from, net_limits::kSeatGraceSeconds);
+  ASSERT_TRUE(g.until([&] { return dialogOn(g, 3); }, 60 * 5, 10.0));
+  EXPECT_EQ(dialogOn(g, 3)->kind(), HostGoneDialog::Kind::kLeft);
+  EXPECT_TRUE(dialogOn(g, 3)->entryButton()->has_focus());
+}
+
+// A host that quits while its guests wait for it (its port closes) turns their dialogs into "The
+// host has left the game" at once, not after the grace.
+TEST_P(HostGone, AHostThatQuitsWhileItsGuestsWaitTurnsTheirDialogsIntoHostLeft) {
+  LoopbackGame g(3, GetParam());
+  ASSERT_TRUE(g.play(GameScene::LEVEL1_1));
+  g.seconds(1.0);
+  g.frozen[0] = true;
+  ASSERT_TRUE(g.until([&] { return waitingOn(g, 1) && waitingOn(g, 2); }, 60 * 6, 10.0));
+  g.seconds(2.0);
+  const double from = clockOf(g, 1);
+  g.devices[0].reset();
+  ASSERT_TRUE(g.until([&] { return dialogOn(g, 1) && dialogOn(g, 2); }, 60 * 8, 15.0));
+  EXPECT_LT(clockOf(g, 1) - from, net_limits::kSeatGraceSeconds / 4);
+  EXPECT_EQ(dialogOn(g, 2)->kind(), HostGoneDialog::Kind::kLeft);
+}
+
+// A host killed and started again at once on its data dir and port opens a new room. Its old
+// guests find it there and join, but never mix its new session with the level they still play:
+// each ends at the room entry under the host-left dialog, and gives the seat it was handed back.
+// The new room's game is the host's own: its level has a session of its own and only its records.
+TEST_P(HostGone, AHostStartedAgainNeverMixesItsNewSessionWithTheOldLevel) {
+  LoopbackGame g(3, GetParam());
+  ASSERT_TRUE(g.play(GameScene::LEVEL1_1));
+  g.seconds(1.0);
+  const int64_t old_session = g.wf(1).level_session;
+  const std::string host_id = g.wf(0).client_id;
+  const std::string dir = g.devices[0]->data_dir;
+  g.devices[0]->keep_dir = true;
+  g.devices[0].reset();
+  g.devices[0] = g.makeDevice(dir);
+  g.devices[0]->keep_dir = false;
+  GameWorkflow& host = g.wf(0);
+  EXPECT_EQ(host.client_id, host_id);
+  host.is_network_game = true;
+  g.room().server_port = g.port;
+  ASSERT_TRUE(g.room().openService());
+  ASSERT_EQ(g.room().server_port, g.port);
+  host.hub().sendGameMessage(NetMessage(API_JOIN_ROOM, joinRequest(host.client_id, true)));
+
+  ASSERT_TRUE(g.until([&] { return dialogOn(g, 1) && dialogOn(g, 2); }, 60 * 40, 60.0));
+  g.seconds(1.0);
+  for (size_t i : {1u, 2u}) {
+    EXPECT_TRUE(g.wf(i).seat_token.empty());
+    EXPECT_FALSE(g.wf(i).hub().is_client_connected);
+  }
+  ASSERT_EQ(host.player_pick_map.size(), 1u);
+  EXPECT_TRUE(host.player_pick_map.contains(host_id));
+
+  for (auto& [id, seat] : host.player_pick_map) seat.is_bot = true;
+  LevelStartData start;
+  start.game_scene = GameScene::LEVEL1_1;
+  start.game_mode = GameMode::STORY;
+  host.hub().sendGameMessage(NetMessage(API_LEVEL_START, start));
+  host.game_mode = start.game_mode;
+  host.game_level = start.game_scene;
+  host.transferScene(start.game_scene);
+  ASSERT_TRUE(g.until([&] { return g.level(0) && g.level(0)->level_ready; }, 60 * 10, 20.0));
+  EXPECT_NE(g.room().session(), old_session);
+  EXPECT_EQ(host.player_info_map.size(), 1u);
+  EXPECT_TRUE(host.player_info_map.contains(host_id));
+  for (size_t i : {1u, 2u}) EXPECT_NE(g.wf(i).level_session, g.room().session());
 }
 
 std::set<std::string> monstersOf(BaseLevel* lv) {
@@ -140,6 +251,27 @@ TEST_P(HostGone, AGuestBackCatchesUpOnMonstersBornAndBeatenMeanwhile) {
       << monstersOf(g.level(1)).size() << " here, " << monstersOf(g.level(0)).size() << " on the host";
   EXPECT_FALSE(monstersOf(g.level(1)).contains(beaten));
   EXPECT_TRUE(monstersOf(g.level(1)).contains(born));
+}
+
+// A guest back takes every other player's record from the host, and what that player holds in
+// its level follows: a throw the others see is seen there too.
+TEST_P(HostGone, AGuestBackHoldsWhatTheHostsRecordsSayEveryPlayerHolds) {
+  LoopbackGame g(2, GetParam());
+  ASSERT_TRUE(g.play(GameScene::LEVEL1_1));
+  g.seconds(1.0);
+  const std::string host_id = g.wf(0).client_id, id = g.wf(1).client_id;
+  g.frozen[1] = true;
+  ASSERT_TRUE(g.until([&] { return g.level(0)->isPlayerAway(id); }, 60 * 6, 10.0));
+  g.wf(0).player_info_map[host_id].throwables = 2;
+  g.level(0)->player_node_map.get(host_id)->setPlayerThrowables(2);
+  g.frozen[1] = false;
+  ASSERT_TRUE(g.until([&] { return g.level(1) && !g.level(1)->isPlayerAway(id) && !g.level(0)->isPlayerAway(id); },
+                      60 * 20, 30.0));
+  g.seconds(0.5);
+  EXPECT_EQ(g.wf(1).player_info_map[host_id].throwables, 2);
+  PlayerPivot* shown = g.level(1)->player_node_map.get(host_id);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->getPlayer()->throwables, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, HostGone,

@@ -34,7 +34,7 @@ inline JoinRoomData joinRequest(const std::string& id, bool host) {
 // as the others see it), killed (gone with its sockets) and started again on its data directory.
 struct LoopbackGame {
   struct Quiet {
-    Quiet() { Log::set_stdout_enabled(false); }
+    Quiet() { Log::set_stdout_enabled(getenv("ZK_TEST_LOG") != nullptr); }
     ~Quiet() { Log::set_stdout_enabled(true); }
   } quiet;
   NetworkType type;

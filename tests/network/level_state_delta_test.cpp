@@ -222,32 +222,157 @@ LevelStateData moving(int frame) {
   return s;
 }
 
-TEST(LevelStateDelta, TheDevicePutsTheTrueStateTogetherFrameAfterFrame) {
-  // Over an ordered channel and one that loses every fifth text and says what it holds three
-  // frames late, the device holds each state as the wire writes it.
-  for (bool ordered : {true, false}) {
-    SCOPED_TRACE(ordered ? "ordered" : "lossy");
+// Whether `held` is within the sender's tolerance of the true state as the wire writes it: each
+// place and speed near enough, every other field exact. `own` may be anywhere (never updated).
+void expectNear(const LevelStateData& held, const LevelStateData& truth, const std::string& own, int frame) {
+  const auto& tol = LevelStateSender::kTolerance;
+  auto near = [&](const Vec2& a, const Vec2& b, int64_t tenths, const std::string& what) {
+    const double most = tenths / 10.0 + 1e-9;
+    EXPECT_LE(std::abs(a.x - b.x), most) << frame << ": " << what;
+    EXPECT_LE(std::abs(a.y - b.y), most) << frame << ": " << what;
+  };
+  auto map = [&](const auto& h, const auto& t, int64_t speed) {
+    size_t others = 0;
+    for (const auto& [id, e] : t) {
+      if (id == own) continue;
+      ++others;
+      auto it = h.find(id);
+      ASSERT_NE(it, h.end()) << frame << ": " << id;
+      auto a = it->second;
+      auto b = e;
+      near(a.location, b.location, tol.place, id + " place");
+      near(a.velocity, b.velocity, speed, id + " speed");
+      a.location = b.location;
+      a.velocity = b.velocity;
+      EXPECT_EQ(a, b) << frame << ": " << id;
+    }
+    EXPECT_EQ(h.size() - (h.contains(own) ? 1 : 0), others) << frame;
+  };
+  map(held.players, truth.players, tol.speed_per_second);
+  map(held.monsters, truth.monsters, tol.speed_per_second);
+  map(held.throwables, truth.throwables, tol.speed_per_frame);
+  map(held.props, truth.props, tol.speed_per_frame);
+  ASSERT_EQ(held.guard.has_value(), truth.guard.has_value());
+  if (held.guard) {
+    near(held.guard->location, truth.guard->location, tol.place, "guard place");
+    near(held.guard->velocity, truth.guard->velocity, tol.speed_per_second, "guard speed");
+  }
+}
+
+TEST(LevelStateDelta, TheDeviceHoldsWhatTheRoomThinksFrameAfterFrame) {
+  // Over an ordered channel and one that loses a text every fifth frame and says what it holds
+  // three frames late, with the device's own player left out or not: every frame the state the device
+  // holds is, to the bit, the one the room wrote it against next, and it is near the truth.
+  struct Case {
+    const char* name;
+    bool ordered;
+    size_t max_bytes;
+    bool own;
+  };
+  const std::vector<Case> cases = {
+      {"ordered", true, 0, false},
+      {"ordered, its own player left out", true, 0, true},
+      {"lossy", false, 0, false},
+      {"lossy in parts, its own player left out", false, net_limits::kMaxDatagramBytes, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     LevelStateSender out;
     LevelStateReceiver in;
     std::deque<int64_t> acks;
+    const std::string own = c.own ? moving(0).players.begin()->first : std::string();
     int changes = 0;
-    for (int frame = 0; frame < 120; ++frame) {
+    for (int frame = 0; frame < 180; ++frame) {
       const LevelStateData truth = moving(frame);
-      out.publish(std::make_shared<const LevelStateData>(truth));
-      auto sent = out.textsFor(1, ordered, 0);
-      ASSERT_EQ(sent.size(), 1u);
-      if (!ordered && frame % 5 == 3) continue;
-      NetRead r = in.read(sent[0]);
-      ASSERT_TRUE(r.ok()) << frame << ": " << r.problem;
-      ASSERT_EQ(unnumbered(*r.message.level_state), onWire(truth)) << frame << ": " << sent[0];
-      changes += level_state_delta::read_header(sent[0])->base != 0;
+      const int64_t seq = out.publish(std::make_shared<const LevelStateData>(truth));
+      auto sent = out.textsFor(1, c.ordered, c.max_bytes, own);
+      ASSERT_FALSE(sent.empty());
+      bool lost = false;
+      for (const auto& t : sent) {
+        // Every fifth frame the first text is lost.
+        if (!c.ordered && frame % 5 == 3 && &t == &sent.front()) {
+          lost = true;
+          continue;
+        }
+        NetRead r = in.read(t);
+        ASSERT_TRUE(r.ok()) << frame << ": " << r.problem;
+        changes += level_state_delta::read_header(t)->base != 0;
+      }
+      const LevelStateData* held = in.holds(seq);
+      ASSERT_EQ(held != nullptr, !lost) << frame;
+      if (held) {
+        const LevelStateData* thought = out.holds(1, seq);
+        ASSERT_NE(thought, nullptr);
+        ASSERT_EQ(*held, *thought) << frame;
+        expectNear(*held, onWire(truth), own, frame);
+        if (c.own && level_state_delta::read_header(sent[0])->base != 0) {
+          for (const auto& t : sent) EXPECT_EQ(t.find("\"" + own + "\":"), std::string::npos) << frame;
+        }
+      }
       acks.push_back(in.ack());
-      if (acks.size() > 3) {
+      if (acks.size() > (c.ordered ? 0u : 3u)) {
         out.acknowledged(1, acks.front());
         acks.pop_front();
       }
     }
-    EXPECT_GT(changes, 60);
+    EXPECT_GT(changes, 90);
+  }
+}
+
+TEST(LevelStateDelta, TheToleranceLeavesOutWhatTheDeviceHoldsNearEnough) {
+  const LevelStateData base = level(0);
+  const auto tol = LevelStateSender::kTolerance;
+  struct Case {
+    const char* name;
+    std::function<void(LevelStateData&)> change;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {"a place off by under half a pixel", [](LevelStateData& s) { s.monsters["monster_1"].location.x += 0.4; }, {}, {"monsters"}},
+      {"a place off by more", [](LevelStateData& s) { s.monsters["monster_1"].location.x += 0.7; },
+       {R"("monster_1":{"location")"}, {"velocity"}},
+      {"a speed a little off", [](LevelStateData& s) { s.monsters["monster_1"].velocity.y = 15.0; }, {}, {"monsters"}},
+      {"a speed far off", [](LevelStateData& s) { s.monsters["monster_1"].velocity.y = 25.0; },
+       {R"("monster_1":{"velocity":{"x":-30.0,"y":25.0}})"}, {"location"}},
+      {"a place off takes its speed along", [](LevelStateData& s) {
+         s.monsters["monster_1"].velocity.y = 5.0;
+         s.monsters["monster_1"].location.y += 3.0;
+       }, {R"("monster_1":{"velocity":{"x":-30.0,"y":5.0},"location")"}, {}},
+      {"a throwable's speed a tenth a frame off", [](LevelStateData& s) {
+         for (auto& [id, t] : s.throwables) t.velocity.x = 5.2;
+       }, {}, {"throwables"}},
+      {"the guard a little off", [](LevelStateData& s) { s.guard->location.x -= 0.3; }, {}, {"guard"}},
+      {"the device's own player", [](LevelStateData& s) {
+         s.players.begin()->second.location.x = 5.0;
+         s.players.begin()->second.balloons = 0;
+       }, {}, {"players"}},
+      {"the device's own player gone", [](LevelStateData& s) {
+         const std::string first = s.players.begin()->first;
+         s.players.erase(first);
+       }, {}, {"players"}},
+      {"a field other than a place or speed", [](LevelStateData& s) { s.monsters["monster_1"].lives = 2; },
+       {R"("monster_1":{"lives":2})"}, {}},
+  };
+  const std::string own = base.players.begin()->first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelStateData next = level(1);
+    c.change(next);
+    LevelStateData held;
+    LevelStateData base_held;
+    std::vector<std::string> whole;
+    level_state_delta::write(whole, base, 10, nullptr, 0, 0, &base_held, tol);
+    std::vector<std::string> out;
+    level_state_delta::write(out, next, 11, &base_held, 10, 0, &held, tol, own);
+    ASSERT_EQ(out.size(), 1u);
+    for (const auto& p : c.present) EXPECT_NE(out[0].find(p), std::string::npos) << out[0];
+    for (const auto& a : c.absent) EXPECT_EQ(out[0].find(a), std::string::npos) << out[0];
+    LevelStateReceiver in = holding(base);
+    ASSERT_EQ(*in.holds(10), base_held);
+    NetRead r = in.read(out[0]);
+    ASSERT_TRUE(r.ok()) << r.problem;
+    EXPECT_EQ(*in.holds(11), held);
+    expectNear(held, onWire(next), own, 11);
   }
 }
 
@@ -396,7 +521,7 @@ TEST(LevelStateDelta, TheSenderWritesAgainstWhatEachChannelHolds) {
   out.acknowledged(kLossy, 0);
   publish(11);
   EXPECT_EQ(baseOf(out.textsFor(kLossy, false, 0)), first);
-  // A whole state once a second.
+  // Once said, a whole state every ten seconds.
   int wholes = 0;
   for (int f = 12; f < 12 + LevelStateSender::kWholeEvery; ++f) {
     int64_t n = publish(f);

@@ -257,6 +257,39 @@ TEST(AreaTest, AnAreasOutlineCountsAtTheNextStepHoweverItChanged) {
   EXPECT_EQ(after([&] { other->set_disabled(true); }), Lines{"Watch-Far"});
 }
 
+// Level geometry is filed with its shapes' switches: a switch, on its own, counts at the next
+// step for the areas over it and for the bodies that move against it, and switched back it counts
+// again (a sliding wall moved in between keeps its switch).
+TEST(AreaTest, LevelGeometrySwitchedOffAndOnCountsAtTheNextStep) {
+  World w;
+  auto* wall = w.level->add<StaticBody>("Wall");
+  wall->set_position({0, 0});
+  auto* wall_shape = wall->add_rect_shape({40, 400});
+  auto* watch = w.area("Watch", {0, 150});
+  w.journal.watch(watch);
+  auto* mover = w.body("Mover", {-100, -100});
+  auto push = [&] {
+    mover->set_position({-100, -100});
+    mover->move_and_slide({9000, 0});
+    return mover->position().x;
+  };
+  w.tree.step();
+  EXPECT_EQ(w.journal.take(), Lines{"Watch+Wall"});
+  EXPECT_LT(push(), -30);
+  wall_shape->set_disabled(true);
+  w.tree.step();
+  EXPECT_EQ(w.journal.take(), Lines{"Watch-Wall"});
+  EXPECT_GT(push(), 0);
+  wall->set_position({0, 10});
+  w.tree.step();
+  EXPECT_EQ(w.journal.take(), Lines{});
+  EXPECT_GT(push(), 0);
+  wall_shape->set_disabled(false);
+  w.tree.step();
+  EXPECT_EQ(w.journal.take(), Lines{"Watch+Wall"});
+  EXPECT_LT(push(), -30);
+}
+
 TEST(AreaTest, MirroredAreaDetectsOnItsMirroredSide) {
   World w;
   auto* monster = w.level->add<KinematicBody>("Monster");

@@ -62,8 +62,9 @@ struct BotSight {
   std::vector<Rect> bouncers;
   // Where teammates who are gone will come back: their balloons appear there at once.
   std::vector<Vec2> births;
-  // Every other seat's place to come back at, whether or not someone is due there: no feet linger
-  // where a teammate's balloons may appear at any moment.
+  // The places of the other seats whose teammate is gone and may come back, whether or not it is
+  // due yet: no feet linger where its balloons may appear at any moment. A seat whose teammate is
+  // in play, or out for good, is no such place.
   std::vector<Vec2> spawns;
   // The clue is caught and the level only waits for the medal: nothing is left to do.
   bool settled = false;

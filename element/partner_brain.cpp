@@ -70,6 +70,9 @@ constexpr double kBounce = 200.0;
 constexpr double kFollowSpeed = 180.0;
 // What foresight keeps between boxes and balloons, for what it cannot know.
 constexpr double kForesightMargin = 8.0;
+// And, between my body and a mate's, this much more for each second ahead: a trample a few
+// frames early or late, a mate's keys changing, a push half foreseen.
+constexpr double kMarginGrowth = 16.0;
 // A mate seen to move this much faster or slower than its own velocity says is carried or held.
 constexpr double kCarried = 90.0;
 
@@ -262,15 +265,19 @@ PartnerBrain::Outlook PartnerBrain::foresee(const Self& self, const BotSight& si
     if (out.harm >= kNever)
       for (const Rect& d : dangers)
         if (touches(d, 0.0)) out.harm = t;
-    if (out.mate >= kNever)
+    if (out.mate >= kNever) {
+      // The farther ahead, the less sure: the margin kept from a mate grows with the time.
+      const double margin = kForesightMargin + kMarginGrowth * t;
+      const Rect my_feet = grown(moved(kTrample, p), margin);
       for (auto& [at, mv] : mates) {
         at = at + mv * kFrame;
         settle(at, mv, kBodyBox, solids);
-        const Rect their_feet = grown(moved(kTrample, at), kForesightMargin);
-        if (touches(their_feet, 0.0) || meets(grown(feet, kForesightMargin), at + left, kBalloonRadius) ||
-            meets(grown(feet, kForesightMargin), at + right, kBalloonRadius))
+        const Rect their_feet = grown(moved(kTrample, at), margin);
+        if (touches(their_feet, 0.0) || meets(my_feet, at + left, kBalloonRadius) ||
+            meets(my_feet, at + right, kBalloonRadius))
           out.mate = t;
       }
+    }
     if (out.harm < kNever && out.mate < kNever) break;
   }
   return out;

@@ -86,6 +86,7 @@ void LevelBotSight::fill(const BaseLevel& level, const std::string& player_id, d
     if (!born) continue;
     bool own = false;
     bool coming_back = false;
+    bool may_come_back = false;
     if (const GameWorkflow* wf = level.workflow())
       for (const auto& [id, info] : wf->player_info_map) {
         if (to_int(info.player_type) != seat) continue;
@@ -95,12 +96,14 @@ void LevelBotSight::fill(const BaseLevel& level, const std::string& player_id, d
         }
         PlayerPivot* pivot = level.player_node_map.contains(id) ? level.player_node_map.get(id) : nullptr;
         Player* p = pivot ? pivot->getPlayer() : nullptr;
-        if ((info.lives > 0 || id == returning_bot) && (!p || !pivot->visible() || p->action == PlayerAction::DIE))
-          coming_back = true;
+        const bool gone = !p || !pivot->visible() || p->action == PlayerAction::DIE;
+        if (gone && (info.lives > 0 || id == returning_bot)) coming_back = true;
+        // Gone with lives left, or a bot that a local game brings back: it may be back any moment.
+        if (gone && (info.lives > 0 || (info.is_bot && !wf->is_network_game))) may_come_back = true;
       }
     if (own) continue;
     if (coming_back) sight.births.push_back(born->position());
-    sight.spawns.push_back(born->position());
+    if (may_come_back) sight.spawns.push_back(born->position());
     sight.dangers.push_back({born->position().x + PartnerBrain::kLeftBalloon.x - PartnerBrain::kBalloonRadius,
                              born->position().y + PartnerBrain::kLeftBalloon.y - PartnerBrain::kBalloonRadius,
                              PartnerBrain::kRightBalloon.x - PartnerBrain::kLeftBalloon.x +

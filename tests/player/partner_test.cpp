@@ -129,6 +129,18 @@ TEST(PartnerBrain, ForeseesWhatReachesItsBalloonsAndWhatItsFeetBurstFirst) {
   const PartnerBrain::Outlook bounced = PartnerBrain::foresee(hovering(), beside, {}, PartnerBrain::kForesight);
   EXPECT_TRUE(bounced.tramples);
   EXPECT_LT(bounced.mate, PartnerBrain::kNever);
+  // The farther ahead, the wider the berth: standing on a platform, my feet would pass 12 px over
+  // the balloons of a mate drifting in under it in about half a second, nearer than the look-ahead
+  // trusts so far ahead (a gap of 12 px now would be clear).
+  BotSight ledge = field();
+  ledge.solids.push_back({700.0, 400.0, 600.0, 64.0});
+  BotSight::Mate drifting = mate({1300.0, 338.0 + 252.0 + 12.0});
+  drifting.velocity = {-400.0, 0.0};
+  ledge.mates.push_back(drifting);
+  const double passes =
+      PartnerBrain::foresee(hovering({1000.0, 338.0}), ledge, {}, PartnerBrain::kForesight).mate;
+  EXPECT_GT(passes, 0.4);
+  EXPECT_LT(passes, PartnerBrain::kNever);
   // Pushed up past the field's top by a monster, the body is foreseen from where it is: my feet
   // are on the balloons of a mate below already.
   BotSight under = field();
@@ -338,9 +350,9 @@ TEST(PartnerBrain, KeysThatWouldMeetAMateGiveWayToTheOnesThatKeepClearLongest) {
   } cases[] = {
       {"climbing past a mate below that comes closer sideways", {1000.0, 600.0}, {200.0, -200.0},
        {1200.0, 800.0}, {-150.0, 0.0}},
-      {"a mate above rising and coming closer sideways", {1000.0, 600.0}, {}, {1150.0, 400.0},
+      {"a mate above rising and coming closer sideways", {1000.0, 600.0}, {}, {1170.0, 400.0},
        {-150.0, -250.0}},
-      {"a mate below falling and coming closer sideways", {1000.0, 600.0}, {}, {850.0, 800.0}, {150.0, 250.0}},
+      {"a mate below falling and coming closer sideways", {1000.0, 600.0}, {}, {830.0, 800.0}, {150.0, 250.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -660,6 +672,42 @@ TEST(LevelBotSight, ABotDueBackCountsAsComingBackAtItsPlace) {
     BotSight sight;
     ASSERT_TRUE(g.level()->botSight(LevelGame::id(1), sight));
     EXPECT_EQ(std::count(sight.births.begin(), sight.births.end(), place), c.coming_back ? 1 : 0);
+  }
+}
+
+// Only a seat whose teammate is gone and may come back is a place to keep the feet off: one with
+// lives left, or a bot (a local game brings bots back); not a teammate in play, nor a person out
+// for good.
+TEST(LevelBotSight, OnlyASeatWhoseTeammateMayComeBackIsAPlaceToKeepOff) {
+  struct Case {
+    const char* name;
+    int seat;
+    bool gone;
+    int lives;   // left once gone
+    bool spawn;  // its place is among the partner's spawns
+  } cases[] = {
+      {"a bot in play", 2, false, 3, false},
+      {"the person in play", 0, false, 3, false},
+      {"a bot gone with lives left", 2, true, 2, true},
+      {"a bot out of lives", 2, true, 0, true},
+      {"the person gone with lives left", 0, true, 2, true},
+      {"the person out for good", 0, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelGame g("level1_1", 1, 3);
+    ASSERT_TRUE(g.start());
+    if (c.gone && c.lives == 0) g.loseLastLife(c.seat);
+    if (c.gone && c.lives > 0) {
+      // Burst and falling: it comes back at its place once it is down.
+      g.record(c.seat).lives = c.lives;
+      Player* body = g.level()->player_node_map.get(LevelGame::id(c.seat))->getPlayer();
+      body->action = PlayerAction::DIE;
+    }
+    const Vec2 place = g.level()->bornPlace(static_cast<PlayerType>(c.seat))->position();
+    BotSight sight;
+    ASSERT_TRUE(g.level()->botSight(LevelGame::id(1), sight));
+    EXPECT_EQ(std::count(sight.spawns.begin(), sight.spawns.end(), place), c.spawn ? 1 : 0);
   }
 }
 

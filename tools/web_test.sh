@@ -6,9 +6,15 @@
 #      player's lives, balloons, throwables and score on the page (its console) are the host's
 #      (--record-out);
 #   2. the tab closes mid-level, and the host's level goes on to its end;
-#   3. screenshots: the home screen, a level on a phone-sized touch page.
+#   3. host_silent: the host stops (SIGSTOP) for 8 s mid-level: the page shows its waiting dialog
+#      within 3.5 s, closes it by itself once the host goes on (SIGCONT), and the level ends with
+#      the page's records the host's, as in 1;
+#   4. host_gone: the host is killed (SIGKILL) mid-level: the page says that the host has left
+#      within a few seconds and is back at its room entry panel;
+#   5. screenshots: the home screen, a level on a phone-sized touch page.
 # Builds what is missing first (tools/web_build.sh, the native game). Writes into build-web/test.
 #   bash tools/web_test.sh
+#   ZK_WEB_TEST_CASES="host_silent host_gone" bash tools/web_test.sh   # only those cases
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -62,57 +68,72 @@ exec_host() {
 
 stop_host() {
   [ -n "${HOST_PID:-}" ] || return 0
+  kill -CONT "$HOST_PID" 2>/dev/null || true  # a stopped host would not hear the TERM
   kill "$HOST_PID" 2>/dev/null || true
   wait "$HOST_PID" 2>/dev/null || true
   HOST_PID=""
 }
 trap stop_host EXIT
 
-failed=0
-run_node() {  # CASE PORT LOG
-  ZK_WEB_TEST_PORT="$2" NODE_PATH="$ROOT/tools/web_test/node_modules" \
-    node "$ROOT/tools/web_test/web_test.js" "$1" "http://127.0.0.1:$2/" "$OUT" >"$3" 2>&1
-}
-
-# 1. Join and play to the end.
-T1=$(date +%s)
-PORT=$(free_port)
-start_host play "$PORT" 36000
-if run_node play "$PORT" "$OUT/play_page.log"; then
-  for _ in $(seq 600); do [ -s "$OUT/play_host_record.json" ] && break; sleep 0.2; done
-  sed -n 's/^RESULT //p' "$OUT/play_page.log" > "$OUT/play_result.json"
-  if python3 - "$OUT/play_host_record.json" "$OUT/play_result.json" <<'PY'
+# The page's record (its RESULT line) against the host's: outcome and every player's lives,
+# balloons, throwables and score.
+same_records() {  # CASE
+  for _ in $(seq 600); do [ -s "$OUT/$1_host_record.json" ] && break; sleep 0.2; done
+  sed -n 's/^RESULT //p' "$OUT/$1_page.log" > "$OUT/$1_result.json"
+  python3 - "$1" "$OUT/$1_host_record.json" "$OUT/$1_result.json" <<'PY'
 import json, sys
-host = json.load(open(sys.argv[1]))
-page = json.load(open(sys.argv[2]))
+name = sys.argv[1]
+host = json.load(open(sys.argv[2]))
+page = json.load(open(sys.argv[3]))
 guest = page["record"]
 def view(r):
     return {"scene": r.get("scene"), "outcome": r.get("outcome"), "players": r.get("players")}
 h, g = view(host), view(guest)
-print(f"web_test play: host {h['scene']} {h['outcome']}, page {g['scene']} {g['outcome']}; "
+print(f"web_test {name}: host {h['scene']} {h['outcome']}, page {g['scene']} {g['outcome']}; "
       f"home after {page['home_ms']} ms, {page['fps_in_level']} frames per second in the level, "
       f"{page.get('bytes_per_second')}")
+if "host" in page:
+    t = page["host"]
+    print(f"web_test {name}: host silent {t['silent_s']} s; waiting dialog {t['waiting_after_s']} s after the stop, "
+          f"closed {t['closed_after_s']} s after the host went on")
 if h != g:
-    print("web_test play: the page's record is not the host's\n host: %s\n page: %s" % (h, g))
+    print("web_test %s: the page's record is not the host's\n host: %s\n page: %s" % (name, h, g))
     sys.exit(1)
 PY
-  then echo "web_test play: passed"; else failed=$((failed + 1)); fi
-else
-  echo "web_test play: FAILED"; tail -20 "$OUT/play_page.log"; failed=$((failed + 1))
-fi
-stop_host
-T2=$(date +%s)
+}
+
+CASES="${ZK_WEB_TEST_CASES:-play close host_silent host_gone shots}"
+failed=0
+passed=0
+run_node() {  # CASE PORT LOG
+  ZK_WEB_TEST_PORT="$2" ZK_WEB_TEST_HOST_PID="${HOST_PID:-}" NODE_PATH="$ROOT/tools/web_test/node_modules" \
+    node "$ROOT/tools/web_test/web_test.js" "$1" "http://127.0.0.1:$2/" "$OUT" >"$3" 2>&1
+}
+
+# 1. Join and play to the end.
+case_play() {
+  PORT=$(free_port)
+  start_host play "$PORT" 36000
+  if run_node play "$PORT" "$OUT/play_page.log"; then
+    if same_records play
+    then echo "web_test play: passed"; else failed=$((failed + 1)); fi
+  else
+    echo "web_test play: FAILED"; tail -20 "$OUT/play_page.log"; failed=$((failed + 1))
+  fi
+  stop_host
+}
 
 # 2. The tab closes mid-level; the host's level goes on. The host stops after a minute of play
 # (--frames), some 40 s after the tab went, and writes where its level was then: still in it or
 # at its end, never thrown out of it.
-PORT=$(free_port)
-start_host close "$PORT" 3600
-if run_node close "$PORT" "$OUT/close_page.log"; then
-  wait "$HOST_PID" 2>/dev/null || true
-  HOST_PID=""
-  # The guest's going is heard, and the level is still played after it.
-  if python3 - "$OUT/close_host.log" "$OUT/close_host_record.json" "$SCENE" <<'PY'
+case_close() {
+  PORT=$(free_port)
+  start_host close "$PORT" 3600
+  if run_node close "$PORT" "$OUT/close_page.log"; then
+    wait "$HOST_PID" 2>/dev/null || true
+    HOST_PID=""
+    # The guest's going is heard, and the level is still played after it.
+    if python3 - "$OUT/close_host.log" "$OUT/close_host_record.json" "$SCENE" <<'PY'
 import json, os, sys
 lines = open(sys.argv[1]).read().splitlines()
 gone = next((i for i, l in enumerate(lines) if "disconnected" in l.lower()), None)
@@ -124,25 +145,72 @@ print(f"web_test close: the guest left at log line {gone}; the host's level then
       f"{record.get('scene')} {record.get('outcome')} at frame {record.get('frame')}")
 sys.exit(0 if ok else 1)
 PY
-  then
-    echo "web_test close: passed"
+    then
+      echo "web_test close: passed"
+    else
+      echo "web_test close: FAILED, the host's level did not go on"; tail -20 "$OUT/close_host.log"
+      failed=$((failed + 1))
+    fi
   else
-    echo "web_test close: FAILED, the host's level did not go on"; tail -20 "$OUT/close_host.log"
-    failed=$((failed + 1))
+    echo "web_test close: FAILED"; tail -20 "$OUT/close_page.log"; failed=$((failed + 1))
   fi
-else
-  echo "web_test close: FAILED"; tail -20 "$OUT/close_page.log"; failed=$((failed + 1))
-fi
-stop_host
-T3=$(date +%s)
+  stop_host
+}
 
-# 3. Screenshots of the page: the home screen, the touch controls on a phone.
-PORT=$(free_port)
-start_host shots "$PORT" 36000
-if run_node shots "$PORT" "$OUT/shots_page.log"; then echo "web_test shots: $OUT/web_home.png $OUT/web_touch_phone.png"
-else echo "web_test shots: FAILED"; tail -20 "$OUT/shots_page.log"; failed=$((failed + 1)); fi
-stop_host
+# 3. The host stops for 8 s mid-level and goes on: the page waits under its dialog, which closes by
+# itself, and the level ends with the page's records the host's.
+case_host_silent() {
+  PORT=$(free_port)
+  start_host silent "$PORT" 36000
+  if run_node silent "$PORT" "$OUT/silent_page.log"; then
+    if same_records silent; then echo "web_test host_silent: passed, $OUT/web_host_waiting.png $OUT/web_host_back.png"
+    else failed=$((failed + 1)); fi
+  else
+    echo "web_test host_silent: FAILED"; grep -E "HostGone|LevelSync|HostProbe|websocket_client|host [0-9]+|FAILED" \
+      "$OUT/silent_page.log" | tail -30; failed=$((failed + 1))
+  fi
+  stop_host
+}
 
-echo "web_test: play $((T2 - T1)) s, close $((T3 - T2)) s, $(( $(date +%s) - T0 )) s in all"
-echo "web_test: $((3 - failed)) passed, $failed failed"
+# 4. The host is killed mid-level: the page says that the host has left (its probe finds the
+# room's port refused) and is back at its room entry panel.
+case_host_gone() {
+  PORT=$(free_port)
+  start_host gone "$PORT" 36000
+  if run_node gone "$PORT" "$OUT/gone_page.log"; then
+    sed -n 's/^RESULT //p' "$OUT/gone_page.log" > "$OUT/gone_result.json"
+    python3 - "$OUT/gone_result.json" <<'PY'
+import json, sys
+t = json.load(open(sys.argv[1]))["host"]
+print(f"web_test host_gone: host-left dialog {t['left_after_s']} s after the kill, "
+      f"at the room entry panel with it {t['lobby_after_s']} s after")
+PY
+    echo "web_test host_gone: passed, $OUT/web_host_left.png"
+  else
+    echo "web_test host_gone: FAILED"; grep -E "HostGone|LevelSync|HostProbe|websocket_client|Lobby|host [0-9]+|FAILED" \
+      "$OUT/gone_page.log" | tail -30; failed=$((failed + 1))
+  fi
+  stop_host  # reaps the killed host (or stops one the page never reached)
+}
+
+# 5. Screenshots of the page: the home screen, the touch controls on a phone.
+case_shots() {
+  PORT=$(free_port)
+  start_host shots "$PORT" 36000
+  if run_node shots "$PORT" "$OUT/shots_page.log"; then echo "web_test shots: $OUT/web_home.png $OUT/web_touch_phone.png"
+  else echo "web_test shots: FAILED"; tail -20 "$OUT/shots_page.log"; failed=$((failed + 1)); fi
+  stop_host
+}
+
+times=""
+for name in $CASES; do
+  declare -F "case_$name" >/dev/null || { echo "web_test: no case $name"; exit 2; }
+  TC=$(date +%s)
+  before=$failed
+  "case_$name"
+  [ "$failed" -eq "$before" ] && passed=$((passed + 1))
+  times="$times $name $(( $(date +%s) - TC )) s,"
+done
+echo "web_test:$times $(( $(date +%s) - T0 )) s in all"
+echo "web_test: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

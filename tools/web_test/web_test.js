@@ -3,6 +3,11 @@
 // CASE "play": the page loads, shows the home screen, joins the host's room, plays the level to
 // its end by the bot rule and prints the record it wrote ("RESULT {json}" at the end).
 // CASE "close": the page joins and plays; a few seconds into the level the tab is closed.
+// CASE "silent": the page plays; a few seconds into the level the host (ZK_WEB_TEST_HOST_PID) is
+// stopped (SIGSTOP) for a while and then goes on (SIGCONT): the page waits under its dialog, which
+// closes by itself when the host is back, and the level is played to its end ("RESULT" as "play").
+// CASE "gone": the page plays; a few seconds into the level the host is killed (SIGKILL): the page
+// says that the host has left and is back at the room entry panel.
 // CASE "shots": screenshots of the home screen, of the touch controls on a phone-sized page and
 // of the message a browser without WebAssembly gets.
 'use strict';
@@ -47,11 +52,11 @@ function watch(page, t0, lines) {
   });
 }
 
-function waitLine(lines, re, ms) {
+function waitLine(lines, re, ms, from = 0) {
   return new Promise((resolve, reject) => {
     const start = Date.now();
     const tick = () => {
-      const hit = lines.find((l) => re.test(l));
+      const hit = lines.slice(from).find((l) => re.test(l));
       if (hit) return resolve(hit);
       if (Date.now() - start > ms) return reject(new Error('timed out waiting for ' + re));
       setTimeout(tick, 100);
@@ -128,7 +133,62 @@ async function frameRate(page, ms) {
     const b1 = port ? portBytes(port) : null;
     const wire = b0 ? { host_to_page: Math.round((b1.sent - b0.sent) / 5), page_to_host: Math.round((b1.received - b0.received) / 5) } : null;
     console.log('bytes per second on the wire: ' + JSON.stringify(wire) + ', frames per second: ' + fps.toFixed(1));
-    await page.screenshot({ path: path.join(outDir, mode === 'close' ? 'web_level_before_close.png' : 'web_level.png') });
+    if (mode === 'play' || mode === 'close')
+      await page.screenshot({ path: path.join(outDir, mode === 'close' ? 'web_level_before_close.png' : 'web_level.png') });
+    let stoppedAt = -1;
+    const host = { silent_s: null, waiting_after_s: null, closed_after_s: null, left_after_s: null };
+    if (mode === 'silent' || mode === 'gone') {
+      const pid = parseInt(process.env.ZK_WEB_TEST_HOST_PID, 10);
+      if (!(pid > 0)) throw new Error('no host PID');
+      const since = (t) => Math.round(Date.now() - t) / 1000;
+      const from = lines.length;
+      stoppedAt = from;
+      const stopped = Date.now();
+      process.kill(pid, mode === 'silent' ? 'SIGSTOP' : 'SIGKILL');
+      console.log(`host ${pid} ${mode === 'silent' ? 'stopped' : 'killed'}`);
+      if (mode === 'silent') {
+        const silentMs = parseInt(process.env.ZK_WEB_TEST_SILENT_MS || '8000', 10);
+        try {
+          // A host silent for 3 s is lost; the dialog follows within a frame or two.
+          await waitLine(lines, /HostGoneDialog waiting for the host/, 4000, from);
+          host.waiting_after_s = since(stopped);
+          console.log(`waiting dialog ${host.waiting_after_s} s after the stop`);
+          await page.waitForTimeout(1200);  // the countdown has ticked
+          await page.screenshot({ path: path.join(outDir, 'web_host_waiting.png') });
+          await page.waitForTimeout(Math.max(0, silentMs - (Date.now() - stopped)));
+        } finally {
+          process.kill(pid, 'SIGCONT');
+        }
+        host.silent_s = since(stopped);
+        const resumed = Date.now();
+        const back = lines.length;
+        console.log(`host ${pid} resumed after ${host.silent_s} s`);
+        await waitLine(lines, /HostGoneDialog closed, the host is back/, 5000, back);
+        host.closed_after_s = since(resumed);
+        console.log(`waiting dialog closed ${host.closed_after_s} s after the host resumed`);
+        await page.waitForTimeout(1500);
+        await page.screenshot({ path: path.join(outDir, 'web_host_back.png') });
+      } else {
+        // Said in the level (where its waiting dialog was up) or at the lobby it goes back to.
+        await waitLine(lines, /HostGoneDialog shown/, 10000, from);
+        host.left_after_s = since(stopped);
+        console.log(`host-left dialog ${host.left_after_s} s after the kill`);
+        // The lobby opens at its room entry panel and says it there.
+        await waitLine(lines, /LevelSync hostLeft/, 5000, from);
+        const left = lines.findIndex((l, i) => i >= from && /LevelSync hostLeft/.test(l));
+        await waitLine(lines, /^Lobby ready/, 15000, left);
+        const lobbyAt = lines.findIndex((l, i) => i > left && /^Lobby ready/.test(l));
+        host.lobby_after_s = since(stopped);
+        if (!lines.slice(left, lobbyAt).some((l) => /HostGoneDialog shown/.test(l)))
+          throw new Error('the lobby did not say that the host has left');
+        await page.waitForTimeout(2500);
+        const moved = lines.slice(lobbyAt).find((l) => /Lobby transferPanel/.test(l));
+        if (moved) throw new Error('the lobby left its room entry panel: ' + moved);
+        await page.screenshot({ path: path.join(outDir, 'web_host_left.png') });
+        console.log(`RESULT ${JSON.stringify({ host })}`);
+        return;
+      }
+    }
     if (mode === 'close') {
       await page.waitForTimeout(2000);
       await page.close();
@@ -137,7 +197,10 @@ async function frameRate(page, ms) {
     }
     const rec = await waitLine(lines, /^RecordOut record /, limitMs);
     const record = JSON.parse(rec.replace(/^RecordOut record /, ''));
+    if (mode === 'silent' && lines.slice(stoppedAt).some((l) => /LevelSync hostLeft|HostGoneDialog shown/.test(l)))
+      throw new Error('the page gave up a host that was only silent');
     const result = { home_ms: homeMs, home_line: home, fps_in_level: Math.round(fps * 10) / 10, bytes_per_second: wire, record };
+    if (mode === 'silent') result.host = host;
     console.log(`RESULT ${JSON.stringify(result)}`);
   } finally {
     await browser.close();

@@ -141,18 +141,19 @@ async function frameRate(page, ms) {
       const pid = parseInt(process.env.ZK_WEB_TEST_HOST_PID, 10);
       if (!(pid > 0)) throw new Error('no host PID');
       const since = (t) => Math.round(Date.now() - t) / 1000;
+      const at = () => `[test ${((Date.now() - t0) / 1000).toFixed(2)} s]`;
       const from = lines.length;
       stoppedAt = from;
       const stopped = Date.now();
       process.kill(pid, mode === 'silent' ? 'SIGSTOP' : 'SIGKILL');
-      console.log(`host ${pid} ${mode === 'silent' ? 'stopped' : 'killed'}`);
+      console.log(`${at()} host ${pid} ${mode === 'silent' ? 'stopped' : 'killed'}`);
       if (mode === 'silent') {
         const silentMs = parseInt(process.env.ZK_WEB_TEST_SILENT_MS || '8000', 10);
         try {
           // A host silent for 3 s is lost; the dialog follows within a frame or two.
           await waitLine(lines, /HostGoneDialog waiting for the host/, 4000, from);
           host.waiting_after_s = since(stopped);
-          console.log(`waiting dialog ${host.waiting_after_s} s after the stop`);
+          console.log(`${at()} waiting dialog ${host.waiting_after_s} s after the stop`);
           await page.waitForTimeout(1200);  // the countdown has ticked
           await page.screenshot({ path: path.join(outDir, 'web_host_waiting.png') });
           await page.waitForTimeout(Math.max(0, silentMs - (Date.now() - stopped)));
@@ -162,17 +163,17 @@ async function frameRate(page, ms) {
         host.silent_s = since(stopped);
         const resumed = Date.now();
         const back = lines.length;
-        console.log(`host ${pid} resumed after ${host.silent_s} s`);
+        console.log(`${at()} host ${pid} resumed after ${host.silent_s} s`);
         await waitLine(lines, /HostGoneDialog closed, the host is back/, 5000, back);
         host.closed_after_s = since(resumed);
-        console.log(`waiting dialog closed ${host.closed_after_s} s after the host resumed`);
+        console.log(`${at()} waiting dialog closed ${host.closed_after_s} s after the host resumed`);
         await page.waitForTimeout(1500);
         await page.screenshot({ path: path.join(outDir, 'web_host_back.png') });
       } else {
         // Said in the level (where its waiting dialog was up) or at the lobby it goes back to.
         await waitLine(lines, /HostGoneDialog shown/, 10000, from);
         host.left_after_s = since(stopped);
-        console.log(`host-left dialog ${host.left_after_s} s after the kill`);
+        console.log(`${at()} host-left dialog ${host.left_after_s} s after the kill`);
         // The lobby opens at its room entry panel and says it there.
         await waitLine(lines, /LevelSync hostLeft/, 5000, from);
         const left = lines.findIndex((l, i) => i >= from && /LevelSync hostLeft/.test(l));

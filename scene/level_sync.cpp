@@ -34,9 +34,10 @@ namespace zk {
 namespace {
 
 constexpr size_t kMaxPendingEvents = 64;
-constexpr Vec2 kNoticePosition{kViewSize.x * 0.5 - 600.0, 40.0};
+// Below the row of seat cards, which reaches across the top with four seats.
+constexpr Vec2 kNoticePosition{kViewSize.x * 0.5 - 600.0, 175.0};
 constexpr Vec2 kNoticeSize{1200.0, 80.0};
-constexpr Vec2 kPresenceNoticePosition{kViewSize.x * 0.5 - 600.0, 130.0};
+constexpr Vec2 kPresenceNoticePosition{kViewSize.x * 0.5 - 600.0, 265.0};
 
 const char* seatName(PlayerType t) {
   switch (t) {
@@ -511,6 +512,8 @@ void LevelSync::updateHostLostDialog() {
     });
   }
   lost_dialog_->setSecondsLeft(left);
+  // The dialog says it all now: "play on meanwhile" no longer holds under it.
+  if (auto* notice = lv->hud()->find_as<Label>("ConnectionNotice")) notice->hide();
 }
 
 std::string LevelSync::presenceNotice() const {

@@ -525,13 +525,16 @@ TEST(Netplay, AGuestPlaysOnWhileItsConnectionIsAway) {
   g.seconds(3.0);
   EXPECT_TRUE(guest.wf().game_playing);
   EXPECT_EQ(guest.sync()->counters().states_applied, applied);
+  // Silent this long, the host is waited for under a dialog, which takes the notice's place.
+  ASSERT_TRUE(guest.sync()->hostLostDialog());
+  EXPECT_FALSE(notice->visible());
   EXPECT_TRUE(g.room().heldSeats().contains(guest_id));
   EXPECT_TRUE(g.host().level()->isPlayerAway(guest_id));
 
   const size_t before = g.sent.size();
   g.reconnect(1);
-  // The notice stays until the room has brought this player back.
-  EXPECT_TRUE(notice->visible());
+  // The dialog stays until the room has brought this player back.
+  EXPECT_TRUE(guest.sync()->hostLostDialog());
   // Back, it asks for its seat again under its own id.
   ASSERT_EQ(g.sent.size(), before + 2);
   EXPECT_EQ(g.sent[before].method, API_HANDSHAKE);
@@ -539,6 +542,7 @@ TEST(Netplay, AGuestPlaysOnWhileItsConnectionIsAway) {
   EXPECT_EQ(g.sent[before + 1].payload<JoinRoomData>()->client_id, guest_id);
   g.seconds(1.0);
   EXPECT_FALSE(notice->visible());
+  EXPECT_FALSE(guest.sync()->hostLostDialog());
   EXPECT_FALSE(guest.sync()->connectionLost());
   EXPECT_FALSE(g.room().heldSeats().contains(guest_id));
   EXPECT_FALSE(g.host().level()->isPlayerAway(guest_id));

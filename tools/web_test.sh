@@ -11,7 +11,9 @@
 #      the page's records the host's, as in 1;
 #   4. host_gone: the host is killed (SIGKILL) mid-level: the page says that the host has left
 #      within a few seconds and is back at its room entry panel;
-#   5. screenshots: the home screen, a level on a phone-sized touch page.
+#   5. host_stop_gone: the host is stopped, then killed while the page waits for it: the waiting
+#      dialog says that the host has left, and the page is back at its room entry panel;
+#   6. screenshots: the home screen, a level on a phone-sized touch page.
 # Builds what is missing first (tools/web_build.sh, the native game). Writes into build-web/test.
 #   bash tools/web_test.sh
 #   ZK_WEB_TEST_CASES="host_silent host_gone" bash tools/web_test.sh   # only those cases
@@ -102,7 +104,7 @@ if h != g:
 PY
 }
 
-CASES="${ZK_WEB_TEST_CASES:-play close host_silent host_gone shots}"
+CASES="${ZK_WEB_TEST_CASES:-play close host_silent host_gone host_stop_gone shots}"
 failed=0
 passed=0
 run_node() {  # CASE PORT LOG
@@ -193,7 +195,28 @@ PY
   stop_host  # reaps the killed host (or stops one the page never reached)
 }
 
-# 5. Screenshots of the page: the home screen, the touch controls on a phone.
+# 5. The host stops, and is killed while the page waits for it: the waiting dialog says that the
+# host has left, and the page is back at its room entry panel.
+case_host_stop_gone() {
+  PORT=$(free_port)
+  start_host stop_gone "$PORT" 36000
+  if run_node stop_gone "$PORT" "$OUT/stop_gone_page.log"; then
+    sed -n 's/^RESULT //p' "$OUT/stop_gone_page.log" > "$OUT/stop_gone_result.json"
+    python3 - "$OUT/stop_gone_result.json" <<'PY'
+import json, sys
+t = json.load(open(sys.argv[1]))["host"]
+print(f"web_test host_stop_gone: waiting dialog {t['waiting_after_s']} s after the stop, host-left "
+      f"{t['left_after_s']} s after the kill, at the room entry panel {t['lobby_after_s']} s after")
+PY
+    echo "web_test host_stop_gone: passed, $OUT/web_host_left_level.png"
+  else
+    echo "web_test host_stop_gone: FAILED"; grep -E "HostGone|LevelSync|HostProbe|websocket_client|Lobby|host [0-9]+|FAILED" \
+      "$OUT/stop_gone_page.log" | tail -30; failed=$((failed + 1))
+  fi
+  stop_host
+}
+
+# 6. Screenshots of the page: the home screen, the touch controls on a phone.
 case_shots() {
   PORT=$(free_port)
   start_host shots "$PORT" 36000

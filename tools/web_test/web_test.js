@@ -8,6 +8,8 @@
 // closes by itself when the host is back, and the level is played to its end ("RESULT" as "play").
 // CASE "gone": the page plays; a few seconds into the level the host is killed (SIGKILL): the page
 // says that the host has left and is back at the room entry panel.
+// CASE "stop_gone": as "gone", but the host is stopped first and killed while the page waits
+// under its dialog, which then says that the host has left.
 // CASE "shots": screenshots of the home screen, of the touch controls on a phone-sized page and
 // of the message a browser without WebAssembly gets.
 'use strict';
@@ -137,16 +139,26 @@ async function frameRate(page, ms) {
       await page.screenshot({ path: path.join(outDir, mode === 'close' ? 'web_level_before_close.png' : 'web_level.png') });
     let stoppedAt = -1;
     const host = { silent_s: null, waiting_after_s: null, closed_after_s: null, left_after_s: null };
-    if (mode === 'silent' || mode === 'gone') {
+    if (mode === 'silent' || mode === 'gone' || mode === 'stop_gone') {
       const pid = parseInt(process.env.ZK_WEB_TEST_HOST_PID, 10);
       if (!(pid > 0)) throw new Error('no host PID');
       const since = (t) => Math.round(Date.now() - t) / 1000;
       const at = () => `[test ${((Date.now() - t0) / 1000).toFixed(2)} s]`;
       const from = lines.length;
       stoppedAt = from;
-      const stopped = Date.now();
-      process.kill(pid, mode === 'silent' ? 'SIGSTOP' : 'SIGKILL');
-      console.log(`${at()} host ${pid} ${mode === 'silent' ? 'stopped' : 'killed'}`);
+      let stopped = Date.now();
+      process.kill(pid, mode === 'gone' ? 'SIGKILL' : 'SIGSTOP');
+      console.log(`${at()} host ${pid} ${mode === 'gone' ? 'killed' : 'stopped'}`);
+      if (mode === 'stop_gone') {
+        // Waited for under the dialog, with the page's question to the stopped host pending (its
+        // machine still takes the connection), then killed: the dialog says that it has left.
+        await waitLine(lines, /HostGoneDialog waiting for the host/, 4000, from);
+        host.waiting_after_s = since(stopped);
+        await page.waitForTimeout(1500);
+        stopped = Date.now();
+        process.kill(pid, 'SIGKILL');
+        console.log(`${at()} host ${pid} killed`);
+      }
       if (mode === 'silent') {
         const silentMs = parseInt(process.env.ZK_WEB_TEST_SILENT_MS || '8000', 10);
         try {
@@ -174,14 +186,17 @@ async function frameRate(page, ms) {
         await waitLine(lines, /HostGoneDialog shown/, 10000, from);
         host.left_after_s = since(stopped);
         console.log(`${at()} host-left dialog ${host.left_after_s} s after the kill`);
+        if (mode === 'stop_gone') await page.screenshot({ path: path.join(outDir, 'web_host_left_level.png') });
         // The lobby opens at its room entry panel and says it there.
         await waitLine(lines, /LevelSync hostLeft/, 5000, from);
         const left = lines.findIndex((l, i) => i >= from && /LevelSync hostLeft/.test(l));
         await waitLine(lines, /^Lobby ready/, 15000, left);
         const lobbyAt = lines.findIndex((l, i) => i > left && /^Lobby ready/.test(l));
         host.lobby_after_s = since(stopped);
-        if (!lines.slice(left, lobbyAt).some((l) => /HostGoneDialog shown/.test(l)))
-          throw new Error('the lobby did not say that the host has left');
+        // Said by the lobby, and by the waiting dialog before it where there was one.
+        const said = lines.slice(left, lobbyAt).filter((l) => /HostGoneDialog shown/.test(l)).length;
+        if (said !== (mode === 'stop_gone' ? 2 : 1))
+          throw new Error(`the host's going was said ${said} times`);
         await page.waitForTimeout(2500);
         const moved = lines.slice(lobbyAt).find((l) => /Lobby transferPanel/.test(l));
         if (moved) throw new Error('the lobby left its room entry panel: ' + moved);
